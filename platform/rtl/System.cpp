@@ -1,0 +1,3 @@
+#include "System.h"
+
+TObject::~TObject() = default;

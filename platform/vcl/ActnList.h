@@ -1,0 +1,112 @@
+#pragma once
+// TAction and TActionList: the class library's actions on QObject.
+//
+// An action has Caption, Hint, ImageIndex, ShortCut (the class library's
+// numeric codes: virtual key plus 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt; 45
+// Ins, 13 Enter, 46 Del, 116 F5, 16454 Ctrl+F), Visible, Enabled, Checked,
+// OnExecute and OnUpdate. Execute() runs the update handler first and does
+// nothing when the action is then disabled. Controls bound to an action
+// (tool buttons, menu items) listen to Changed() and follow its caption,
+// hint, image, enabled state and visibility.
+//
+// Shortcuts are not Qt shortcuts: the form that holds the action list
+// resolves them itself before the focused control sees the key (see TForm).
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+#include "Component.h"
+#include "rtl/Method.h"
+
+class TActionList;
+class TImageList;
+
+using TShortCut = int;
+constexpr TShortCut scShift = 0x2000;
+constexpr TShortCut scCtrl = 0x4000;
+constexpr TShortCut scAlt = 0x8000;
+
+class TAction : public QObject, public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+    Q_PROPERTY(int ImageIndex READ ImageIndex WRITE SetImageIndex)
+    Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
+    Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
+    Q_PROPERTY(bool Checked READ Checked WRITE SetChecked)
+public:
+    explicit TAction(TComponent* AOwner);
+    ~TAction() override;
+    QObject* AsQObject() override { return this; }
+    void SetName(const QString& name) override;
+
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString& v);
+    QString Hint() const { return FHint; }
+    void SetHint(const QString& v);
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int v);
+    TShortCut ShortCut() const { return FShortCut; }
+    void SetShortCut(TShortCut v);
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool v);
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool v);
+    bool Checked() const { return FChecked; }
+    void SetChecked(bool v);
+
+    TActionList* ActionList() const { return FActionList; }
+    void SetActionList(TActionList* list);
+
+    TNotifyEvent OnExecute;
+    TNotifyEvent OnUpdate;
+
+    // Runs OnUpdate, then OnExecute when the action is still enabled.
+    // Answers whether a handler ran.
+    virtual bool Execute();
+    // Runs OnUpdate only (the idle step).
+    virtual bool Update();
+
+signals:
+    void Changed();
+
+private:
+    QString FCaption;
+    QString FHint;
+    int FImageIndex = -1;
+    TShortCut FShortCut = 0;
+    bool FEnabled = true;
+    bool FVisible = true;
+    bool FChecked = false;
+    TActionList* FActionList = nullptr;
+};
+
+class TActionList : public QObject, public TComponent {
+    Q_OBJECT
+public:
+    explicit TActionList(TComponent* AOwner);
+    ~TActionList() override;
+    QObject* AsQObject() override { return this; }
+
+    int ActionCount() const { return static_cast<int>(FActions.size()); }
+    TAction* Actions(int index) const;
+    TImageList* Images() const { return FImages; }
+    void SetImages(TImageList* images) { FImages = images; }
+
+    // Executes the enabled, visible action with this shortcut; answers
+    // whether one was found.
+    bool IsShortCut(TShortCut shortcut);
+    // The idle step: runs every action's OnUpdate.
+    void UpdateActions();
+
+private:
+    friend class TAction;
+    std::vector<TAction*> FActions;
+    TImageList* FImages = nullptr;
+};
+
+// The class library's ShortCut(Key, Shift) and the conversion from a Qt key
+// event's key and modifiers.
+TShortCut ShortCutFromQt(int qtKey, Qt::KeyboardModifiers modifiers);
+QString ShortCutToText(TShortCut shortcut);
