@@ -29,22 +29,21 @@ public:
 
     // Bind a member function to an object.
     template <typename C, typename M>
-        requires std::is_member_function_pointer_v<M>
-    TMethod(C* object, M method) : FData(static_cast<const void*>(object)) {
+    requires std::is_member_function_pointer_v<M> TMethod(C* object, M method)
+        : FData(static_cast<const void*>(object)) {
         static_assert(sizeof(M) <= sizeof(FCode), "member function pointer too large");
         std::memcpy(FCode.data(), &method, sizeof(M));
         FCodeSize = sizeof(M);
-        FCall = std::make_shared<std::function<R(Args...)>>(
-            [object, method](Args... args) -> R {
-                return (object->*method)(std::forward<Args>(args)...);
-            });
+        FCall = std::make_shared<std::function<R(Args...)>>([object, method](Args... args) -> R {
+            return (object->*method)(std::forward<Args>(args)...);
+        });
     }
 
     // Bind an arbitrary callable to an object; the pair compares equal only to
     // copies of itself.
     template <typename C, typename F>
-        requires(!std::is_member_function_pointer_v<F> && std::is_invocable_r_v<R, F, Args...>)
-    TMethod(C* object, F callable)
+    requires(!std::is_member_function_pointer_v<F> && std::is_invocable_r_v<R, F, Args...>)
+        TMethod(C* object, F callable)
         : FData(static_cast<const void*>(object)),
           FCall(std::make_shared<std::function<R(Args...)>>(std::move(callable))) {}
 

@@ -37,3 +37,7 @@ LW_DECLARE_EXCEPTION(EListError, Exception)
 LW_DECLARE_EXCEPTION(EInOutError, Exception)
 LW_DECLARE_EXCEPTION(EInvalidOperation, Exception)
 LW_DECLARE_EXCEPTION(EAbort, Exception)
+
+// The unit's text and file routines.
+#include "FileUtils.h"
+#include "StrUtils.h"

@@ -1,0 +1,207 @@
+#include "DateUtils.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+#include "SysUtils.h"
+
+namespace {
+
+constexpr qint64 MSecsPerDay = 86400000;
+// About 270000 years either side of day 0: far beyond any real date, small
+// enough that day counts stay exact in a double and in QDate.
+constexpr double MaxAbsDays = 1.0e8;
+
+// A value split into its day (counted from day 0) and its time of day in
+// milliseconds, rounded to the millisecond.
+struct DayTime {
+    qint64 Day;
+    qint64 MSec;
+};
+
+DayTime Split(TDateTime value) {
+    if (!std::isfinite(value) || std::fabs(value) > MaxAbsDays)
+        throw EConvertError(QStringLiteral("Invalid date-time value %1").arg(value));
+    const double whole = std::trunc(value);
+    qint64 day = static_cast<qint64>(whole);
+    qint64 msec = std::llround(std::fabs(value - whole) * MSecsPerDay);
+    if (msec >= MSecsPerDay) { // rounded up to the next midnight
+        msec -= MSecsPerDay;
+        ++day;
+    }
+    return {day, msec};
+}
+
+TDateTime Join(qint64 day, qint64 msec) {
+    return ComposeDateTime(static_cast<double>(day), static_cast<double>(msec) / MSecsPerDay);
+}
+
+// Milliseconds on a single time line, for spans between two values.
+qint64 TimeLine(TDateTime value) {
+    const DayTime dt = Split(value);
+    return dt.Day * MSecsPerDay + dt.MSec;
+}
+
+[[noreturn]] void InvalidDate() {
+    throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+}
+
+[[noreturn]] void InvalidTime() {
+    throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+}
+
+} // namespace
+
+QDate DateTimeBaseDate() {
+    return QDate(1899, 12, 30);
+}
+
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Result) {
+    if (Year < 1 || Year > 9999)
+        return false;
+    const QDate d(Year, Month, Day);
+    if (!d.isValid())
+        return false;
+    Result = static_cast<double>(DateTimeBaseDate().daysTo(d));
+    return true;
+}
+
+TDateTime EncodeDate(int Year, int Month, int Day) {
+    TDateTime result = 0;
+    if (!TryEncodeDate(Year, Month, Day, result))
+        InvalidDate();
+    return result;
+}
+
+TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec) {
+    if (Hour < 0 || Hour > 23 || Min < 0 || Min > 59 || Sec < 0 || Sec > 59 || MSec < 0 ||
+        MSec > 999)
+        InvalidTime();
+    const qint64 ms = ((Hour * 60LL + Min) * 60 + Sec) * 1000 + MSec;
+    return static_cast<double>(ms) / MSecsPerDay;
+}
+
+TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Min, int Sec, int MSec) {
+    return ComposeDateTime(EncodeDate(Year, Month, Day), EncodeTime(Hour, Min, Sec, MSec));
+}
+
+void DecodeDate(TDateTime Value, int& Year, int& Month, int& Day) {
+    const QDate d = DateTimeBaseDate().addDays(Split(Value).Day);
+    d.getDate(&Year, &Month, &Day);
+}
+
+void DecodeTime(TDateTime Value, int& Hour, int& Min, int& Sec, int& MSec) {
+    qint64 ms = Split(Value).MSec;
+    MSec = static_cast<int>(ms % 1000);
+    ms /= 1000;
+    Sec = static_cast<int>(ms % 60);
+    ms /= 60;
+    Min = static_cast<int>(ms % 60);
+    Hour = static_cast<int>(ms / 60);
+}
+
+TDateTime ComposeDateTime(TDateTime ADate, TDateTime ATime) {
+    const double day = std::trunc(ADate);
+    const double time = std::fabs(ATime - std::trunc(ATime));
+    return day < 0 ? day - time : day + time;
+}
+
+TDateTime Date() {
+    return QDateToDateTime(QDate::currentDate());
+}
+
+TDateTime Now() {
+    return QDateTimeToDateTime(QDateTime::currentDateTime());
+}
+
+TDateTime DateOf(TDateTime Value) {
+    return static_cast<double>(Split(Value).Day);
+}
+
+TDateTime TimeOf(TDateTime Value) {
+    return static_cast<double>(Split(Value).MSec) / MSecsPerDay;
+}
+
+TDateTime IncDay(TDateTime Value, int NumberOfDays) {
+    const DayTime dt = Split(Value);
+    return Join(dt.Day + NumberOfDays, dt.MSec);
+}
+
+int DaysBetween(TDateTime ANow, TDateTime AThen) {
+    const qint64 span = TimeLine(ANow) - TimeLine(AThen);
+    return static_cast<int>((span < 0 ? -span : span) / MSecsPerDay);
+}
+
+QString DateToISO(TDateTime Value) {
+    return DateTimeToQDate(Value).toString(u"yyyy-MM-dd");
+}
+
+QString DateTimeToISO(TDateTime Value) {
+    return DateTimeToQDate(Value).toString(u"yyyy-MM-dd") + QLatin1Char('T') +
+           DateTimeToQTime(Value).toString(u"HH:mm:ss");
+}
+
+bool TryISOToDate(const QString& Text, TDateTime& Result) {
+    static const QRegularExpression re(QStringLiteral(
+        R"(^(\d{4})[-/](\d{1,2})[-/](\d{1,2})(?:[T ](\d{1,2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)?$)"));
+    const QRegularExpressionMatch m = re.match(Text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    TDateTime day = 0;
+    if (!TryEncodeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), day))
+        return false;
+    if (m.captured(4).isEmpty()) {
+        Result = day;
+        return true;
+    }
+    const int hour = m.captured(4).toInt();
+    const int min = m.captured(5).toInt();
+    const int sec = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
+    if (hour > 23 || min > 59 || sec > 59)
+        return false;
+    qint64 ms = ((hour * 60LL + min) * 60 + sec) * 1000;
+    if (!m.captured(7).isEmpty())
+        ms += std::llround(QString(QLatin1String("0.") + m.captured(7)).toDouble() * 1000);
+    Result = Join(static_cast<qint64>(day) + ms / MSecsPerDay, ms % MSecsPerDay);
+    return true;
+}
+
+TDateTime ISOToDate(const QString& Text) {
+    TDateTime result = 0;
+    if (!TryISOToDate(Text, result))
+        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(Text));
+    return result;
+}
+
+QString DateTimeToStr(TDateTime Value) {
+    const DayTime dt = Split(Value);
+    QString text = DateTimeToQDate(Value).toString(u"yyyy-MM-dd");
+    if (dt.MSec != 0)
+        text += QLatin1Char(' ') + DateTimeToQTime(Value).toString(u"HH:mm:ss");
+    return text;
+}
+
+QDate DateTimeToQDate(TDateTime Value) {
+    return DateTimeBaseDate().addDays(Split(Value).Day);
+}
+
+QTime DateTimeToQTime(TDateTime Value) {
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(Split(Value).MSec));
+}
+
+QDateTime DateTimeToQDateTime(TDateTime Value) {
+    return QDateTime(DateTimeToQDate(Value), DateTimeToQTime(Value));
+}
+
+TDateTime QDateToDateTime(const QDate& Value) {
+    if (!Value.isValid())
+        throw EConvertError(QStringLiteral("Invalid date"));
+    return static_cast<double>(DateTimeBaseDate().daysTo(Value));
+}
+
+TDateTime QDateTimeToDateTime(const QDateTime& Value) {
+    if (!Value.isValid())
+        throw EConvertError(QStringLiteral("Invalid date and time"));
+    const QDateTime local = Value.toLocalTime();
+    return Join(DateTimeBaseDate().daysTo(local.date()), local.time().msecsSinceStartOfDay());
+}
