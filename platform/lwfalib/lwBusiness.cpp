@@ -1,0 +1,53 @@
+#include "lwBusiness.h"
+
+#include <exception>
+
+#include "lwHostServices.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+constexpr int CallFailed = -1;
+
+} // namespace
+
+int BussinessMethod(const QString& Method, const QString& ParamXml, Variant& Result,
+                    QString& ErrorText) {
+    // A copy: the service may re-register itself while it runs.
+    const TBusinessService service = HostBusinessService();
+    if (!service) {
+        ErrorText = QStringLiteral("The business method \"%1\" cannot be called: the host has "
+                                   "registered no business service")
+                        .arg(Method);
+        return CallFailed;
+    }
+
+    QString resultXml;
+    QString errorText;
+    int code = CallFailed;
+    try {
+        code = service(Method, ParamXml, resultXml, errorText);
+    } catch (const Exception& e) {
+        ErrorText = e.Message();
+        return CallFailed;
+    } catch (const std::exception& e) {
+        ErrorText = QString::fromLocal8Bit(e.what());
+        return CallFailed;
+    } catch (...) {
+        ErrorText =
+            QStringLiteral("The business method \"%1\" failed with an unknown error").arg(Method);
+        return CallFailed;
+    }
+
+    if (code < 0) {
+        ErrorText = !errorText.isEmpty()
+                        ? errorText
+                        : QStringLiteral("The business method \"%1\" failed (code %2)")
+                              .arg(Method)
+                              .arg(code);
+        return code;
+    }
+    Result = Variant(resultXml);
+    ErrorText = errorText;
+    return code;
+}
