@@ -1,0 +1,102 @@
+#pragma once
+// TlwfCommonCalendar and TlwfDateTimePicker: the maker's date picker, a
+// QDateEdit with the class library's control properties (TControl).
+//
+// The picker holds a date-time value (DateTime) and shows its day. The user
+// edits the day in the field (the keys change a part at a time, a typed date
+// counts when the field is left or Enter is pressed) or picks it from the
+// drop-down calendar; the time of day of the value stays as it was. A new
+// picker holds the current date and time.
+//
+// Behaviour kept from the class library's date picker:
+// - DateFormat dfShort shows "yyyy-mm-dd", the platform's short date;
+//   dfLong shows "yyyy年m月d日".
+// - DateMode dmComboBox gives the drop-down calendar, dmUpDown arrow buttons.
+// - CalAlignment, Kind and ParseInput are kept as set (the field always edits
+//   the day; the calendar opens under the field).
+// - OnChange is raised when the user changes the day. Setting the value from
+//   code (SetDateTime, SetDate, SetTime) raises nothing, as the class
+//   library's picker reports only the user's changes.
+// - Days run from 0100-01-01 to 9999-12-31; a value outside them raises
+//   EConvertError and leaves the picker as it was.
+
+#include <QDateEdit>
+
+#include "rtl/DateUtils.h"
+#include "rtl/Method.h"
+#include "vcl/Controls.h"
+
+enum TDTCalAlignment { dtaLeft, dtaRight };
+enum TDTDateFormat { dfShort, dfLong };
+enum TDTDateMode { dmComboBox, dmUpDown };
+enum TDateTimeKind { dtkDate, dtkTime };
+
+class TlwfCommonCalendar : public QDateEdit, public TControl {
+    Q_OBJECT
+    Q_PROPERTY(int CalAlignment READ CalAlignmentValue WRITE SetCalAlignmentValue)
+    Q_PROPERTY(double Date READ Date WRITE SetDate)
+    Q_PROPERTY(double Time READ Time WRITE SetTime)
+    Q_PROPERTY(int DateFormat READ DateFormatValue WRITE SetDateFormatValue)
+    Q_PROPERTY(int DateMode READ DateModeValue WRITE SetDateModeValue)
+    Q_PROPERTY(int Kind READ KindValue WRITE SetKindValue)
+    Q_PROPERTY(bool ParseInput READ ParseInput WRITE SetParseInput)
+
+public:
+    explicit TlwfCommonCalendar(TComponent* AOwner);
+
+    // The value: day and time of day.
+    TDateTime DateTime() const { return FDateTime; }
+    void SetDateTime(TDateTime value);
+    // The day shown (whole days, no time of day).
+    TDateTime GetDate() const;
+
+    TDateTime Date() const { return GetDate(); }
+    // Changes the day and keeps the time of day.
+    void SetDate(TDateTime value);
+    TDateTime Time() const;
+    // Changes the time of day and keeps the day.
+    void SetTime(TDateTime value);
+
+    TDTCalAlignment CalAlignment() const { return FCalAlignment; }
+    void SetCalAlignment(TDTCalAlignment value) { FCalAlignment = value; }
+    TDTDateFormat DateFormat() const { return FDateFormat; }
+    void SetDateFormat(TDTDateFormat value);
+    TDTDateMode DateMode() const { return FDateMode; }
+    void SetDateMode(TDTDateMode value);
+    TDateTimeKind Kind() const { return FKind; }
+    void SetKind(TDateTimeKind value) { FKind = value; }
+    bool ParseInput() const { return FParseInput; }
+    void SetParseInput(bool value) { FParseInput = value; }
+
+    TNotifyEvent OnChange;
+
+protected:
+    virtual void Change();
+
+private:
+    int CalAlignmentValue() const { return FCalAlignment; }
+    void SetCalAlignmentValue(int v) { SetCalAlignment(static_cast<TDTCalAlignment>(v)); }
+    int DateFormatValue() const { return FDateFormat; }
+    void SetDateFormatValue(int v) { SetDateFormat(static_cast<TDTDateFormat>(v)); }
+    int DateModeValue() const { return FDateMode; }
+    void SetDateModeValue(int v) { SetDateMode(static_cast<TDTDateMode>(v)); }
+    int KindValue() const { return FKind; }
+    void SetKindValue(int v) { SetKind(static_cast<TDateTimeKind>(v)); }
+
+    void ShownDateChanged(const QDate& date);
+
+    TDateTime FDateTime = 0;
+    bool FSetting = false;
+    TDTCalAlignment FCalAlignment = dtaLeft;
+    TDTDateFormat FDateFormat = dfShort;
+    TDTDateMode FDateMode = dmComboBox;
+    TDateTimeKind FKind = dtkDate;
+    bool FParseInput = false;
+};
+
+class TlwfDateTimePicker : public TlwfCommonCalendar {
+    Q_OBJECT
+
+public:
+    explicit TlwfDateTimePicker(TComponent* AOwner) : TlwfCommonCalendar(AOwner) {}
+};

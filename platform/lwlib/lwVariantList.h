@@ -1,0 +1,38 @@
+#pragma once
+// TVariantList: the maker's ordered list of variants (a plain TObject, created
+// empty and freed by whoever holds it). Stored in a QList<Variant>.
+//
+// Entries compare with the variant's own equality (operator==): values by
+// value, texts exactly, Null equal to Null, and variant arrays (row keys of
+// several fields) equal when their bounds and all their elements are.
+// An index outside 0..Count()-1 raises EListError.
+
+#include <QList>
+
+#include "rtl/System.h"
+#include "rtl/Variants.h"
+
+class TVariantList : public TObject {
+public:
+    TVariantList() = default;
+
+    // Appends and answers the new entry's index.
+    int Add(const Variant& value);
+    // Inserts before `index` (Count() appends).
+    void Insert(int index, const Variant& value);
+    // Removes the entry; later ones move up.
+    void Delete(int index);
+    const Variant& Get(int index) const;
+    void Put(int index, const Variant& value);
+    // Index of the first equal entry, -1 when none.
+    int IndexOf(const Variant& value) const;
+    int Count() const { return static_cast<int>(FItems.size()); }
+    void Clear() { FItems.clear(); }
+
+    const Variant& operator[](int index) const { return Get(index); }
+
+private:
+    void CheckIndex(int index, int limit) const;
+
+    QList<Variant> FItems;
+};
