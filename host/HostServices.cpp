@@ -1,0 +1,37 @@
+#include "HostServices.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+TAccountBooks BuiltInAccountBooks() {
+    return {
+        {1, QStringLiteral("信托一号"), 3},
+        {2, QStringLiteral("信托二号"), 1},
+        {3, QStringLiteral("信托三号"), 7},
+    };
+}
+
+QString HostSettingsFileName() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        return QString();
+    return QDir(dir).filePath(QStringLiteral("lwhost.ini"));
+}
+
+void RegisterLwHostServices(const QString& libraryDir, HWND (*moduleWindow)()) {
+    THostServices services;
+    services.AccountBooks = BuiltInAccountBooks();
+    services.ModuleInfo = [moduleWindow](HWND handle, QString& first, QString& second) {
+        // Without a settings file there is nowhere to keep the module's
+        // settings, so the host does not offer a section.
+        if (handle == 0 || !moduleWindow || handle != moduleWindow() ||
+            HostSettingsFile().isEmpty())
+            return false;
+        first = QStringLiteral("Fxjjthbtz");
+        second = QString::fromLatin1(ModuleSettingsSection);
+        return true;
+    };
+    services.SettingsFile = HostSettingsFileName();
+    services.LibraryDir = libraryDir;
+    RegisterHostServices(services);
+}

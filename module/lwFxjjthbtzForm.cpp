@@ -1,0 +1,340 @@
+#include "lwFxjjthbtzForm.h"
+
+#include <QFont>
+#include <QFontDatabase>
+
+#include "common/lwPubUtils.h"
+#include "lwfalib/lwComboBook.h"
+#include "lwfalib/lwModuleInfo.h"
+#include "lwlib/lwComboBoxValue.h"
+#include "lwlib/lwDateTimePicker.h"
+#include "lwlib/lwIni.h"
+#include "rtl/StrUtils.h"
+#include "vcl/ActnList.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/ImgList.h"
+#include "vcl/Menus.h"
+#include "vcl/StdCtrls.h"
+#include "vcl/ToolBar.h"
+#include "vcl/TreeView.h"
+
+namespace {
+
+const QString SongTi = QStringLiteral("宋体");
+
+// The window's font is 宋体. Where it is not installed, the name stands for
+// an installed font with the Chinese characters, so the texts still render.
+void SubstituteSongTi() {
+    if (QFontDatabase::hasFamily(SongTi) || !QFont::substitutes(SongTi).isEmpty())
+        return;
+    const QStringList candidates = {
+        QStringLiteral("SimSun"),
+        QStringLiteral("NSimSun"),
+        QStringLiteral("WenQuanYi Micro Hei"),
+        QStringLiteral("Noto Sans CJK SC"),
+        QStringLiteral("Noto Serif CJK SC"),
+        QStringLiteral("Droid Sans Fallback"),
+    };
+    for (const QString& family : candidates)
+        if (QFontDatabase::hasFamily(family)) {
+            QFont::insertSubstitution(SongTi, family);
+            return;
+        }
+}
+
+// 宋体 of height -12: 12 pixels at 96 dots per inch.
+QFont WindowFont() {
+    SubstituteSongTi();
+    QFont font(SongTi);
+    font.setPixelSize(ScaleBy96(12));
+    return font;
+}
+
+template <typename T> T* Make(TComponent* owner, const char* name) {
+    T* component = new T(owner);
+    component->SetName(QString::fromLatin1(name));
+    return component;
+}
+
+TLabel* MakeLabel(TComponent* owner, QWidget* parent, const char* name, const QString& caption,
+                  int left, int top) {
+    TLabel* label = Make<TLabel>(owner, name);
+    label->SetParent(parent);
+    label->SetCaption(caption);
+    label->SetLeft(ScaleBy96(left));
+    label->SetTop(ScaleBy96(top));
+    return label;
+}
+
+void Place(TControl* control, QWidget* parent, int left, int top, int width, int height,
+           int tabOrder) {
+    control->SetParent(parent);
+    control->SetBounds(ScaleBy96(left), ScaleBy96(top), ScaleBy96(width), ScaleBy96(height));
+    control->SetTabOrder(tabOrder);
+}
+
+} // namespace
+
+TlwFxjjthbtzForm::TlwFxjjthbtzForm(TComponent* AOwner) : TForm(AOwner) {
+    SetName(QStringLiteral("lwFxjjthbtzForm"));
+    SetCaption(QStringLiteral("lwFxjjthbtzForm"));
+    SetColor(clBtnFace);
+    SetFont(WindowFont());
+    SetLeft(456);
+    SetTop(204);
+    SetWidth(ScaleBy96(870));
+    SetHeight(ScaleBy96(500));
+
+    CreateToolBar();
+    CreateFilterBar();
+    CreateNavigation();
+
+    ImageList = Make<TImageList>(this, "ImageList");
+    ImageList->SetWidth(16);
+    ImageList->SetHeight(16);
+    AddStandardToolImages(ImageList);
+    ilTreeView = Make<TImageList>(this, "ilTreeView");
+    ilTreeView->SetWidth(20);
+    ilTreeView->SetHeight(20);
+    AddStandardTreeImages(ilTreeView);
+
+    CreateMenu();
+
+    // References to components made later, as the form description
+    // resolves them once everything exists.
+    ToolBar1->SetImages(ImageList);
+    tvYwlb->SetImages(ilTreeView);
+
+    RegisterInterface(IID_IModuleForm, static_cast<IModuleForm*>(this));
+    RegisterMessageHandler(WM_MODULECOMMAND,
+                           TMessageHandler(this, &TlwFxjjthbtzForm::WMModuleCommand));
+
+    OnCreate = TNotifyEvent(this, &TlwFxjjthbtzForm::FormCreate);
+    OnDestroy = TNotifyEvent(this, &TlwFxjjthbtzForm::FormDestroy);
+    OnShow = TNotifyEvent(this, &TlwFxjjthbtzForm::FormShow);
+}
+
+void TlwFxjjthbtzForm::CreateToolBar() {
+    ToolBar1 = Make<TToolBar>(this, "ToolBar1");
+    ToolBar1->SetParent(this);
+    ToolBar1->SetAlign(alTop);
+    ToolBar1->SetHeight(ScaleBy96(37));
+    ToolBar1->SetButtonHeight(ScaleBy96(35));
+    ToolBar1->SetButtonWidth(ScaleBy96(31));
+    ToolBar1->SetFlat(true);
+    ToolBar1->SetShowCaptions(true);
+    ToolBar1->SetEdgeBorders(ebBottom);
+    ToolBar1->SetTabOrder(0);
+
+    auto button = [this](const char* name, const QString& caption, int image, bool visible) {
+        TToolButton* b = Make<TToolButton>(this, name);
+        b->SetAutoSize(true);
+        b->SetCaption(caption);
+        b->SetImageIndex(image);
+        b->SetVisible(visible);
+        b->SetParent(ToolBar1);
+        return b;
+    };
+    auto separator = [this](const char* name, bool visible) {
+        TToolButton* b = Make<TToolButton>(this, name);
+        b->SetStyle(tbsSeparator);
+        b->SetWidth(ScaleBy96(8));
+        b->SetVisible(visible);
+        b->SetParent(ToolBar1);
+        return b;
+    };
+    // Open, add, edit and delete follow the hosted frame's actions; this
+    // window keeps them hidden, so a user sees refresh, print, export and
+    // close.
+    BtnOpen = button("BtnOpen", QStringLiteral("查看"), 19, false);
+    ToolButton3 = separator("ToolButton3", false);
+    btnAdd = button("btnAdd", QStringLiteral("新建"), 2, false);
+    btnEdit = button("btnEdit", QStringLiteral("编辑"), 3, false);
+    btnDel = button("btnDel", QStringLiteral("删除"), 4, false);
+    ToolButton1 = separator("ToolButton1", false);
+    btnRefresh = button("btnRefresh", QStringLiteral("刷新"), 11, true);
+    ToolButton5 = separator("ToolButton5", true);
+    btnPrint = button("btnPrint", QStringLiteral("打印"), 0, true);
+    btnExcel = button("btnExcel", QStringLiteral("导出"), 22, true);
+    ToolButton8 = separator("ToolButton8", true);
+    btnClose = button("btnClose", QStringLiteral("关闭"), 12, true);
+}
+
+void TlwFxjjthbtzForm::CreateFilterBar() {
+    Panel2 = Make<TPanel>(this, "Panel2");
+    Panel2->SetParent(this);
+    Panel2->SetTop(ScaleBy96(37));
+    Panel2->SetHeight(ScaleBy96(37));
+    Panel2->SetAlign(alTop);
+    Panel2->SetBevelOuter(bvNone);
+    Panel2->SetTabOrder(2);
+
+    Label2 = MakeLabel(this, Panel2, "Label2", QStringLiteral("选择账套"), 8, 12);
+
+    cb_ztbh = Make<TlwComboBook>(this, "cb_ztbh");
+    Place(cb_ztbh, Panel2, 64, 8, 201, 20, 0);
+    cb_ztbh->SetShowEditButton(true);
+    cb_ztbh->SetItemHeight(ScaleBy96(16));
+    cb_ztbh->SetEntryID(0);
+    cb_ztbh->SetMultiSelect(true);
+    cb_ztbh->OnChange = TNotifyEvent(this, &TlwFxjjthbtzForm::cb_ztbhChange);
+
+    Label3 = MakeLabel(this, Panel2, "Label3", QStringLiteral("选择日期"), 285, 12);
+
+    auto picker = [this](const char* name, int left, int tabOrder) {
+        TlwfDateTimePicker* p = Make<TlwfDateTimePicker>(this, name);
+        Place(p, Panel2, left, 8, 100, 20, tabOrder);
+        p->SetCalAlignment(dtaLeft);
+        p->SetDateFormat(dfShort);
+        p->SetDateMode(dmComboBox);
+        p->SetKind(dtkDate);
+        p->SetParseInput(false);
+        p->OnChange = TNotifyEvent(this, &TlwFxjjthbtzForm::ParamEdtChange);
+        return p;
+    };
+    begindate = picker("begindate", 341, 1);
+    Label4 = MakeLabel(this, Panel2, "Label4", QStringLiteral("～"), 445, 12);
+    enddate = picker("enddate", 461, 2);
+
+    lblLX = MakeLabel(this, Panel2, "lblLX", QStringLiteral("类型"), 584, 12);
+
+    cbbLX = Make<TlwComboBoxValue>(this, "cbbLX");
+    Place(cbbLX, Panel2, 616, 8, 100, 20, 3);
+    cbbLX->SetStyle(csDropDownList);
+    cbbLX->SetDropDownCount(16);
+    cbbLX->SetItemHeight(ScaleBy96(12));
+    cbbLX->AddItemValue(QStringLiteral("全部"), QStringLiteral("0"));
+    cbbLX->AddItemValue(QStringLiteral("计提"), QStringLiteral("1"));
+    cbbLX->AddItemValue(QStringLiteral("回补"), QStringLiteral("2"));
+    cbbLX->SetItemIndex(0);
+    cbbLX->OnChange = TNotifyEvent(this, &TlwFxjjthbtzForm::ParamEdtChange);
+}
+
+void TlwFxjjthbtzForm::CreateNavigation() {
+    // The navigation panel stays hidden: the window has one list, which the
+    // tree's build selects by itself.
+    Panel1 = Make<TPanel>(this, "Panel1");
+    Panel1->SetVisible(false);
+    Panel1->SetParent(this);
+    Panel1->SetTop(ScaleBy96(74));
+    Panel1->SetWidth(ScaleBy96(169));
+    Panel1->SetAlign(alLeft);
+    Panel1->SetBevelOuter(bvNone);
+    Panel1->SetCaption(QStringLiteral("导航栏"));
+    Panel1->SetTabOrder(1);
+
+    Panel3 = Make<TPanel>(this, "Panel3");
+    Panel3->SetParent(Panel1);
+    Panel3->SetHeight(ScaleBy96(35));
+    Panel3->SetAlign(alTop);
+    Panel3->SetBevelOuter(bvNone);
+
+    Label1 = MakeLabel(this, Panel3, "Label1", QStringLiteral("【风险金计提回补台列表】"), 8, 16);
+
+    tvYwlb = Make<TTreeView>(this, "tvYwlb");
+    tvYwlb->SetParent(Panel1);
+    tvYwlb->SetAlign(alClient);
+    tvYwlb->SetIndent(ScaleBy96(23));
+    tvYwlb->SetReadOnly(true);
+    tvYwlb->SetShowRoot(false);
+    tvYwlb->OnChange = TTVChangedEvent(this, &TlwFxjjthbtzForm::tvYwlbChange);
+    tvYwlb->OnChanging = TTVChangingEvent(this, &TlwFxjjthbtzForm::tvYwlbChanging);
+    tvYwlb->OnCollapsing = TTVCollapsingEvent(this, &TlwFxjjthbtzForm::tvYwlbCollapsing);
+}
+
+void TlwFxjjthbtzForm::CreateMenu() {
+    // Attached to no control: nothing in the window opens it or changes its
+    // items; FormDestroy stores the check state of N_SingleSelect.
+    PopupMenu1 = Make<TPopupMenu>(this, "PopupMenu1");
+    N_SingleSelect = Make<TMenuItem>(this, "N_SingleSelect");
+    N_SingleSelect->SetCaption(QStringLiteral("单选"));
+    N_SingleSelect->SetGroupIndex(1);
+    N_SingleSelect->SetAutoCheck(true);
+    PopupMenu1->Items()->Add(N_SingleSelect);
+    N_MultiSelect = Make<TMenuItem>(this, "N_MultiSelect");
+    N_MultiSelect->SetCaption(QStringLiteral("多选"));
+    N_MultiSelect->SetGroupIndex(1);
+    N_MultiSelect->SetAutoCheck(true);
+    N_MultiSelect->SetHint(QStringLiteral("多选模式，支持评量删除、撤销、复核"));
+    PopupMenu1->Items()->Add(N_MultiSelect);
+    N_SingleSelect->SetChecked(true);
+}
+
+std::int32_t LW_STDCALL TlwFxjjthbtzForm::QueryInterface(const QUuid& iid, void** obj) {
+    void* found = TComponent::QueryInterface(iid);
+    if (obj)
+        *obj = found;
+    return found ? LW_S_OK : LW_E_NOINTERFACE;
+}
+
+void TlwFxjjthbtzForm::FormCreate(TObject*) {
+    // Both pickers start on the accounting date. No frame exists yet, so the
+    // pickers' change events query nothing.
+    begindate->SetDateTime(GetAccountDate());
+    enddate->SetDateTime(begindate->GetDate());
+}
+
+void TlwFxjjthbtzForm::FormDestroy(TObject*) {
+    QString first;
+    QString section;
+    if (GetFormModuleInfo(Handle(), first, section))
+        WriteIniValue(IniFilename(), section, QStringLiteral("SelectOption"),
+                      Variant(N_SingleSelect->Checked()));
+}
+
+void TlwFxjjthbtzForm::FormShow(TObject*) {
+    BuildYwlbTree();
+}
+
+void TlwFxjjthbtzForm::WMModuleCommand(TMessage& Message) {
+    if (Message.WParam == MC_SELECTBOOKS)
+        cb_ztbh->SelectBooks(IntToStr(static_cast<qint64>(Message.LParam)));
+}
+
+// The navigation tree is empty until the ledger frame exists; the build,
+// its selection handlers and the filter handlers act on that frame.
+void TlwFxjjthbtzForm::BuildYwlbTree() {}
+
+void TlwFxjjthbtzForm::tvYwlbChanging(TObject*, TTreeNode* Node, bool& AllowChange) {
+    if (!Node)
+        AllowChange = false;
+}
+
+void TlwFxjjthbtzForm::tvYwlbChange(TObject*, TTreeNode*) {}
+
+void TlwFxjjthbtzForm::tvYwlbCollapsing(TObject*, TTreeNode*, bool& AllowCollapse) {
+    AllowCollapse = false;
+}
+
+void TlwFxjjthbtzForm::cb_ztbhChange(TObject*) {}
+
+void TlwFxjjthbtzForm::ParamEdtChange(TObject*) {}
+
+// No frame is hosted yet: no query and no permitted command.
+bool TlwFxjjthbtzForm::BuildParam(QString&) {
+    return false;
+}
+
+namespace {
+void DisableAction(TObject* Sender) {
+    if (auto* action = dynamic_cast<TAction*>(Sender))
+        action->SetEnabled(false);
+}
+} // namespace
+
+void TlwFxjjthbtzForm::FrameOpenUpdate(TObject* Sender) {
+    DisableAction(Sender);
+}
+void TlwFxjjthbtzForm::FrameAddUpdate(TObject* Sender) {
+    DisableAction(Sender);
+}
+void TlwFxjjthbtzForm::FrameEditUpdate(TObject* Sender) {
+    DisableAction(Sender);
+}
+void TlwFxjjthbtzForm::FrameDelUpdate(TObject* Sender) {
+    DisableAction(Sender);
+}
+
+void TlwFxjjthbtzForm::CheckBookGrant(TObject*, Variant& ASelects, QString) {
+    ASelects = Null();
+}

@@ -1,0 +1,188 @@
+// lwhost from the outside: its help, its refusal of bad command lines, and
+// the window it renders at 96 and 144 dots per inch, with the offscreen
+// fallback when there is no display.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+class HostProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FHome.isValid());
+        QDir(FHome.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(FHome.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // The user's folders all lie in the test's temporary folder.
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), FHome.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), FHome.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), FHome.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FHome.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("QT_FONT_DPI"));
+        return env;
+    }
+
+    TRun Run(const QStringList& arguments, const QProcessEnvironment& env) const {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(LW_HOST_EXE), arguments);
+        TRun run;
+        if (!process.waitForStarted(30000) || !process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "lwhost did not finish: " << arguments.join(' ').toStdString();
+            return run;
+        }
+        run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.Out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        run.Err = QString::fromLocal8Bit(process.readAllStandardError());
+        return run;
+    }
+    TRun Run(const QStringList& arguments) const { return Run(arguments, Environment()); }
+
+    QString SettingsFile() const {
+        return FHome.filePath(QStringLiteral("data/lwhost/lwhost.ini"));
+    }
+
+    QTemporaryDir FHome;
+};
+
+QByteArray ReadFile(const QString& name) {
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Checks a rendered window: size, not blank, and a tool bar whose shown
+// buttons are only the four of the ledger (the four hidden ones would make
+// its row of pictures and captions about twice as long).
+void CheckWindowPicture(const QString& file, int ppi) {
+    const auto s = [ppi](int size) {
+        return size * ppi / 96;
+    };
+    QImage image;
+    ASSERT_TRUE(image.load(file)) << file.toStdString();
+    EXPECT_EQ(image.size(), QSize(s(870), s(500)));
+
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 20) << "the picture is blank";
+
+    // The tool bar's band above its bottom edge: where do the dark pixels
+    // (captions, pictures) lie?
+    const QRgb background = image.pixel(image.width() - 2, s(20));
+    int right = -1;
+    int darkCount = 0;
+    for (int y = 0; y < s(37) - 3; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < qGray(background) - 100) {
+                right = std::max(right, x);
+                ++darkCount;
+            }
+    EXPECT_GT(darkCount, s(100)) << "no captions on the tool bar";
+    EXPECT_GT(right, s(100));
+    EXPECT_LT(right, s(150)) << "hidden tool buttons are shown";
+
+    // The filter bar holds dark text (its labels) as well.
+    int filterDark = 0;
+    for (int y = s(37) + 2; y < s(74) - 2; ++y)
+        for (int x = 0; x < s(64); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                ++filterDark;
+    EXPECT_GT(filterDark, s(30)) << "no label text on the filter bar";
+}
+
+} // namespace
+
+TEST_F(HostProgramTest, HelpListsEveryOption) {
+    const TRun run = Run({QStringLiteral("--help")});
+    EXPECT_EQ(run.ExitCode, 0);
+    for (const char* option : {"--help", "--screenshot", "--database"})
+        EXPECT_TRUE(run.Out.contains(QString::fromLatin1(option))) << option;
+    EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(SettingsFile()));
+}
+
+TEST_F(HostProgramTest, BadCommandLinesGetOneLineAndExitCode2) {
+    const QString png = FHome.filePath(QStringLiteral("w.png"));
+    const QList<QStringList> cases = {
+        {"--bogus"},
+        {"-x"},
+        {"--screenshot"},
+        {"--screenshot", "picture.jpg"},
+        {"--screenshot", FHome.filePath("missing/w.png")},
+        {"--screenshot", png, "--screenshot", png},
+        {"--database", "mysql://server/db"},
+        {"--database", "sqlite:"},
+        {"--database", "sqlite:" + FHome.path()},
+        {"surplus"},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const TRun run = Run(arguments);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_TRUE(run.Out.isEmpty()) << run.Out.toStdString();
+        const QString err = run.Err.trimmed();
+        EXPECT_TRUE(err.startsWith(QStringLiteral("lwhost: "))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QLatin1Char('\n'))) << err.toStdString();
+        EXPECT_FALSE(QFile::exists(png));
+    }
+}
+
+TEST_F(HostProgramTest, ScreenshotAt96And144Dpi) {
+    for (int ppi : {96, 144}) {
+        SCOPED_TRACE(ppi);
+        const QString png = FHome.filePath(QStringLiteral("window-%1.png").arg(ppi));
+        QProcessEnvironment env = Environment();
+        env.insert(QStringLiteral("QT_FONT_DPI"), QString::number(ppi));
+        QFile::remove(SettingsFile());
+        const TRun run = Run({QStringLiteral("--screenshot"), png}, env);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        CheckWindowPicture(png, ppi);
+        // The window was freed at exit, which stored its selection mode.
+        const QByteArray settings = ReadFile(SettingsFile());
+        EXPECT_TRUE(settings.contains("[lwFxjjthbtz]")) << settings.toStdString();
+        EXPECT_TRUE(settings.contains("SelectOption=1")) << settings.toStdString();
+    }
+}
+
+TEST_F(HostProgramTest, SqliteDatabaseOptionIsAccepted) {
+    const QString png = FHome.filePath(QStringLiteral("w.png"));
+    const TRun run = Run({QStringLiteral("--database"),
+                          QStringLiteral("sqlite:") + FHome.filePath(QStringLiteral("ledger.db")),
+                          QStringLiteral("--screenshot"), png});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(png));
+}
+
+TEST_F(HostProgramTest, WithoutDisplayRendersOffscreenAndSaysWhere) {
+    QProcessEnvironment env = Environment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    const TRun run = Run({}, env);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QStringList lines = run.Out.trimmed().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2) << run.Out.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("no display"))) << lines[0].toStdString();
+    const QString expected = FHome.filePath(QStringLiteral("data/lwhost/lwhost-window.png"));
+    EXPECT_TRUE(lines.last().endsWith(expected)) << lines.last().toStdString();
+    CheckWindowPicture(expected, 96);
+}
