@@ -11,6 +11,10 @@
 //
 // Shortcuts are not Qt shortcuts: the form that holds the action list
 // resolves them itself before the focused control sees the key (see TForm).
+//
+// An action created with a TActionList as owner joins that list; otherwise
+// SetActionList puts it in one. An action list created with a form or frame
+// as owner joins that form's (frame's) ordered list of action lists.
 
 #include <QObject>
 #include <QString>
@@ -21,6 +25,14 @@
 
 class TActionList;
 class TImageList;
+
+// Forms and frames: owners that keep the action lists created with them as
+// owner, in creation order.
+class TActionListOwner {
+public:
+    virtual ~TActionListOwner() = default;
+    virtual void ActionListCreated(TActionList* list) = 0;
+};
 
 using TShortCut = int;
 constexpr TShortCut scShift = 0x2000;
@@ -63,9 +75,9 @@ public:
     TNotifyEvent OnUpdate;
 
     // Runs OnUpdate, then OnExecute when the action is still enabled.
-    // Answers whether a handler ran.
+    // Answers whether OnExecute ran.
     virtual bool Execute();
-    // Runs OnUpdate only (the idle step).
+    // Runs OnUpdate only (the idle step); answers whether there is one.
     virtual bool Update();
 
 signals:
@@ -94,8 +106,10 @@ public:
     TImageList* Images() const { return FImages; }
     void SetImages(TImageList* images) { FImages = images; }
 
-    // Executes the enabled, visible action with this shortcut; answers
-    // whether one was found.
+    // Offers the shortcut to the actions that have it, in list order: each
+    // is updated, and the first that is then enabled and visible executes
+    // (Execute()). Answers whether an Execute() answered true; an action
+    // without OnExecute lets the key go on.
     bool IsShortCut(TShortCut shortcut);
     // The idle step: runs every action's OnUpdate.
     void UpdateActions();
@@ -106,7 +120,13 @@ private:
     TImageList* FImages = nullptr;
 };
 
-// The class library's ShortCut(Key, Shift) and the conversion from a Qt key
-// event's key and modifiers.
+// The class library's ShortCut(Key, Shift): a virtual key code plus the
+// modifier bits.
+constexpr TShortCut ShortCut(int virtualKey, TShortCut shift) {
+    return virtualKey | shift;
+}
+// The shortcut code of a Qt key with modifiers (0 for keys without a virtual
+// key code, and for modifier keys alone).
 TShortCut ShortCutFromQt(int qtKey, Qt::KeyboardModifiers modifiers);
+// "Ctrl+F", "Shift+Ctrl+Del", "F5", "Ins", ...; empty for 0.
 QString ShortCutToText(TShortCut shortcut);

@@ -10,19 +10,9 @@ TComponent::TComponent(TComponent* AOwner) {
 TComponent::~TComponent() {
     Destroying();
     // Tell everyone who holds a pointer to us first, then free what we own,
-    // the last created first, as the class library's DestroyComponents does.
-    while (!FFreeNotifies.empty()) {
-        TComponent* other = FFreeNotifies.back();
-        FFreeNotifies.pop_back();
-        auto& back = other->FFreeNotifies;
-        back.erase(std::remove(back.begin(), back.end(), this), back.end());
-        other->Notification(this, opRemove);
-    }
-    while (!FComponents.empty()) {
-        TComponent* child = FComponents.back();
-        RemoveComponent(child);
-        delete child;
-    }
+    // the last created first, as the class library's destructor does.
+    RemoveFreeNotifications();
+    TComponent::DestroyComponents();
     if (FOwner)
         FOwner->RemoveComponent(this);
 }
@@ -33,7 +23,27 @@ void TComponent::Free() {
         FBeforeDestructionDone = true;
         BeforeDestruction();
     }
+    RemoveFreeNotifications();
+    DestroyComponents();
     delete this;
+}
+
+void TComponent::RemoveFreeNotifications() {
+    while (!FFreeNotifies.empty()) {
+        TComponent* other = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        auto& back = other->FFreeNotifies;
+        back.erase(std::remove(back.begin(), back.end(), this), back.end());
+        other->Notification(this, opRemove);
+    }
+}
+
+void TComponent::DestroyComponents() {
+    while (!FComponents.empty()) {
+        TComponent* child = FComponents.back();
+        RemoveComponent(child);
+        child->Free();
+    }
 }
 
 void TComponent::Destroying() {
@@ -44,7 +54,9 @@ void TComponent::Destroying() {
         c->Destroying();
 }
 
-void TComponent::SetName(const QString& name) { FName = name; }
+void TComponent::SetName(const QString& name) {
+    FName = name;
+}
 
 TComponent* TComponent::Components(int index) const {
     if (index < 0 || index >= ComponentCount())

@@ -14,10 +14,18 @@
 // Components that hold a pointer to another component (a grid to its data
 // source) ask for FreeNotification and hear Notification(c, opRemove) before
 // that component goes.
+//
+// Construction: a C++ base constructor cannot call into the class being
+// built, so code that must run once the whole object exists (a form's
+// OnCreate) goes into AfterConstruction(), which Create<T>(...) calls right
+// after `new T(...)`:
+//
+//   auto* form = Create<TMyForm>(Application);   // constructor, then OnCreate
 
 #include <QString>
 #include <QUuid>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "rtl/System.h"
@@ -38,9 +46,13 @@ public:
     TComponent& operator=(const TComponent&) = delete;
     ~TComponent() override;
 
-    // Marks, runs BeforeDestruction, deletes. Safe on nullptr through
-    // FreeAndNil / the free function Free(p).
+    // Marks, runs BeforeDestruction, frees what it owns (while this object is
+    // still whole), deletes. Safe on nullptr through FreeAndNil / the free
+    // function Free(p).
     void Free();
+
+    // Runs once the most derived constructor has finished (see Create<T>).
+    virtual void AfterConstruction() {}
 
     TComponent* Owner() const { return FOwner; }
     QString Name() const { return FName; }
@@ -74,6 +86,10 @@ public:
 
 protected:
     virtual void BeforeDestruction() {}
+    // Frees every owned component, the last created first. Free() calls it
+    // before deleting; destructors of classes whose owned components need the
+    // whole object call it too.
+    virtual void DestroyComponents();
     virtual void Notification(TComponent* AComponent, TOperation Operation);
     // Called by Free() and by the owner's destruction: sets csDestroying here
     // and on everything owned.
@@ -81,6 +97,8 @@ protected:
     void RegisterInterface(const QUuid& iid, void* pointer);
 
 private:
+    void RemoveFreeNotifications();
+
     TComponent* FOwner = nullptr;
     QString FName;
     std::vector<TComponent*> FComponents;
@@ -89,6 +107,20 @@ private:
     TComponentState FComponentState = 0;
     bool FBeforeDestructionDone = false;
 };
+
+// Creates a component and runs its AfterConstruction, as the class library's
+// constructor call does. If AfterConstruction throws, the object is freed and
+// the exception passes on.
+template <typename T, typename... A> T* Create(A&&... args) {
+    T* object = new T(std::forward<A>(args)...);
+    try {
+        object->AfterConstruction();
+    } catch (...) {
+        object->Free();
+        throw;
+    }
+    return object;
+}
 
 // Free(p): the class library's p.Free, a no-op on nullptr.
 inline void Free(TComponent* component) {

@@ -1,9 +1,12 @@
 #pragma once
 // Colours as the class library writes them: TColor with red in the lowest
 // byte, and system colours (clBtnFace, clWindow, ...) as 0x80000000 plus the
-// system colour index, resolved through the application's palette.
+// system colour index, resolved through the application's palette. Fonts are
+// QFont; FontFromHeight reads the class library's font Height.
 
 #include <QColor>
+#include <QFont>
+#include <QString>
 #include <cstdint>
 
 using TColor = std::int32_t;
@@ -26,7 +29,15 @@ constexpr TColor clHighlightText = static_cast<TColor>(0x8000000Eu);
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 
-// The Qt colour a TColor stands for (system colours from the palette).
+// The Qt colour a TColor stands for (system colours from the palette; clNone
+// and clDefault give an invalid QColor).
 QColor ColorToQColor(TColor color);
+
+// A font given as the class library gives it: a name and a Height in pixels
+// (negative: the character height, as form descriptions write it; positive:
+// the cell height, taken as the same size; 0: the default size).
+QFont FontFromHeight(const QString& name, int height);
 // RGB(r, g, b) as the Windows macro builds it.
-constexpr TColor RGB(int r, int g, int b) { return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16); }
+constexpr TColor RGB(int r, int g, int b) {
+    return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
+}

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "rtl/SysUtils.h"
 #include "vcl/Component.h"
 
 namespace {
@@ -103,6 +104,31 @@ TEST(Component, FindComponentIgnoresCase) {
     EXPECT_EQ(owner.FindComponent("ACREFRESH"), a);
     EXPECT_EQ(owner.FindComponent("acOther"), nullptr);
     EXPECT_EQ(a->ComponentIndex(), 0);
+}
+
+struct Built : TComponent {
+    explicit Built(TComponent* owner, bool fail) : TComponent(owner), fail(fail) {}
+    ~Built() override { ++destroyed; }
+    void AfterConstruction() override {
+        afterRan = value == 42; // the whole object exists
+        if (fail)
+            throw EComponentError("cannot finish");
+    }
+    bool fail;
+    int value = 42;
+    bool afterRan = false;
+    static inline int destroyed = 0;
+};
+
+TEST(Component, CreateRunsAfterConstructionAndFreesWhatFailsThere) {
+    TComponent owner(nullptr);
+    Built::destroyed = 0;
+    Built* built = Create<Built>(&owner, false);
+    EXPECT_TRUE(built->afterRan);
+    EXPECT_EQ(owner.ComponentCount(), 1);
+    EXPECT_THROW(Create<Built>(&owner, true), EComponentError);
+    EXPECT_EQ(Built::destroyed, 1);
+    EXPECT_EQ(owner.ComponentCount(), 1);
 }
 
 } // namespace
