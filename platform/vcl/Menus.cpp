@@ -11,16 +11,6 @@
 
 namespace {
 
-// Runs code that Qt calls into (menu signals) so that no exception reaches
-// Qt's event loop.
-template <typename F> void Guarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-        HandleCurrentException();
-    }
-}
-
 QString StripHotKey(const QString& caption) {
     QString result;
     result.reserve(caption.size());
@@ -52,7 +42,7 @@ TMenuItem::TMenuItem(TComponent* AOwner) : QObject(nullptr), TComponent(AOwner) 
             const QSignalBlocker quiet(FEntry);
             FEntry->setChecked(FChecked);
         }
-        Guarded([this] { Click(); });
+        RunGuarded([this] { Click(); });
     });
     UpdateEntry();
 }
@@ -312,7 +302,7 @@ void TMenuItem::SubMenuAboutToShow() {
             actions.emplace_back(item->FAction);
     for (const QPointer<TAction>& action : actions)
         if (action)
-            Guarded([&] { action->Update(); });
+            RunGuarded([&] { action->Update(); });
 }
 
 void TMenuItem::UpdateEntry() {
@@ -424,7 +414,7 @@ void PopupMenuAt(TPopupMenu* menu, TControl* control, const QPoint& globalPos) {
     if (!menu)
         return;
     // Called from the control's right click: OnPopup runs inside the guard.
-    Guarded([&] {
+    RunGuarded([&] {
         menu->SetPopupComponent(control);
         menu->Popup(globalPos.x(), globalPos.y());
     });

@@ -11,14 +11,6 @@
 
 namespace {
 
-template <typename F> void Guarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-        HandleCurrentException();
-    }
-}
-
 // An etched edge is two lines: shadow, then highlight.
 constexpr int EdgeWidth = 2;
 
@@ -192,7 +184,8 @@ void TToolBar::showEvent(QShowEvent* event) {
 TToolButton::TToolButton(TComponent* AOwner) : QToolButton(nullptr), TControl(AOwner, this) {
     setFocusPolicy(Qt::NoFocus);
     resize(23, 22);
-    QObject::connect(this, &QToolButton::clicked, this, [this] { Guarded([this] { Click(); }); });
+    QObject::connect(this, &QToolButton::clicked, this,
+                     [this] { RunGuarded([this] { Click(); }); });
 }
 
 TToolButton::~TToolButton() {

@@ -22,14 +22,6 @@ public:
     TTreeNode* Node;
 };
 
-template <typename F> void Guarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-        HandleCurrentException();
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- TTreeNode
@@ -357,13 +349,13 @@ bool TTreeView::CanCollapse(TTreeNode* Node) {
 
 bool TTreeView::AskChange(TTreeNode* node) {
     bool allow = false;
-    Guarded([&] { allow = CanChange(node); });
+    RunGuarded([&] { allow = CanChange(node); });
     return allow;
 }
 
 bool TTreeView::AskCollapse(TTreeNode* node) {
     bool allow = false;
-    Guarded([&] { allow = CanCollapse(node); });
+    RunGuarded([&] { allow = CanCollapse(node); });
     return allow;
 }
 
@@ -392,7 +384,7 @@ void TTreeView::CurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* pr
         old->UpdateIcon();
     if (node)
         node->UpdateIcon();
-    Guarded([&] { Change(node); });
+    RunGuarded([&] { Change(node); });
 }
 
 void TTreeView::ItemCollapsed(QTreeWidgetItem* item) {
