@@ -1,0 +1,67 @@
+#pragma once
+// AdoXml: reads and writes ADO's persisted XML format (the "rowset schema"
+// that Recordset.Save(..., adPersistXML) writes), with pugixml.
+//
+//   <xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'
+//        xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'
+//        xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>
+//   <s:Schema id='RowsetSchema'>
+//     <s:ElementType name='row' content='eltOnly'>
+//       <s:AttributeType name='L_ZTBH' rs:number='1' rs:nullable='true'>
+//         <s:datatype dt:type='int' dt:maxLength='4' rs:precision='10'/>
+//       </s:AttributeType> ...
+//   </s:Schema>
+//   <rs:data><z:row L_ZTBH='1' .../> ...</rs:data></xml>
+//
+// Built on pugixml (no Qt XML class). Reading is one pass over the parsed
+// document into the typed columns of a
+// RowStore (numbers with std::from_chars, dates by hand, texts straight into
+// the text arena). Elements and attributes are matched by their local names,
+// so other namespace prefixes read as well. A column's field name is its
+// rs:name when the schema gives one, else its attribute name. The dt:type
+// values: i1, i2, i4/int, i8, ui1-ui8, r4, r8/float, number (rs:dbtype
+// currency -> adCurrency, decimal -> adDecimal, otherwise adNumeric with
+// rs:precision/rs:scale), boolean, string/char (rs:dbtype str -> the ANSI
+// types, rs:fixedlength/rs:long choose fixed/long), dateTime (rs:dbtype
+// variantdate -> adDate, otherwise adDBTimeStamp), date, time, uuid, bin.hex.
+// Schema attributes read: rs:number, rs:name, rs:nullable, rs:maybenull,
+// rs:writeunknown, rs:hidden, rs:keycolumn, rs:autoincrement,
+// rs:basecatalog, rs:baseschema, rs:basetable, rs:basecolumn; unknown ones
+// are ignored. An attribute missing from a z:row is a null value. Rows are
+// the z:row elements of rs:data and of an rs:insert inside it.
+//
+// A malformed document raises one EAdoXmlError (an EDatabaseError) that
+// names what is wrong: not XML (with the parser's reason and offset), no
+// rowset schema, a column without name or with an unknown type, a row
+// attribute that no column declares, or a value that does not read as its
+// column's type (naming the row number, the column and the value).
+//
+// Writing produces the same format from a recordset's current view (its
+// filter and sort), declaring every column, hidden ones included; names that
+// are not XML names are written as c0, c1, ... with rs:name.
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+#include "Recordset.h"
+#include "RowStore.h"
+#include "rtl/SysUtils.h"
+
+LW_DECLARE_EXCEPTION(EAdoXmlError, EDatabaseError)
+
+namespace AdoXml {
+
+std::shared_ptr<RowStore> ReadRows(const char* utf8, std::size_t size);
+std::shared_ptr<RowStore> ReadRows(const QString& xml);
+
+RecordsetPtr Read(const QString& xml);
+RecordsetPtr Read(const QByteArray& utf8);
+// EAdoXmlError also when the file cannot be read.
+RecordsetPtr ReadFile(const QString& path);
+
+// UTF-8 bytes (no BOM, no XML declaration) and the same as text.
+QByteArray Write(const Recordset& recordset);
+QString WriteText(const Recordset& recordset);
+
+} // namespace AdoXml

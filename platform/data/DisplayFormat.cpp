@@ -1,0 +1,464 @@
+#include "DisplayFormat.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "rtl/StrUtils.h"
+
+// --- separators --------------------------------------------------------------
+
+TNumberFormat TNumberFormat::FromLocale(const QLocale& locale) {
+    TNumberFormat f;
+    f.DecimalSeparator = locale.decimalPoint();
+    f.ThousandSeparator = locale.groupSeparator();
+    return f;
+}
+
+namespace {
+
+std::optional<TNumberFormat>& CurrentFormat() {
+    static std::optional<TNumberFormat> format;
+    return format;
+}
+
+} // namespace
+
+const TNumberFormat& NumberFormat() {
+    auto& f = CurrentFormat();
+    if (!f)
+        f = TNumberFormat::FromLocale(QLocale::system());
+    return *f;
+}
+
+void SetNumberFormat(const TNumberFormat& format) {
+    CurrentFormat() = format;
+}
+void ResetNumberFormat() {
+    CurrentFormat().reset();
+}
+
+QString FloatToDisplayText(double value) {
+    QString text = FloatToStr(value);
+    const QString& sep = NumberFormat().DecimalSeparator;
+    if (sep != QLatin1String("."))
+        text.replace(u'.', sep);
+    return text;
+}
+
+// --- compiling -----------------------------------------------------------------
+
+namespace {
+
+using Section = TFloatFormat::Section;
+using Item = TFloatFormat::Item;
+
+Section CompileSection(const QString& text) {
+    Section s;
+    s.Empty = text.isEmpty();
+    bool afterPoint = false;
+    int intZeroAt = -1, decLastZero = -1;
+    const auto literal = [&](const QString& t) {
+        if (!s.Items.empty() && s.Items.back().Kind == Item::Literal)
+            s.Items.back().Text += t;
+        else
+            s.Items.push_back(Item{Item::Literal, t});
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = text.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? text.size() : end;
+            literal(text.mid(i + 1, stop - i - 1));
+            i = stop;
+        } else if (c == u'0' || c == u'#') {
+            Item item{Item::Digit, {}};
+            item.Zero = c == u'0';
+            if (afterPoint) {
+                if (item.Zero)
+                    decLastZero = s.DecPlaceholders;
+                ++s.DecPlaceholders;
+            } else {
+                if (item.Zero && intZeroAt < 0)
+                    intZeroAt = s.IntPlaceholders;
+                ++s.IntPlaceholders;
+            }
+            s.Items.push_back(item);
+        } else if (c == u'.') {
+            if (!afterPoint) {
+                afterPoint = true;
+                s.Items.push_back(Item{Item::Point, {}});
+            }
+        } else if (c == u',') {
+            s.Thousands = true;
+        } else if ((c == u'E' || c == u'e') && i + 1 < text.size() &&
+                   (text[i + 1] == u'+' || text[i + 1] == u'-') && !s.Scientific) {
+            Item item{Item::Exponent, c};
+            item.ExponentSign = text[i + 1] == u'+';
+            i += 2;
+            while (i < text.size() && text[i] == u'0') {
+                ++item.ExponentDigits;
+                ++i;
+            }
+            --i;
+            s.Scientific = true;
+            s.Items.push_back(item);
+        } else {
+            literal(QString(c));
+        }
+    }
+    // The common shape: [literal] digits [. digits] [literal].
+    {
+        std::size_t i = 0;
+        const auto& items = s.Items;
+        if (i < items.size() && items[i].Kind == Item::Literal)
+            s.Prefix = items[i++].Text;
+        while (i < items.size() && items[i].Kind == Item::Digit)
+            ++i;
+        if (i < items.size() && items[i].Kind == Item::Point)
+            ++i;
+        while (i < items.size() && items[i].Kind == Item::Digit)
+            ++i;
+        if (i < items.size() && items[i].Kind == Item::Literal)
+            s.Suffix = items[i++].Text;
+        s.Simple = i == items.size() && !s.Scientific && s.IntPlaceholders > 0;
+    }
+    for (const Item& item : s.Items)
+        if (item.Kind == Item::Literal)
+            s.LiteralChars += static_cast<int>(item.Text.size());
+        else if (item.Kind == Item::Exponent)
+            s.LiteralChars += item.ExponentDigits + 8;
+    s.MinIntDigits = intZeroAt < 0 ? 0 : s.IntPlaceholders - intZeroAt;
+    s.MinDecDigits = decLastZero + 1;
+    return s;
+}
+
+// The 15 significant digits of |value|: value = 0.D × 10^PointPos.
+struct DecimalDigits {
+    char D[24];
+    int Count = 0;
+    int PointPos = 0;
+    bool Zero = true;
+
+    explicit DecimalDigits(double value) {
+        value = std::fabs(value);
+        if (value == 0 || !std::isfinite(value)) {
+            Count = 0;
+            return;
+        }
+        // The shortest text that reads back as the value is the value's
+        // 15-digit rounding whenever it has at most 15 digits (decimals of
+        // 15 digits lie further apart than a double's precision); longer
+        // ones are rounded to 15 digits.
+        char buf[40];
+        auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+        if (!Read(buf, r.ptr)) {
+            r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+            Read(buf, r.ptr);
+        }
+        while (Count > 1 && D[Count - 1] == '0')
+            --Count;
+        Zero = false;
+    }
+
+    DecimalDigits() = default;
+
+    // The digits of |value| rounded to `decimals` places straight from the
+    // scaled value, when that is exactly what rounding its 15 significant
+    // digits gives: the scaled value stays below 10^15 and is not within the
+    // 15-digit uncertainty of a tie (2.675 is, and takes the slow path).
+    bool ReadRounded(double value, int decimals) {
+        static constexpr long double kPow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                                 1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                                 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+        if (decimals < 0 || decimals > 18 || !std::isfinite(value))
+            return false;
+        long double scaled = std::fabs(static_cast<long double>(value)) * kPow10[decimals];
+        if (!(scaled < 1e18L))
+            return false;
+        // Beyond 15 digits the last allowed place lies past the significant
+        // digits: round at the 15th digit instead (k places further left).
+        int k = 0;
+        long double tolerance = scaled * 1e-14L + 1e-300L;
+        if (scaled >= 1e15L) {
+            k = scaled < 1e16L ? 1 : (scaled < 1e17L ? 2 : 3);
+            scaled /= kPow10[k];
+            tolerance = scaled * 1e-17L; // only true ties of the binary value
+        }
+        const long double whole = std::floor(scaled);
+        const long double frac = scaled - whole;
+        if (std::fabs(frac - 0.5L) <= tolerance)
+            return false;
+        const auto n = static_cast<std::uint64_t>(whole) + (frac > 0.5L ? 1 : 0);
+        if (n == 0) {
+            Count = 0;
+            Zero = true;
+            return true;
+        }
+        const auto r = std::to_chars(D, D + sizeof D, n);
+        Count = static_cast<int>(r.ptr - D);
+        PointPos = Count + k - decimals;
+        while (Count > 0 && D[Count - 1] == '0')
+            --Count;
+        Zero = false;
+        return true;
+    }
+
+    // Reads "d.ddde+XX"; false when it has more than 15 digits.
+    bool Read(const char* p, const char* end) {
+        Count = 0;
+        for (; p < end && *p != 'e'; ++p) {
+            if (*p == '.')
+                continue;
+            if (Count == 15)
+                return false;
+            D[Count++] = *p;
+        }
+        ++p; // 'e'
+        const bool negative = *p == '-';
+        ++p; // sign
+        int exp = 0;
+        for (; p < end; ++p)
+            exp = exp * 10 + (*p - '0');
+        PointPos = (negative ? -exp : exp) + 1;
+        return true;
+    }
+
+    // Rounds half away from zero, keeping `keep` digits (from the first).
+    void RoundTo(int keep) {
+        if (Zero || keep >= Count)
+            return;
+        if (keep < 0) {
+            Count = 0;
+            Zero = true;
+            return;
+        }
+        const bool up = D[keep] >= '5';
+        Count = keep;
+        if (up) {
+            int i = keep - 1;
+            while (i >= 0 && D[i] == '9') {
+                D[i] = '0';
+                --i;
+            }
+            if (i >= 0) {
+                ++D[i];
+            } else {
+                std::memmove(D + 1, D, static_cast<std::size_t>(Count));
+                D[0] = '1';
+                ++Count;
+                ++PointPos;
+            }
+        }
+        while (Count > 0 && D[Count - 1] == '0')
+            --Count;
+        Zero = Count == 0;
+    }
+
+    char DigitAt(int i) const { return i >= 0 && i < Count ? D[i] : '0'; }
+};
+
+// Writes straight into a QString sized beforehand.
+struct Writer {
+    char16_t* P;
+    void append(char16_t c) { *P++ = c; }
+};
+
+void Append(Writer& out, const QString& s) {
+    std::memcpy(out.P, s.utf16(), static_cast<std::size_t>(s.size()) * sizeof(char16_t));
+    out.P += s.size();
+}
+
+} // namespace
+
+TFloatFormat::TFloatFormat(const QString& mask) : FMask(mask) {
+    if (mask.isEmpty())
+        return;
+    // Split at ';' outside quotes.
+    QString current;
+    QChar quote;
+    for (QChar c : mask) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u';') {
+            FSections.push_back(CompileSection(current));
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    FSections.push_back(CompileSection(current));
+    if (FSections.size() > 3)
+        FSections.resize(3);
+}
+
+QString TFloatFormat::FormatFloat(const QString& mask, double value) {
+    return TFloatFormat(mask).Format(value);
+}
+
+QString TFloatFormat::Format(double value, const TNumberFormat& separators) const {
+    if (FSections.empty()) {
+        QString text = FloatToStr(value);
+        if (separators.DecimalSeparator != QLatin1String("."))
+            text.replace(u'.', separators.DecimalSeparator);
+        return text;
+    }
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+
+    // Round with the first section to learn whether the value is zero.
+    const Section* section = &FSections[0];
+    const bool negative = value < 0;
+    bool minus = false;
+    if (negative && FSections.size() >= 2 && !FSections[1].Empty) {
+        section = &FSections[1];
+    } else if (negative) {
+        minus = true;
+    }
+    DecimalDigits digits;
+    if (section->Scientific || !digits.ReadRounded(value, section->DecPlaceholders)) {
+        digits = DecimalDigits(value);
+        if (section->Scientific)
+            digits.RoundTo(std::max(1, section->IntPlaceholders + section->DecPlaceholders));
+        else
+            digits.RoundTo(digits.PointPos + section->DecPlaceholders);
+    }
+    if (digits.Zero) {
+        minus = false;
+        if (FSections.size() >= 3 && !FSections[2].Empty)
+            section = &FSections[2];
+        else if (negative)
+            section = &FSections[0];
+        digits = DecimalDigits(0.0);
+    }
+    const Section& s = *section;
+
+    // The integer digits to show and the exponent.
+    int exponent = 0;
+    int intCount = 0; // number of integer digits (before padding)
+    int intStart = 0; // index in digits.D of the first integer digit
+    if (s.Scientific) {
+        const int ip = std::max(1, s.IntPlaceholders);
+        exponent = digits.Zero ? 0 : digits.PointPos - ip;
+        intCount = digits.Zero ? 0 : ip;
+        intStart = 0;
+    } else {
+        intCount = std::max(0, digits.PointPos);
+        intStart = 0;
+    }
+    const int decStart = s.Scientific ? intCount : digits.PointPos; // D index of 1st decimal
+    const int shownInt = std::max(intCount, s.MinIntDigits);
+    // Digit of integer position p (0 = units), padded with zeros.
+    const auto intDigit = [&](int p) -> char16_t {
+        const int idx = intStart + intCount - 1 - p;
+        return p < intCount ? static_cast<char16_t>(digits.DigitAt(idx)) : u'0';
+    };
+    const bool thousands = s.Thousands && !s.Scientific;
+    const qsizetype bound = s.LiteralChars + 1 +
+                            shownInt * (1 + (thousands ? separators.ThousandSeparator.size() : 0)) +
+                            separators.DecimalSeparator.size() + s.DecPlaceholders + 16;
+    QString result(bound, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(result.data());
+    Writer out{begin};
+    if (minus)
+        out.append(u'-');
+    const auto emitInt = [&](int p) {
+        out.append(intDigit(p));
+        if (thousands && p > 0 && p % 3 == 0)
+            Append(out, separators.ThousandSeparator);
+    };
+
+    // How many decimals are shown: trailing zeros dropped down to the minimum.
+    int decShown = s.DecPlaceholders;
+    while (decShown > s.MinDecDigits && digits.DigitAt(decStart + decShown - 1) == '0')
+        --decShown;
+
+    if (s.Simple) {
+        // Literal prefix, integer digits, decimals, literal suffix.
+        if (!s.Prefix.isEmpty())
+            Append(out, s.Prefix);
+        const QString& ts = separators.ThousandSeparator;
+        const bool oneCharSep = ts.size() == 1;
+        const char16_t sep = oneCharSep ? ts.front().unicode() : u',';
+        for (int p = shownInt - 1; p >= 0; --p) {
+            out.append(intDigit(p));
+            if (thousands && p > 0 && p % 3 == 0) {
+                if (oneCharSep)
+                    out.append(sep);
+                else
+                    Append(out, ts);
+            }
+        }
+        if (decShown > 0) {
+            Append(out, separators.DecimalSeparator);
+            for (int i = 0; i < decShown; ++i)
+                out.append(static_cast<char16_t>(digits.DigitAt(decStart + i)));
+        }
+        if (!s.Suffix.isEmpty())
+            Append(out, s.Suffix);
+        result.truncate(out.P - begin);
+        return result;
+    }
+
+    int intPh = 0; // integer placeholders seen
+    int decPh = 0; // decimal placeholders seen
+    bool intDone = false;
+    bool pointSeen = false;
+    const auto flushInt = [&]() {
+        // Integer digits beyond the placeholders go in front of the first one.
+        if (intDone)
+            return;
+        intDone = true;
+        for (int p = shownInt - 1; p >= s.IntPlaceholders; --p)
+            emitInt(p);
+    };
+    for (const Item& item : s.Items) {
+        switch (item.Kind) {
+        case Item::Literal:
+            Append(out, item.Text);
+            break;
+        case Item::Digit:
+            if (!pointSeen) {
+                flushInt();
+                const int p = s.IntPlaceholders - 1 - intPh; // its integer position
+                ++intPh;
+                if (p < shownInt)
+                    emitInt(p);
+            } else {
+                if (decPh < decShown)
+                    out.append(static_cast<char16_t>(digits.DigitAt(decStart + decPh)));
+                ++decPh;
+            }
+            break;
+        case Item::Point:
+            flushInt();
+            pointSeen = true;
+            if (decShown > 0)
+                Append(out, separators.DecimalSeparator);
+            break;
+        case Item::Exponent: {
+            flushInt();
+            out.append(item.Text.front().unicode());
+            if (exponent < 0)
+                out.append(u'-');
+            else if (item.ExponentSign)
+                out.append(u'+');
+            char buf[16];
+            const auto r = std::to_chars(buf, buf + sizeof buf, std::abs(exponent));
+            for (int pad = static_cast<int>(r.ptr - buf); pad < item.ExponentDigits; ++pad)
+                out.append(u'0');
+            for (const char* q = buf; q < r.ptr; ++q)
+                out.append(static_cast<char16_t>(*q));
+            break;
+        }
+        }
+    }
+    result.truncate(out.P - begin);
+    return result;
+}

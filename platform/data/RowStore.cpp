@@ -1,0 +1,298 @@
+#include "RowStore.h"
+
+#include <limits>
+
+#include "rtl/SysUtils.h"
+
+TColumnStorage StorageOfType(DataTypeEnum type) {
+    switch (type) {
+    case adTinyInt:
+    case adSmallInt:
+    case adInteger:
+    case adBigInt:
+    case adUnsignedTinyInt:
+    case adUnsignedSmallInt:
+    case adUnsignedInt:
+    case adUnsignedBigInt:
+        return TColumnStorage::Integer;
+    case adSingle:
+    case adDouble:
+    case adCurrency:
+    case adDecimal:
+    case adNumeric:
+    case adVarNumeric:
+        return TColumnStorage::Float;
+    case adDate:
+    case adDBDate:
+    case adDBTime:
+    case adDBTimeStamp:
+        return TColumnStorage::Date;
+    case adBoolean:
+        return TColumnStorage::Boolean;
+    case adBSTR:
+    case adChar:
+    case adVarChar:
+    case adLongVarChar:
+    case adWChar:
+    case adVarWChar:
+    case adLongVarWChar:
+    case adGUID:
+        return TColumnStorage::Text;
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary:
+        return TColumnStorage::Binary;
+    default:
+        throw EDatabaseError(QStringLiteral("Data type %1 is not supported").arg(type));
+    }
+}
+
+// --- TColumnData -----------------------------------------------------------
+
+QByteArray TColumnData::Bytes(std::size_t row) const {
+    const std::uint32_t from = FOffsets[row];
+    return QByteArray(FBytesData.data() + from, static_cast<qsizetype>(FOffsets[row + 1] - from));
+}
+
+void TColumnData::Reserve(std::size_t rows) {
+    switch (FStorage) {
+    case TColumnStorage::Integer:
+        FInts.reserve(rows);
+        break;
+    case TColumnStorage::Float:
+    case TColumnStorage::Date:
+        FReals.reserve(rows);
+        break;
+    case TColumnStorage::Boolean:
+        FBools.reserve(rows);
+        break;
+    case TColumnStorage::Text:
+    case TColumnStorage::Binary:
+        FOffsets.reserve(rows + 1);
+        break;
+    }
+}
+
+void TColumnData::ReserveText(std::size_t units) {
+    if (FStorage == TColumnStorage::Text)
+        FChars.reserve(units);
+    else if (FStorage == TColumnStorage::Binary)
+        FBytesData.reserve(units);
+}
+
+void TColumnData::AppendNull() {
+    if (FNulls.empty()) {
+        FNulls.reserve(
+            std::max(FInts.capacity(), std::max(FReals.capacity(),
+                                                std::max(FBools.capacity(), FOffsets.capacity()))));
+        FNulls.assign(FCount, 0);
+    }
+    FNulls.push_back(1);
+    ++FCount;
+    switch (FStorage) {
+    case TColumnStorage::Integer:
+        FInts.push_back(0);
+        break;
+    case TColumnStorage::Float:
+    case TColumnStorage::Date:
+        FReals.push_back(0);
+        break;
+    case TColumnStorage::Boolean:
+        FBools.push_back(0);
+        break;
+    case TColumnStorage::Text:
+    case TColumnStorage::Binary:
+        FOffsets.push_back(FOffsets.back());
+        break;
+    }
+}
+
+void TColumnData::EndString(std::size_t size) {
+    if (size > std::numeric_limits<std::uint32_t>::max())
+        throw EDatabaseError(QStringLiteral("The column's texts exceed 4 G characters"));
+    FOffsets.push_back(static_cast<std::uint32_t>(size));
+}
+
+void TColumnData::AppendText(QStringView text) {
+    Push();
+    FChars.insert(FChars.end(), text.utf16(), text.utf16() + text.size());
+    EndString(FChars.size());
+}
+
+void TColumnData::AppendUtf8(const char* text, std::size_t size) {
+    std::size_t i = 0;
+    const std::size_t start = FChars.size();
+    FChars.resize(start + size);
+    char16_t* out = FChars.data() + start;
+    while (i < size && static_cast<unsigned char>(text[i]) < 0x80) {
+        out[i] = static_cast<char16_t>(text[i]);
+        ++i;
+    }
+    if (i < size) {
+        // Not plain ASCII: let Qt decode the rest.
+        const QString rest = QString::fromUtf8(text + i, static_cast<qsizetype>(size - i));
+        FChars.resize(start + i);
+        FChars.insert(FChars.end(), rest.utf16(), rest.utf16() + rest.size());
+    }
+    Push();
+    EndString(FChars.size());
+}
+
+void TColumnData::AppendBytes(const char* data, std::size_t size) {
+    Push();
+    FBytesData.insert(FBytesData.end(), data, data + size);
+    EndString(FBytesData.size());
+}
+
+void TColumnData::ShrinkToFit() {
+    FInts.shrink_to_fit();
+    FReals.shrink_to_fit();
+    FBools.shrink_to_fit();
+    FChars.shrink_to_fit();
+    FBytesData.shrink_to_fit();
+    if (FStorage == TColumnStorage::Text || FStorage == TColumnStorage::Binary)
+        FOffsets.shrink_to_fit();
+    FNulls.shrink_to_fit();
+}
+
+std::size_t TColumnData::MemoryBytes() const {
+    return FInts.capacity() * sizeof(std::int64_t) + FReals.capacity() * sizeof(double) +
+           FBools.capacity() + FChars.capacity() * sizeof(char16_t) + FBytesData.capacity() +
+           FOffsets.capacity() * sizeof(std::uint32_t) + FNulls.capacity();
+}
+
+// --- RowStore --------------------------------------------------------------
+
+int RowStore::AddColumn(const TColumnInfo& info) {
+    if (FRowCount > 0)
+        throw EDatabaseError(QStringLiteral("Columns must be added before rows"));
+    if (info.Name.isEmpty())
+        throw EDatabaseError(QStringLiteral("A column needs a name"));
+    if (IndexOf(info.Name) >= 0)
+        throw EDatabaseError(QStringLiteral("Duplicate column name '%1'").arg(info.Name));
+    const TColumnStorage storage = StorageOfType(info.Type);
+    FInfos.push_back(info);
+    if (FInfos.back().XmlName.isEmpty())
+        FInfos.back().XmlName = info.Name;
+    FColumns.emplace_back(storage);
+    return static_cast<int>(FInfos.size()) - 1;
+}
+
+int RowStore::IndexOf(QStringView name) const {
+    for (std::size_t i = 0; i < FInfos.size(); ++i)
+        if (QStringView(FInfos[i].Name).compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void RowStore::Reserve(std::size_t rows) {
+    for (auto& c : FColumns)
+        c.Reserve(rows);
+}
+
+void RowStore::AppendValue(int column, const Variant& value) {
+    TColumnData& c = Column(column);
+    if (VarIsClear(value)) {
+        c.AppendNull();
+        return;
+    }
+    try {
+        switch (c.Storage()) {
+        case TColumnStorage::Integer:
+            c.AppendInt(value.AsInt64());
+            break;
+        case TColumnStorage::Float:
+            c.AppendReal(value.AsDouble());
+            break;
+        case TColumnStorage::Date:
+            c.AppendReal(value.AsDate());
+            break;
+        case TColumnStorage::Boolean:
+            c.AppendBool(value.AsBoolean());
+            break;
+        case TColumnStorage::Text:
+            c.AppendText(value.AsString());
+            break;
+        case TColumnStorage::Binary: {
+            const QByteArray bytes = QByteArray::fromHex(value.AsString().toLatin1());
+            c.AppendBytes(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            break;
+        }
+        }
+    } catch (const EVariantError&) {
+        throw EDatabaseError(QStringLiteral("Column '%1': value '%2' does not fit its type")
+                                 .arg(Info(column).Name, VarToStr(value)));
+    }
+}
+
+template <typename List> void RowStore::AppendRowOf(const List& values) {
+    if (static_cast<int>(values.size()) != ColumnCount())
+        throw EDatabaseError(QStringLiteral("A row needs %1 values, %2 given")
+                                 .arg(ColumnCount())
+                                 .arg(values.size()));
+    int i = 0;
+    for (const Variant& v : values)
+        AppendValue(i++, v);
+    ++FRowCount;
+}
+
+void RowStore::AppendRow(std::initializer_list<Variant> values) {
+    AppendRowOf(values);
+}
+void RowStore::AppendRow(const QList<Variant>& values) {
+    AppendRowOf(values);
+}
+
+void RowStore::CommitRows() {
+    if (FColumns.empty())
+        return;
+    const std::size_t n = FColumns.front().Count();
+    for (std::size_t i = 0; i < FColumns.size(); ++i)
+        if (FColumns[i].Count() != n)
+            throw EDatabaseError(QStringLiteral("Column '%1' holds %2 values, column '%3' %4")
+                                     .arg(FInfos[i].Name)
+                                     .arg(FColumns[i].Count())
+                                     .arg(FInfos.front().Name)
+                                     .arg(n));
+    FRowCount = n;
+}
+
+void RowStore::ShrinkToFit() {
+    for (auto& c : FColumns)
+        c.ShrinkToFit();
+}
+
+Variant RowStore::Value(int column, std::size_t row) const {
+    const TColumnData& c = Column(column);
+    if (c.IsNull(row))
+        return Null();
+    const DataTypeEnum type = Info(column).Type;
+    switch (c.Storage()) {
+    case TColumnStorage::Integer: {
+        const std::int64_t v = c.Int(row);
+        if (type == adBigInt || type == adUnsignedBigInt || type == adUnsignedInt)
+            return Variant(static_cast<long long>(v));
+        return Variant(static_cast<int>(v));
+    }
+    case TColumnStorage::Float:
+        if (type == adCurrency)
+            return Variant(Currency::FromDouble(c.Real(row)));
+        return Variant(c.Real(row));
+    case TColumnStorage::Date:
+        return Variant::FromDate(c.Real(row));
+    case TColumnStorage::Boolean:
+        return Variant(c.Bool(row));
+    case TColumnStorage::Text:
+        return Variant(c.Text(row).toString());
+    case TColumnStorage::Binary:
+        return Variant(QString::fromLatin1(c.Bytes(row).toHex()));
+    }
+    return Null();
+}
+
+std::size_t RowStore::MemoryBytes() const {
+    std::size_t n = 0;
+    for (const auto& c : FColumns)
+        n += c.MemoryBytes();
+    return n;
+}

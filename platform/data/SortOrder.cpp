@@ -1,0 +1,239 @@
+#include "SortOrder.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <numeric>
+
+#include "RowStore.h"
+#include "rtl/SysUtils.h"
+
+TSortOrder::TSortOrder(const QString& text, const RowStore& store) {
+    if (text.trimmed().isEmpty())
+        return;
+    const auto fail = [&](const QString& what) {
+        throw EDatabaseError(QStringLiteral("Sort \"%1\": %2").arg(text, what));
+    };
+    for (const QString& rawItem : text.split(u',')) {
+        QString item = rawItem.trimmed();
+        if (item.isEmpty())
+            fail(QStringLiteral("a field name is missing"));
+        TSortKey key;
+        const qsizetype blank = item.lastIndexOf(u' ');
+        if (blank > 0) {
+            const QString word = item.mid(blank + 1);
+            if (word.compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0) {
+                key.Descending = true;
+                item = item.left(blank).trimmed();
+            } else if (word.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0) {
+                item = item.left(blank).trimmed();
+            }
+        }
+        if (item.startsWith(u'[') && item.endsWith(u']') && item.size() >= 2)
+            item = item.mid(1, item.size() - 2);
+        if (item.isEmpty())
+            fail(QStringLiteral("a field name is missing"));
+        key.Column = store.IndexOf(item);
+        if (key.Column < 0)
+            fail(QStringLiteral("field '%1' not found").arg(item));
+        FKeys.push_back(key);
+    }
+}
+
+namespace {
+
+constexpr std::uint64_t kSign = 1ULL << 63;
+
+inline std::uint64_t DoubleCode(double d) {
+    if (d == 0)
+        d = 0; // -0 and +0 are one value
+    const auto bits = std::bit_cast<std::uint64_t>(d);
+    return (bits & kSign) ? ~bits : (bits | kSign);
+}
+
+// Ranks of the cells of a text or binary column: equal cells (texts without
+// regard to case) share a rank; null cells rank 0, values from 1.
+std::vector<std::uint64_t> Ranks(const TColumnData& c, std::size_t n) {
+    std::vector<std::uint32_t> rows;
+    rows.reserve(n);
+    for (std::size_t r = 0; r < n; ++r)
+        if (!c.IsNull(r))
+            rows.push_back(static_cast<std::uint32_t>(r));
+    const bool text = c.Storage() == TColumnStorage::Text;
+    const auto cmp = [&](std::uint32_t a, std::uint32_t b) {
+        if (text)
+            return c.Text(a).compare(c.Text(b), Qt::CaseInsensitive);
+        const QByteArray x = c.Bytes(a), y = c.Bytes(b);
+        return x < y ? -1 : (y < x ? 1 : 0);
+    };
+    std::sort(rows.begin(), rows.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return cmp(a, b) < 0; });
+    std::vector<std::uint64_t> rank(n, 0);
+    std::uint64_t current = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i == 0 || cmp(rows[i - 1], rows[i]) != 0)
+            ++current;
+        rank[rows[i]] = current;
+    }
+    return rank;
+}
+
+// The order-preserving codes of one key column, one or two keySlots (a null
+// slot before integers that have nulls), inverted for a descending key.
+struct SlotCodes {
+    std::vector<std::uint64_t> Codes;
+};
+
+void AddCodes(const TColumnData& c, std::size_t n, bool desc, std::vector<SlotCodes>& out) {
+    const auto slot = [&]() -> std::vector<std::uint64_t>& {
+        out.emplace_back();
+        out.back().Codes.resize(n);
+        return out.back().Codes;
+    };
+    const std::uint64_t flip = desc ? ~0ULL : 0ULL;
+    switch (c.Storage()) {
+    case TColumnStorage::Integer:
+        if (c.HasNulls()) {
+            auto& nulls = slot();
+            auto& values = slot();
+            for (std::size_t r = 0; r < n; ++r) {
+                const bool null = c.IsNull(r);
+                nulls[r] = (null ? 0 : 1) ^ flip;
+                values[r] = (null ? 0 : static_cast<std::uint64_t>(c.Int(r)) ^ kSign) ^ flip;
+            }
+        } else {
+            auto& values = slot();
+            const auto& v = c.Ints();
+            for (std::size_t r = 0; r < n; ++r)
+                values[r] = (static_cast<std::uint64_t>(v[r]) ^ kSign) ^ flip;
+        }
+        break;
+    case TColumnStorage::Float:
+    case TColumnStorage::Date: {
+        // Every double's code is above 0, which null takes.
+        auto& values = slot();
+        const auto& v = c.Reals();
+        for (std::size_t r = 0; r < n; ++r)
+            values[r] = (c.IsNull(r) ? 0 : DoubleCode(v[r])) ^ flip;
+        break;
+    }
+    case TColumnStorage::Boolean: {
+        auto& values = slot();
+        for (std::size_t r = 0; r < n; ++r)
+            values[r] = static_cast<std::uint64_t>(c.IsNull(r) ? 0 : (c.Bool(r) ? 2 : 1)) ^ flip;
+        break;
+    }
+    case TColumnStorage::Text:
+    case TColumnStorage::Binary: {
+        auto& values = slot();
+        values = Ranks(c, n);
+        if (desc)
+            for (auto& v : values)
+                v = ~v;
+        break;
+    }
+    }
+}
+
+template <std::size_t K>
+std::vector<std::uint32_t> SortPacked(const std::vector<std::uint64_t>& codes, std::size_t n) {
+    struct Item {
+        std::array<std::uint64_t, K> Key;
+        std::uint32_t Row;
+    };
+    std::vector<Item> items(n);
+    for (std::size_t r = 0; r < n; ++r) {
+        for (std::size_t k = 0; k < K; ++k)
+            items[r].Key[k] = codes[r * K + k];
+        items[r].Row = static_cast<std::uint32_t>(r);
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.Key < b.Key; });
+    std::vector<std::uint32_t> perm(n);
+    for (std::size_t i = 0; i < n; ++i)
+        perm[i] = items[i].Row;
+    return perm;
+}
+
+std::vector<std::uint32_t> SortWide(const std::vector<std::uint64_t>& codes, std::size_t n,
+                                    std::size_t width) {
+    std::vector<std::uint32_t> perm(n);
+    std::iota(perm.begin(), perm.end(), 0U);
+    std::stable_sort(perm.begin(), perm.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::uint64_t* x = codes.data() + std::size_t{a} * width;
+        const std::uint64_t* y = codes.data() + std::size_t{b} * width;
+        return std::lexicographical_compare(x, x + width, y, y + width);
+    });
+    return perm;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> TSortOrder::Permutation(const RowStore& store) const {
+    const std::size_t n = store.RowCount();
+    std::vector<SlotCodes> keySlots;
+    for (const TSortKey& k : FKeys)
+        AddCodes(store.Column(k.Column), n, k.Descending, keySlots);
+    if (keySlots.empty() || n == 0) {
+        std::vector<std::uint32_t> perm(n);
+        std::iota(perm.begin(), perm.end(), 0U);
+        return perm;
+    }
+    // Pack the keySlots into as few 64-bit words as their value ranges allow
+    // (most significant key first): the ledger's account set, date and kind
+    // fit into one word, so the sort compares one number per row.
+    std::vector<std::uint64_t> mins(keySlots.size()), bits(keySlots.size());
+    for (std::size_t s = 0; s < keySlots.size(); ++s) {
+        const auto [lo, hi] =
+            std::minmax_element(keySlots[s].Codes.begin(), keySlots[s].Codes.end());
+        mins[s] = *lo;
+        bits[s] = static_cast<std::uint64_t>(std::bit_width(*hi - *lo));
+    }
+    std::vector<std::size_t> wordOf(keySlots.size());
+    std::size_t words = 0, used = 64;
+    for (std::size_t s = 0; s < keySlots.size(); ++s) {
+        if (bits[s] == 0) {
+            wordOf[s] = SIZE_MAX; // a constant key orders nothing
+            continue;
+        }
+        if (used + bits[s] > 64) {
+            ++words;
+            used = 0;
+        }
+        wordOf[s] = words - 1;
+        used += bits[s];
+    }
+    if (words == 0) {
+        std::vector<std::uint32_t> perm(n);
+        std::iota(perm.begin(), perm.end(), 0U);
+        return perm;
+    }
+    std::vector<std::uint64_t> codes(n * words, 0);
+    for (std::size_t s = 0; s < keySlots.size(); ++s) {
+        if (wordOf[s] == SIZE_MAX)
+            continue;
+        const std::size_t w = wordOf[s];
+        const unsigned shift = static_cast<unsigned>(bits[s]);
+        const std::uint64_t lo = mins[s];
+        const std::vector<std::uint64_t>& c = keySlots[s].Codes;
+        for (std::size_t r = 0; r < n; ++r) {
+            std::uint64_t& word = codes[r * words + w];
+            word = (shift == 64 ? 0 : word << shift) | (c[r] - lo);
+        }
+        std::vector<std::uint64_t>().swap(keySlots[s].Codes);
+    }
+    switch (words) {
+    case 1:
+        return SortPacked<1>(codes, n);
+    case 2:
+        return SortPacked<2>(codes, n);
+    case 3:
+        return SortPacked<3>(codes, n);
+    case 4:
+        return SortPacked<4>(codes, n);
+    default:
+        return SortWide(codes, n, words);
+    }
+}

@@ -1,0 +1,246 @@
+// Reading and writing ADO persisted XML.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "DataFixtures.h"
+#include "data/AdoXml.h"
+
+namespace {
+
+QString ReadText(const char* fixture) {
+    QFile f(FixturePath(fixture));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << fixture;
+    return QString::fromUtf8(f.readAll());
+}
+
+TEST(AdoXmlRead, ReadsAnAdoDocumentWithTypesNullsAndHiddenColumns) {
+    RecordsetPtr rs = AdoXml::ReadFile(FixturePath("ledger.xml"));
+    ASSERT_EQ(rs->RecordCount(), 3);
+    Fields& f = rs->Fields();
+    ASSERT_EQ(f.Count(), 12);
+
+    struct Expect {
+        const char* Name;
+        DataTypeEnum Type;
+        int Precision, Scale;
+    };
+    const Expect expected[] = {
+        {"L_ZTBH", adInteger, 10, 0},        {"D_RQ", adDBTimeStamp, 23, 3},
+        {"L_TZLB", adUnsignedTinyInt, 3, 0}, {"EN_JTQDWJZ", adNumeric, 18, 10},
+        {"EN_JTJZ", adNumeric, 18, 4},       {"EN_ZCFE", adNumeric, 24, 8},
+        {"EN_JTBL", adDouble, 15, 0},        {"EN_JE", adCurrency, 19, 0},
+        {"VC_BZ", adVarWChar, 0, 0},         {"计提 说明", adVarChar, 0, 0},
+        {"B_QY", adBoolean, 0, 0},           {"L_ID", adInteger, 10, 0}};
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(expected[i].Name);
+        EXPECT_EQ(f[i].Name(), QString::fromUtf8(expected[i].Name));
+        EXPECT_EQ(f[i].Type(), expected[i].Type);
+        EXPECT_EQ(f[i].Precision(), expected[i].Precision);
+        EXPECT_EQ(f[i].NumericScale(), expected[i].Scale);
+    }
+    // Schema attributes.
+    EXPECT_EQ(f[QStringLiteral("vc_bz")].DefinedSize(), 100);
+    EXPECT_FALSE(f[0].Attributes() & adFldMayBeNull);
+    EXPECT_FALSE(f[0].Attributes() & adFldIsNullable);
+    EXPECT_TRUE(f[0].Attributes() & adFldKeyColumn);
+    EXPECT_TRUE(f[0].Attributes() & adFldFixed);
+    EXPECT_TRUE(f[3].Attributes() & adFldIsNullable);
+    EXPECT_TRUE(f[3].Attributes() & adFldMayBeNull);
+    EXPECT_EQ(f[0].Info().BaseTable, QStringLiteral("T_FXJJTHB"));
+    EXPECT_EQ(f[0].Info().BaseColumn, QStringLiteral("L_ZTBH"));
+    EXPECT_EQ(f[0].Info().BaseCatalog, QStringLiteral("lwfa"));
+    EXPECT_TRUE(f[11].Hidden());
+    EXPECT_TRUE(f[11].Attributes() & adFldHidden);
+    EXPECT_TRUE(f[11].Info().AutoIncrement);
+    EXPECT_FALSE(f[10].Hidden());
+    EXPECT_EQ(f[9].Info().XmlName, QStringLiteral("c9"));
+
+    // Row 1: every value present.
+    EXPECT_EQ(VarType(f[0].Value()), varInteger);
+    EXPECT_EQ(f[0].Value().AsInteger(), 3);
+    EXPECT_EQ(VarType(f[1].Value()), varDate);
+    EXPECT_EQ(f[1].Value().AsDate(), EncodeDate(2024, 1, 31));
+    EXPECT_EQ(f[2].Value().AsInteger(), 1);
+    EXPECT_DOUBLE_EQ(f[3].Value().AsDouble(), 1.0234567891);
+    EXPECT_DOUBLE_EQ(f[4].Value().AsDouble(), 1234567.1235);
+    EXPECT_DOUBLE_EQ(f[6].Value().AsDouble(), 1.5);
+    EXPECT_EQ(VarType(f[7].Value()), varCurrency);
+    EXPECT_EQ(f[7].Value().AsCurrency().Value, 185185069);
+    EXPECT_EQ(f[8].Value().AsString(), QStringLiteral("一月计提"));
+    EXPECT_EQ(f[9].Value().AsString(), QStringLiteral("说明 & 备注"));
+    EXPECT_EQ(f[10].Value().AsBoolean(), true);
+    EXPECT_EQ(f[11].Value().AsInteger(), 101);
+
+    // Row 2: missing attributes are nulls.
+    rs->MoveNext();
+    EXPECT_TRUE(f[6].IsNull());
+    EXPECT_TRUE(f[8].IsNull());
+    EXPECT_TRUE(f[9].IsNull());
+    EXPECT_EQ(f[10].Value().AsBoolean(), false);
+    EXPECT_EQ(f[1].Value().AsDate(), EncodeDate(2024, 2, 29));
+    EXPECT_EQ(f[7].Value().AsCurrency().Value, -2000000);
+
+    // Row 3: a time of day.
+    rs->MoveNext();
+    EXPECT_EQ(f[1].Value().AsDate(), EncodeDateTime(2023, 12, 31, 15, 30, 0));
+    EXPECT_TRUE(f[3].IsNull());
+    EXPECT_EQ(f[7].Value().AsCurrency().Value, 0);
+}
+
+TEST(AdoXmlRead, ReadsTextAndBytesAlike) {
+    const QString text = ReadText("ledger.xml");
+    auto fromText = AdoXml::Read(text);
+    auto fromBytes = AdoXml::Read(text.toUtf8());
+    EXPECT_EQ(fromText->RecordCount(), 3);
+    EXPECT_EQ(fromBytes->Collect(QStringLiteral("VC_BZ")).AsString(),
+              fromText->Collect(QStringLiteral("VC_BZ")).AsString());
+}
+
+struct MalformedCase {
+    const char* Fixture;
+    std::vector<const char*> Parts; // the message names these
+};
+
+class AdoXmlMalformed : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(AdoXmlMalformed, RaisesOneClearError) {
+    const MalformedCase& c = GetParam();
+    QString message;
+    try {
+        AdoXml::ReadFile(FixturePath(c.Fixture));
+        ADD_FAILURE() << "no error for " << c.Fixture;
+    } catch (const EAdoXmlError& e) {
+        message = e.Message();
+    }
+    for (const char* part : c.Parts)
+        EXPECT_TRUE(message.contains(QString::fromUtf8(part)))
+            << message.toStdString() << " lacks " << part;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, AdoXmlMalformed,
+    ::testing::Values(
+        MalformedCase{"bad-not-xml.xml", {"not a well-formed XML document", "offset"}},
+        MalformedCase{"bad-no-schema.xml", {"no rowset schema"}},
+        MalformedCase{"bad-undeclared.xml", {"row 2", "'AMOUNT'", "'12.5'", "no column"}},
+        MalformedCase{"bad-value.xml", {"row 3", "'D_RQ'", "'2024-02-30T00:00:00'", "date"}},
+        MalformedCase{"missing-file.xml", {"cannot read the file"}}));
+
+// A one-column document of the given type holding `value` in its second row.
+QString OneColumn(const char* dtType, const char* value, const char* dbType = nullptr) {
+    return QStringLiteral(
+               "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+               "xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+               "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
+               "<s:Schema id='RowsetSchema'><s:ElementType name='row' content='eltOnly'>"
+               "<s:AttributeType name='V' rs:number='1' rs:nullable='true'>"
+               "<s:datatype dt:type='%1'%3/></s:AttributeType></s:ElementType></s:Schema>"
+               "<rs:data><z:row/><z:row V='%2'/></rs:data></xml>")
+        .arg(QLatin1String(dtType), QString::fromUtf8(value),
+             dbType ? QStringLiteral(" rs:dbtype='%1'").arg(QLatin1String(dbType)) : QString());
+}
+
+struct ValueCase {
+    const char* DtType;
+    const char* Value;
+    bool Valid;
+};
+
+class AdoXmlValues : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(AdoXmlValues, ReadOrNameTheRowColumnAndValue) {
+    const ValueCase& c = GetParam();
+    const QString message = ErrorOf([&] { AdoXml::Read(OneColumn(c.DtType, c.Value)); });
+    if (c.Valid) {
+        EXPECT_EQ(message, QString()) << c.DtType << " " << c.Value;
+    } else {
+        EXPECT_TRUE(message.contains(
+            QStringLiteral("row 2, column 'V': the value '%1'").arg(QString::fromUtf8(c.Value))))
+            << message.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, AdoXmlValues,
+    ::testing::Values(ValueCase{"int", "42", true}, ValueCase{"int", "4.2", false},
+                      ValueCase{"int", "3000000000", false}, ValueCase{"i8", "3000000000", true},
+                      ValueCase{"i1", "-129", false}, ValueCase{"ui1", "255", true},
+                      ValueCase{"ui2", "-1", false},
+                      ValueCase{"ui8", "18446744073709551615", false},
+                      ValueCase{"r8", "1.5E+20", true}, ValueCase{"float", "-0.25", true},
+                      ValueCase{"float", "1,5", false}, ValueCase{"number", "12.3456", true},
+                      ValueCase{"number", "abc", false}, ValueCase{"boolean", "True", true},
+                      ValueCase{"boolean", "yes", false},
+                      ValueCase{"dateTime", "2024-02-29T23:59:59", true},
+                      ValueCase{"dateTime", "2023-02-29T00:00:00", false},
+                      ValueCase{"dateTime", "2024-01-31T24:00:00", false},
+                      ValueCase{"date", "2024-01-31", true}, ValueCase{"date", "31/01/2024", false},
+                      ValueCase{"time", "13:45:10", true}, ValueCase{"time", "13:61:00", false},
+                      ValueCase{"bin.hex", "0aFF", true}, ValueCase{"bin.hex", "0g", false},
+                      ValueCase{"uuid", "{5C0A7A4E-0000-4000-8000-000000000001}", true},
+                      ValueCase{"string", "anything", true}));
+
+TEST(AdoXmlRead, UnknownTypesAndRsAttributes) {
+    EXPECT_TRUE(ErrorOf([] {
+                    AdoXml::Read(OneColumn("i16", "1"));
+                }).contains(QStringLiteral("column 'V' has the unknown data type 'i16'")));
+    // Unknown rs: attributes are ignored.
+    QString doc = OneColumn("int", "7");
+    doc.replace(QStringLiteral("rs:nullable='true'"),
+                QStringLiteral("rs:nullable='true' rs:futureflag='whatever'"));
+    auto rs = AdoXml::Read(doc);
+    EXPECT_TRUE(rs->Fields()[0].IsNull());
+    rs->MoveNext();
+    EXPECT_EQ(rs->Fields()[0].Value().AsInteger(), 7);
+    // rs:dbtype chooses the ADO type.
+    EXPECT_EQ(AdoXml::Read(OneColumn("number", "1", "currency"))->Fields()[0].Type(), adCurrency);
+    EXPECT_EQ(AdoXml::Read(OneColumn("dateTime", "2024-01-01", "variantdate"))->Fields()[0].Type(),
+              adDate);
+    EXPECT_EQ(AdoXml::Read(OneColumn("string", "x", "str"))->Fields()[0].Type(), adVarChar);
+}
+
+TEST(AdoXmlWrite, WritesWhatItReadsBack) {
+    RecordsetPtr original = AdoXml::ReadFile(FixturePath("ledger.xml"));
+    original->SetSort(QStringLiteral("D_RQ"));
+    const QByteArray xml = AdoXml::Write(*original);
+    EXPECT_TRUE(xml.startsWith("<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'"));
+    EXPECT_TRUE(xml.contains("rs:name='计提 说明'"));
+    EXPECT_TRUE(xml.contains("rs:hidden='true'"));
+
+    RecordsetPtr copy = AdoXml::Read(xml);
+    ASSERT_EQ(copy->Fields().Count(), original->Fields().Count());
+    ASSERT_EQ(copy->RecordCount(), 3);
+    for (int i = 0; i < copy->Fields().Count(); ++i) {
+        const Field& a = original->Fields()[i];
+        const Field& b = copy->Fields()[i];
+        SCOPED_TRACE(a.Name().toStdString());
+        EXPECT_EQ(b.Name(), a.Name());
+        EXPECT_EQ(b.Type(), a.Type());
+        EXPECT_EQ(b.Precision(), a.Precision());
+        EXPECT_EQ(b.NumericScale(), a.NumericScale());
+        EXPECT_EQ(b.DefinedSize(), a.DefinedSize());
+        EXPECT_EQ(b.Attributes(), a.Attributes());
+        EXPECT_EQ(b.Info().BaseTable, a.Info().BaseTable);
+    }
+    // Rows come out in the sorted order, values and nulls intact.
+    for (original->MoveFirst(), copy->MoveFirst(); !copy->adoEOF();
+         original->MoveNext(), copy->MoveNext())
+        for (int i = 0; i < copy->Fields().Count(); ++i)
+            EXPECT_TRUE(copy->Fields()[i].Value() == original->Fields()[i].Value())
+                << i << " " << VarToStr(original->Fields()[i].Value()).toStdString();
+}
+
+TEST(AdoXmlWrite, WritesCodeBuiltRows) {
+    auto rs = Recordset::Create(SampleStore());
+    const QString text = AdoXml::WriteText(*rs);
+    EXPECT_TRUE(text.contains(QStringLiteral("NAME='O&apos;Brien'")) ||
+                text.contains(QStringLiteral("NAME=\"O'Brien\"")));
+    auto back = AdoXml::Read(text);
+    EXPECT_EQ(Ids(*back), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    back->SetAbsolutePosition(4);
+    EXPECT_TRUE(back->Collect(QStringLiteral("NAME")).IsNull());
+    EXPECT_EQ(back->Collect(QStringLiteral("D")).AsDate(), EncodeDate(2023, 12, 31));
+}
+
+} // namespace
