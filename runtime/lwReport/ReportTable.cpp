@@ -1,0 +1,7 @@
+#include "ReportTable.h"
+
+namespace lwreport {
+
+ReportTable::~ReportTable() = default;
+
+} // namespace lwreport

@@ -1,0 +1,258 @@
+#include "XlsxWriter.h"
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "TargetFile.h"
+#include "WorkbookLayout.h"
+#include "rtl/SysUtils.h"
+
+namespace lwreport {
+
+namespace {
+
+constexpr qint64 XlsxMaxRows = 1048576;
+constexpr int XlsxMaxColumns = 16384;
+
+uint8_t Alignment(ColumnAlignment alignment) {
+    switch (alignment) {
+    case ColumnAlignment::Left:
+        return LXW_ALIGN_LEFT;
+    case ColumnAlignment::Center:
+        return LXW_ALIGN_CENTER;
+    case ColumnAlignment::Right:
+        return LXW_ALIGN_RIGHT;
+    case ColumnAlignment::Default:
+        break;
+    }
+    return LXW_ALIGN_NONE;
+}
+
+struct ColumnFormats {
+    lxw_format* Data = nullptr; // the column's own cells
+    lxw_format* Date = nullptr; // date cells
+};
+
+lxw_format* NewFormat(lxw_workbook* workbook, const QString& numberFormat,
+                      ColumnAlignment alignment) {
+    lxw_format* format = workbook_add_format(workbook);
+    if (!numberFormat.isEmpty())
+        format_set_num_format(format, numberFormat.toUtf8().constData());
+    if (alignment != ColumnAlignment::Default)
+        format_set_align(format, Alignment(alignment));
+    return format;
+}
+
+// Writes the workbook's sheets; false with the reason on the first failure.
+class SheetsWriter {
+public:
+    SheetsWriter(ReportTable& table, lxw_workbook* workbook, const WorkbookLayout& layout)
+        : FTable(table), FWorkbook(workbook), FLayout(layout) {}
+
+    bool Write(QString& reason) {
+        CreateFormats();
+        for (int s = 0; s < FLayout.SheetCount(); ++s)
+            if (!WriteSheet(s, reason))
+                return false;
+        return true;
+    }
+
+private:
+    void CreateFormats() {
+        FTitle = workbook_add_format(FWorkbook);
+        format_set_bold(FTitle);
+        format_set_align(FTitle, LXW_ALIGN_CENTER);
+        format_set_align(FTitle, LXW_ALIGN_VERTICAL_CENTER);
+        FHeader = workbook_add_format(FWorkbook);
+        format_set_bold(FHeader);
+        format_set_align(FHeader, LXW_ALIGN_CENTER);
+        for (const ReportColumn& column : FTable.Columns()) {
+            ColumnFormats f;
+            const QString dateFormat =
+                column.Kind == ColumnKind::Date && !column.NumberFormat.isEmpty()
+                    ? column.NumberFormat
+                    : QStringLiteral("yyyy-mm-dd");
+            f.Date = NewFormat(FWorkbook, dateFormat, column.Alignment);
+            f.Data = column.Kind == ColumnKind::Date
+                         ? f.Date
+                         : NewFormat(FWorkbook, column.NumberFormat, column.Alignment);
+            FColumns.push_back(f);
+        }
+    }
+
+    static bool Check(lxw_error e, QString& reason) {
+        if (e == LXW_NO_ERROR)
+            return true;
+        reason = QString::fromUtf8(lxw_strerror(e));
+        return false;
+    }
+
+    bool WriteSheet(int sheet, QString& reason) {
+        const QByteArray name = FLayout.SheetName(sheet).toUtf8();
+        lxw_worksheet* ws = workbook_add_worksheet(FWorkbook, name.constData());
+        if (!ws) {
+            reason = QStringLiteral("无法创建工作表“%1”").arg(FLayout.SheetName(sheet));
+            return false;
+        }
+        const int columns = FTable.ColumnCount();
+        for (int c = 0; c < columns; ++c) {
+            const ReportColumn& column = FTable.Column(c);
+            if (!(column.Width > 0) || !std::isfinite(column.Width))
+                continue;
+            if (column.Unit == WidthUnit::Pixels)
+                worksheet_set_column_pixels(
+                    ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                    static_cast<uint32_t>(std::lround(std::min(column.Width, 2000.0))), nullptr);
+            else
+                worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                     std::min(column.Width, 255.0), nullptr);
+        }
+        const int header = FLayout.HeaderRows();
+        const qint64 rows = FLayout.RowsOn(sheet);
+        worksheet_freeze_panes(ws, static_cast<lxw_row_t>(header),
+                               static_cast<lxw_col_t>(FLayout.FrozenColumns()));
+        if (columns > 0 && !Check(worksheet_autofilter(ws, static_cast<lxw_row_t>(header - 1), 0,
+                                                       static_cast<lxw_row_t>(header - 1 + rows),
+                                                       static_cast<lxw_col_t>(columns - 1)),
+                                  reason))
+            return false;
+
+        if (FLayout.HasTitle()) {
+            const QByteArray title = CellText(FTable.Title()).toUtf8();
+            const lxw_error e =
+                columns > 1
+                    ? worksheet_merge_range(ws, 0, 0, 0, static_cast<lxw_col_t>(columns - 1),
+                                            title.constData(), FTitle)
+                    : worksheet_write_string(ws, 0, 0, title.constData(), FTitle);
+            if (!Check(e, reason))
+                return false;
+        }
+        const auto titleRow = static_cast<lxw_row_t>(header - 1);
+        for (int c = 0; c < columns; ++c) {
+            const QByteArray text = CellText(FTable.Column(c).Title).toUtf8();
+            if (!Check(worksheet_write_string(ws, titleRow, static_cast<lxw_col_t>(c),
+                                              text.constData(), FHeader),
+                       reason))
+                return false;
+        }
+
+        const qint64 first = FLayout.FirstRow(sheet);
+        for (qint64 r = 0; r < rows; ++r) {
+            const auto row = static_cast<lxw_row_t>(header + r);
+            for (int c = 0; c < columns; ++c) {
+                FTable.Cell(first + r, c, FValue);
+                if (!Check(WriteCell(ws, row, static_cast<lxw_col_t>(c),
+                                     FColumns[static_cast<size_t>(c)]),
+                           reason))
+                    return false;
+            }
+        }
+        // Rows go to a temporary file as they are written: a failed write there
+        // (a full disk) would otherwise surface only as a shortened sheet.
+        if (ws->optimize_tmpfile &&
+            (std::fflush(ws->optimize_tmpfile) != 0 || std::ferror(ws->optimize_tmpfile))) {
+            reason = qt_error_string(errno);
+            return false;
+        }
+        return true;
+    }
+
+    lxw_error WriteString(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const QString& text,
+                          lxw_format* format) {
+        FUtf8 = CellText(text).toUtf8();
+        return worksheet_write_string(ws, row, col, FUtf8.constData(), format);
+    }
+
+    lxw_error WriteCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const ColumnFormats& f) {
+        switch (FValue.Kind) {
+        case CellKind::Empty:
+            return LXW_NO_ERROR;
+        case CellKind::Text:
+            if (FValue.Text.isEmpty())
+                return LXW_NO_ERROR;
+            return WriteString(ws, row, col, FValue.Text, f.Data);
+        case CellKind::Number:
+            if (!std::isfinite(FValue.Number))
+                return WriteString(ws, row, col, NumberFallbackText(FValue.Number), f.Data);
+            return worksheet_write_number(ws, row, col, FValue.Number, f.Data);
+        case CellKind::Date: {
+            double serial = 0;
+            if (!ExcelDateSerial(FValue.Number, serial))
+                return WriteString(ws, row, col, DateFallbackText(FValue.Number), f.Data);
+            return worksheet_write_number(ws, row, col, serial, f.Date);
+        }
+        case CellKind::Boolean:
+            return worksheet_write_boolean(ws, row, col, FValue.Bool ? 1 : 0, f.Data);
+        }
+        return LXW_NO_ERROR;
+    }
+
+    ReportTable& FTable;
+    lxw_workbook* FWorkbook;
+    const WorkbookLayout& FLayout;
+    lxw_format* FTitle = nullptr;
+    lxw_format* FHeader = nullptr;
+    std::vector<ColumnFormats> FColumns;
+    CellValue FValue;
+    QByteArray FUtf8;
+};
+
+} // namespace
+
+bool WriteXlsx(ReportTable& table, const QString& fileName, QString& error) {
+    if (table.ColumnCount() > XlsxMaxColumns) {
+        error = QStringLiteral("Excel 工作簿（.xlsx）最多只能有%1列，表格有%2列。")
+                    .arg(XlsxMaxColumns)
+                    .arg(table.ColumnCount());
+        return false;
+    }
+    TargetFile target;
+    if (!target.Create(fileName, error))
+        return false;
+    // libxlsxwriter opens the file by name.
+    target.File().close();
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray path = QFile::encodeName(target.TempPath());
+    lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
+    if (!workbook) {
+        error = target.WriteError(qt_error_string(errno));
+        return false;
+    }
+
+    QString reason;
+    bool ok = false;
+    try {
+        const WorkbookLayout layout(table, XlsxMaxRows);
+        SheetsWriter sheets(table, workbook, layout);
+        ok = sheets.Write(reason);
+    } catch (const Exception& e) {
+        reason = e.Message();
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    } catch (...) {
+        reason = QStringLiteral("未知错误");
+    }
+    // Closing writes the file and frees the workbook on every path; after a
+    // failure the file is discarded.
+    errno = 0;
+    const lxw_error closed = workbook_close(workbook);
+    const int closeErrno = errno;
+    if (!ok) {
+        error = target.WriteError(reason);
+        return false;
+    }
+    if (closed != LXW_NO_ERROR) {
+        error = target.WriteError(closeErrno != 0 ? qt_error_string(closeErrno)
+                                                  : QString::fromUtf8(lxw_strerror(closed)));
+        return false;
+    }
+    return target.Commit(error);
+}
+
+} // namespace lwreport

@@ -1,0 +1,172 @@
+// The display-mask conversion, the sheet layout and the value conversions the
+// two writers share.
+#include <gtest/gtest.h>
+
+#include "WorkbookReader.h"
+#include "runtime/lwReport/ExcelNumberFormat.h"
+#include "runtime/lwReport/WorkbookLayout.h"
+
+using namespace lwreport;
+using lwreport::test::GeneratedTable;
+
+TEST(ExcelNumberFormat, TurnsDisplayMasksIntoExcelFormats) {
+    const struct {
+        const char* mask;
+        const char* excel;
+    } cases[] = {
+        {"", ""},
+        {",##0.00##", "#,##0.00##"},
+        {",##0.00######", "#,##0.00######"},
+        {"0.00", "0.00"},
+        {"#,##0", "#,##0"},
+        {"#,##0.00", "#,##0.00"},
+        {",0", "#,##0"},
+        {"0,000.00", "0,000.00"},
+        {"00000", "00000"},
+        {",00000", "00,000"},
+        {"0.00,", "#,##0.00"},  // a trailing "," groups, never scales
+        {"0.00%", "0.00\"%\""}, // "%" is text: no scaling, as the grid shows it
+        {"#.##", "#.##"},
+        {"0.0.0", "0.00"}, // later points are ignored
+        {"0.###E+00", "0.###E+00"},
+        {"0E-", "0E-0"},
+        {"'¥'#,##0.00", "\"¥\"#,##0.00"},
+        {"0.00\"元\"", "0.00\"元\""},
+        {"0 'kg'", "0 \"kg\""},
+        {"0.00 m", "0.00 \"m\""}, // letters would be date codes
+        {"'a\"b'0", "\"a\"\\\"\"b\"0"},
+        {"#,##0.00;(#,##0.00)", "#,##0.00;(#,##0.00)"},
+        {"0.00;-0.00;'零'", "0.00;-0.00;\"零\""},
+        {",0.00;;", "#,##0.00;-#,##0.00;#,##0.00"}, // empty sections as the grid fills them
+        {"0;0;0;0", "0;0;0"},
+        {"0.00';'0", "0.00\";\"0"}, // a quoted ";" separates nothing
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExcelNumberFormat(QString::fromUtf8(c.mask)).toStdString(), c.excel)
+            << "mask " << c.mask;
+}
+
+TEST(ExcelNumberFormat, TurnsDateFormatsIntoExcelCodes) {
+    const struct {
+        const char* format;
+        const char* excel;
+    } cases[] = {
+        {"", "yyyy-mm-dd"},
+        {"yyyy-mm-dd", "yyyy-mm-dd"},
+        {"YYYY-MM-DD", "yyyy-mm-dd"},
+        {"yyyy-mm-dd hh:nn:ss", "yyyy-mm-dd hh:mm:ss"},
+        {"hh:nn:ss.zzz", "hh:mm:ss.000"},
+        {"yyyy/m/d", "yyyy/m/d"},
+        {"yyyy'年'm'月'd'日'", "yyyy\"年\"m\"月\"d\"日\""},
+        {"yyyy年m月", "yyyy\"年\"m\"月\""},
+        {"h:nn am/pm", "h:mm AM/PM"},
+        {"dd.mm.yy", "dd.mm.yy"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExcelDateFormat(QString::fromUtf8(c.format)).toStdString(), c.excel)
+            << "format " << c.format;
+}
+
+TEST(WorkbookLayout, SplitsRowsOverSheetsWithTheirHeaders) {
+    const struct {
+        const char* title;
+        qint64 rows;
+        int sheets;
+        int header;
+        qint64 lastSheetRows;
+    } cases[] = {
+        {"", 0, 1, 1, 0},
+        {"台账", 0, 1, 2, 0},
+        {"", 65535, 1, 1, 65535},
+        {"", 65536, 2, 1, 1},
+        {"台账", 65534, 1, 2, 65534},
+        {"台账", 65535, 2, 2, 1},
+        {"台账", 70000, 2, 2, 70000 - 65534},
+        {"台账", 3 * 65534 + 5, 4, 2, 5},
+    };
+    for (const auto& c : cases) {
+        GeneratedTable table(c.rows, [](qint64, int, CellValue&) {});
+        table.SetTitle(QString::fromUtf8(c.title));
+        const WorkbookLayout layout(table, 65536);
+        SCOPED_TRACE(std::string(c.title) + " " + std::to_string(c.rows));
+        EXPECT_EQ(layout.SheetCount(), c.sheets);
+        EXPECT_EQ(layout.HeaderRows(), c.header);
+        EXPECT_EQ(layout.RowsOn(layout.SheetCount() - 1), c.lastSheetRows);
+        qint64 total = 0;
+        for (int s = 0; s < layout.SheetCount(); ++s) {
+            EXPECT_EQ(layout.FirstRow(s), total);
+            EXPECT_LE(layout.RowsOn(s) + layout.HeaderRows(), 65536);
+            total += layout.RowsOn(s);
+        }
+        EXPECT_EQ(total, c.rows);
+    }
+}
+
+TEST(WorkbookLayout, NamesSheetsAsExcelAllows) {
+    const struct {
+        const char* title;
+        int sheet;
+        const char* name;
+    } cases[] = {
+        {"", 0, "Sheet1"},
+        {"", 2, "Sheet3"},
+        {"风险金计提回补台账", 0, "风险金计提回补台账"},
+        {"风险金计提回补台账", 1, "风险金计提回补台账 (2)"},
+        {"a/b:c[d]*?\\e", 0, "abcde"},
+        {"'quoted'", 0, "quoted"},
+        {"[]", 1, "Sheet2"},
+        {"0123456789012345678901234567890123456789", 0, "0123456789012345678901234567890"},
+        {"0123456789012345678901234567890123456789", 11, "01234567890123456789012345 (12)"},
+    };
+    for (const auto& c : cases) {
+        GeneratedTable table((c.sheet + 1) * qint64(65534), [](qint64, int, CellValue&) {});
+        table.SetTitle(QString::fromUtf8(c.title));
+        const WorkbookLayout layout(table, 65536);
+        const QString name = layout.SheetName(c.sheet);
+        EXPECT_EQ(name.toStdString(), c.name) << c.title;
+        EXPECT_LE(name.size(), 31);
+    }
+}
+
+TEST(WorkbookLayout, ConvertsWidthsDatesAndLongTexts) {
+    const struct {
+        double width;
+        WidthUnit unit;
+        double excel;
+    } widths[] = {
+        {0, WidthUnit::Characters, 0},
+        {6, WidthUnit::Characters, 1718 / 256.0}, // (6 * 7 + 5) / 7, in 1/256
+        {10, WidthUnit::Characters, 2742 / 256.0},
+        {0.5, WidthUnit::Characters, 219 / 256.0},
+        {120, WidthUnit::Pixels, 4388 / 256.0}, // 120 px: 16.43 characters + padding
+        {64, WidthUnit::Pixels, 2340 / 256.0},
+        {6, WidthUnit::Pixels, 219 / 256.0},
+    };
+    for (const auto& w : widths) {
+        ReportColumn column;
+        column.Width = w.width;
+        column.Unit = w.unit;
+        EXPECT_DOUBLE_EQ(ExcelColumnWidth(column), w.excel) << w.width;
+    }
+
+    double serial = 0;
+    EXPECT_TRUE(ExcelDateSerial(EncodeDate(2024, 1, 31), serial));
+    EXPECT_EQ(serial, 45322);
+    EXPECT_TRUE(ExcelDateSerial(EncodeDateTime(2024, 3, 1, 12, 0, 0), serial));
+    EXPECT_EQ(serial, 45352.5);
+    EXPECT_TRUE(ExcelDateSerial(EncodeDate(1900, 3, 1), serial));
+    EXPECT_EQ(serial, 61);
+    EXPECT_TRUE(ExcelDateSerial(EncodeDate(1900, 2, 28), serial)); // before Excel's 1900-02-29
+    EXPECT_EQ(serial, 59);
+    EXPECT_TRUE(ExcelDateSerial(EncodeDate(1900, 1, 1), serial));
+    EXPECT_EQ(serial, 1);
+    EXPECT_FALSE(ExcelDateSerial(EncodeDate(1899, 12, 31), serial));
+    EXPECT_FALSE(ExcelDateSerial(-5, serial));
+    EXPECT_FALSE(ExcelDateSerial(std::nan(""), serial));
+    EXPECT_EQ(DateFallbackText(EncodeDate(1899, 12, 31)).toStdString(), "1899-12-31");
+
+    const QString emoji = QString::fromUtf8("😀");
+    const QString longText = QString(MaxCellText - 1, u'a') + emoji + QStringLiteral("tail");
+    EXPECT_EQ(CellText(longText).size(), MaxCellText - 1); // not half a surrogate pair
+    EXPECT_EQ(CellText(QStringLiteral("short")), QStringLiteral("short"));
+}
