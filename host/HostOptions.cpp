@@ -20,7 +20,19 @@ const TOptionSpec OptionSpecs[] = {
     {"h|help", nullptr, "Show this help and exit."},
     {"screenshot", "FILE.png",
      "Render the ledger window into FILE.png once it is shown, then exit."},
-    {"database", "URL", "Open this database instead of the default one (sqlite:PATH)."},
+    {"dump", nullptr,
+     "Print the grid as shown (titles, then one line per row, tab-separated), then exit."},
+    {"database", "URL",
+     "Open this database instead of the default one: sqlite:PATH (created and filled with "
+     "a sample ledger when new or empty)."},
+    {"books", "N,N,...", "Choose these account sets (default: every one the user may see)."},
+    {"from", "yyyy-mm-dd",
+     "Begin date of the range (default: a year before the accounting "
+     "date)."},
+    {"to", "yyyy-mm-dd", "End date of the range (default: the accounting date)."},
+    {"kind", "0|1|2", "Kind of rows: 0 all, 1 accruals, 2 write-backs."},
+    {"seed-rows", "N",
+     "Replace the database's sample ledger by a new one of N rows (for benchmarks)."},
 };
 
 QCommandLineOption MakeOption(const TOptionSpec& spec) {
@@ -31,24 +43,56 @@ QCommandLineOption MakeOption(const TOptionSpec& spec) {
     return QCommandLineOption(names, QString::fromLatin1(spec.Description));
 }
 
-bool CheckDatabaseUrl(const QString& url, THostOptions& options, QString& error) {
-    const QString scheme = QStringLiteral("sqlite:");
-    if (!url.startsWith(scheme)) {
-        error = QStringLiteral("--database: unsupported database \"%1\" (expected sqlite:PATH)")
-                    .arg(url);
+bool CheckBooks(const QString& text, THostOptions& options, QString& error) {
+    QList<int> books;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const QString trimmed = part.trimmed();
+        const int number = trimmed.toInt(&ok);
+        if (!ok || number <= 0 || trimmed.startsWith(QLatin1Char('+'))) {
+            error = QStringLiteral("--books: \"%1\" is not a list of account-set numbers "
+                                   "(such as 1,2)")
+                        .arg(text);
+            return false;
+        }
+        if (!books.contains(number))
+            books << number;
+    }
+    options.Books = books;
+    return true;
+}
+
+bool CheckDate(const QString& name, const QString& text, std::optional<QDate>& date,
+               QString& error) {
+    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid() || text.size() != 10) {
+        error = QStringLiteral("--%1: \"%2\" is not a date in the form yyyy-mm-dd").arg(name, text);
         return false;
     }
-    const QString path = url.mid(scheme.size());
-    if (path.isEmpty()) {
-        error = QStringLiteral("--database: sqlite: needs a file path");
+    date = d;
+    return true;
+}
+
+bool CheckKind(const QString& text, THostOptions& options, QString& error) {
+    if (text != QStringLiteral("0") && text != QStringLiteral("1") && text != QStringLiteral("2")) {
+        error = QStringLiteral("--kind: \"%1\" is not 0 (all), 1 (accruals) or 2 (write-backs)")
+                    .arg(text);
         return false;
     }
-    if (QFileInfo(path).isDir()) {
-        error = QStringLiteral("--database: \"%1\" is a directory, not a database file").arg(path);
+    options.Kind = text.toInt();
+    return true;
+}
+
+bool CheckSeedRows(const QString& text, THostOptions& options, QString& error) {
+    bool ok = false;
+    const qint64 rows = text.toLongLong(&ok);
+    if (!ok || rows <= 0 || rows > MaxSeedRows || text.startsWith(QLatin1Char('+'))) {
+        error = QStringLiteral("--seed-rows: \"%1\" is not a number of rows from 1 to %2")
+                    .arg(text)
+                    .arg(MaxSeedRows);
         return false;
     }
-    options.DatabaseUrl = url;
-    options.DatabasePath = path;
+    options.SeedRows = rows;
     return true;
 }
 
@@ -105,8 +149,24 @@ bool ParseHostOptions(const QStringList& arguments, THostOptions& options, QStri
     if (parser.isSet(QStringLiteral("screenshot")) &&
         !CheckScreenshotFile(parser.value(QStringLiteral("screenshot")), options, error))
         return false;
-    if (parser.isSet(QStringLiteral("database")) &&
-        !CheckDatabaseUrl(parser.value(QStringLiteral("database")), options, error))
+    options.Dump = parser.isSet(QStringLiteral("dump"));
+    const auto value = [&parser](const char* name) {
+        return parser.value(QString::fromLatin1(name));
+    };
+    const auto given = [&parser](const char* name) {
+        return parser.isSet(QString::fromLatin1(name));
+    };
+    if (given("database") && !ParseDatabaseUrl(value("database"), options.Database, error))
+        return false;
+    if (given("books") && !CheckBooks(value("books"), options, error))
+        return false;
+    if (given("from") && !CheckDate(QStringLiteral("from"), value("from"), options.From, error))
+        return false;
+    if (given("to") && !CheckDate(QStringLiteral("to"), value("to"), options.To, error))
+        return false;
+    if (given("kind") && !CheckKind(value("kind"), options, error))
+        return false;
+    if (given("seed-rows") && !CheckSeedRows(value("seed-rows"), options, error))
         return false;
     return true;
 }
@@ -132,7 +192,9 @@ QString HostHelpText() {
                     .arg(left[static_cast<int>(i)], -width)
                     .arg(QString::fromLatin1(OptionSpecs[i].Description));
     text += QStringLiteral(
-        "\nWithout a display the window is rendered on Qt's offscreen platform; when no\n"
-        "screenshot was asked for, one is written into the user's data folder.\n");
+        "\nWithout a display the window is rendered on Qt's offscreen platform; when nothing\n"
+        "headless was asked for, the grid is printed as --dump does and a screenshot is\n"
+        "written into the user's data folder.\n"
+        "The default database is ledger.sqlite in the user's data folder.\n");
     return text;
 }

@@ -3,20 +3,37 @@
 // help text that lists them. Parsing never exits the process; the caller
 // prints the one-line error and leaves with exit code 2.
 
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "LedgerDatabase.h"
 
 struct THostOptions {
     bool Help = false;
     // Render the window into this PNG once it is shown and laid out, then exit.
     QString ScreenshotFile;
-    // The database to open, as given ("sqlite:PATH"); empty for the default.
-    QString DatabaseUrl;
-    // The SQLite file named by DatabaseUrl.
-    QString DatabasePath;
+    // Print the grid as shown, then exit.
+    bool Dump = false;
+    // The database to open; Default for the file in the user's data folder.
+    TDatabaseLocation Database;
+    // Above 0: replace the database's sample by a new one of this many rows.
+    qint64 SeedRows = 0;
+    // The filters set on the window before it is shown; absent ones get the
+    // host's defaults (every account set the user sees, one year up to the
+    // accounting date, the window's kind).
+    std::optional<QList<int>> Books;
+    std::optional<QDate> From;
+    std::optional<QDate> To;
+    std::optional<int> Kind;
 
-    bool Headless() const { return !ScreenshotFile.isEmpty(); }
+    bool Headless() const { return Dump || !ScreenshotFile.isEmpty(); }
 };
+
+// The largest --seed-rows.
+inline constexpr qint64 MaxSeedRows = 20'000'000;
 
 // Parses the arguments after the program name. Answers false with a one-line
 // message in `error` for an unknown option, a missing or bad value or an

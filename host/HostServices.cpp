@@ -3,13 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
-TAccountBooks BuiltInAccountBooks() {
-    return {
-        {1, QStringLiteral("信托一号"), 3},
-        {2, QStringLiteral("信托二号"), 1},
-        {3, QStringLiteral("信托三号"), 7},
-    };
-}
+#include "LedgerBusinessService.h"
 
 QString HostSettingsFileName() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -18,9 +12,11 @@ QString HostSettingsFileName() {
     return QDir(dir).filePath(QStringLiteral("lwhost.ini"));
 }
 
-void RegisterLwHostServices(const QString& libraryDir, HWND (*moduleWindow)()) {
+void RegisterLwHostServices(const QString& libraryDir, HWND (*moduleWindow)(),
+                            TLedgerBusinessService& service, const TAccountBooks& books) {
     THostServices services;
-    services.AccountBooks = BuiltInAccountBooks();
+    services.BusinessService = service.AsService();
+    services.AccountBooks = books;
     services.ModuleInfo = [moduleWindow](HWND handle, QString& first, QString& second) {
         // Without a settings file there is nowhere to keep the module's
         // settings, so the host does not offer a section.

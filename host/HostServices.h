@@ -1,27 +1,27 @@
 #pragma once
-// The services lwhost hands the module through lwfaLib's registry: its
-// account sets, its answer about module windows, its settings file and the
+// The services lwhost hands the module and the run-time libraries through
+// lwfaLib's registry: its business service (TLedgerBusinessService over the
+// host's database), the account sets and grants of the host's user from the
+// same database, its answer about module windows, its settings file and the
 // directory of its run-time libraries (its own bin directory).
-//
-// Until the host has its database, the account sets are a small built-in
-// list; there is no business service yet, so the module's queries get
-// lwfaLib's "no service" answer.
 
 #include <QString>
 
 #include "lwfalib/lwHostServices.h"
 #include "vcl/Messages.h"
 
+class TLedgerBusinessService;
+
 // The INI section of the module's settings in the host's settings file.
 inline constexpr const char* ModuleSettingsSection = "lwFxjjthbtz";
-
-// The account sets the host offers, in the order the picker shows them.
-TAccountBooks BuiltInAccountBooks();
 
 // The user's settings file (lwhost.ini in the application data folder),
 // whose folder is created when missing. Empty when no folder could be made.
 QString HostSettingsFileName();
 
-// Registers everything. `moduleWindow` is asked for the handle of the window
-// the host created; the module-information answer knows that window only.
-void RegisterLwHostServices(const QString& libraryDir, HWND (*moduleWindow)());
+// Registers everything. `service` must outlive the registration (the host
+// clears the registry before it goes); `moduleWindow` is asked for the handle
+// of the window the host created; the module-information answer knows that
+// window only.
+void RegisterLwHostServices(const QString& libraryDir, HWND (*moduleWindow)(),
+                            TLedgerBusinessService& service, const TAccountBooks& books);

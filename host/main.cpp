@@ -1,20 +1,28 @@
-// lwhost: the host program. Creates the application, registers the host
-// services, loads the module library from its own directory, creates the
-// ledger window through Fxjjthbtz, chooses the first account set with
-// message 1594, shows the window and frees it on exit.
+// lwhost: the host program. Creates the application, opens the database
+// (creating and filling it on first use), registers the host services with
+// its business service, loads the module library from its own directory,
+// creates the ledger window through Fxjjthbtz, sets the window's filters
+// (account sets, date range, kind), shows the window and frees it on exit.
 //
-// Exit codes: 0 done, 1 the module could not be loaded or created, 2 a bad
-// command line.
+// Exit codes: 0 done, 1 the database, the module or the window failed (or
+// a headless run met an error message), 2 a bad command line.
 #include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QPointer>
 #include <QStandardPaths>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
+#include "GridDump.h"
+#include "HeadlessDialogs.h"
 #include "HostOptions.h"
 #include "HostServices.h"
+#include "LedgerBusinessService.h"
+#include "LedgerDatabase.h"
 #include "ModuleLibrary.h"
+#include "WindowFilters.h"
 #include "rtl/SysUtils.h"
 #include "vcl/Application.h"
 #include "vcl/Forms.h"
@@ -38,12 +46,18 @@ bool HasDisplay() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-// Lets the shown window finish its layout and painting, then writes what it
-// shows into `file`.
-bool SaveScreenshot(TForm* window, const QString& file, QString& error) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+// Lets the shown window finish what showing started: the navigation tree,
+// the frame's first query, layout and painting.
+void SettleWindow(TForm* window) {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
     TControl::AlignControls(window);
+}
+
+// Writes what the shown window shows into `file`.
+bool SaveScreenshot(TForm* window, const QString& file, QString& error) {
     const QPixmap picture = window->grab();
     if (picture.isNull()) {
         error = QStringLiteral("the window could not be rendered");
@@ -53,6 +67,17 @@ bool SaveScreenshot(TForm* window, const QString& file, QString& error) {
         error = QStringLiteral("cannot write %1").arg(file);
         return false;
     }
+    return true;
+}
+
+// Prints the window's grid; false when the window shows no grid.
+bool DumpGrid(TForm* window) {
+    TDBGridEh* grid = FindFirstGrid(window);
+    if (!grid)
+        return false;
+    for (const QString& line : GridDumpLines(grid))
+        PrintLine(stdout, line);
+    std::fflush(stdout);
     return true;
 }
 
@@ -73,67 +98,107 @@ QString DefaultScreenshotFile() {
     return QDir(dir).filePath(QStringLiteral("lwhost-window.png"));
 }
 
+QString ExceptionText(const std::exception& e) {
+    const auto* own = dynamic_cast<const Exception*>(&e);
+    return own ? own->Message() : QString::fromLocal8Bit(e.what());
+}
+
+// Shows the window and does what the options ask; answers the exit code.
+int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialogs* dialogs) {
+    QString error;
+    ModuleWindow->Show();
+    SettleWindow(ModuleWindow);
+
+    if (options.Dump) {
+        if (!DumpGrid(ModuleWindow)) {
+            PrintLine(stderr, QStringLiteral("lwhost: --dump: the window shows no grid"));
+            return 1;
+        }
+        return dialogs && dialogs->Closed() > 0 ? 1 : 0;
+    }
+
+    QString screenshot = options.ScreenshotFile;
+    if (screenshot.isEmpty() && noDisplay) {
+        PrintLine(stdout, QStringLiteral("lwhost: no display; the window is rendered offscreen."));
+        DumpGrid(ModuleWindow);
+        screenshot = DefaultScreenshotFile();
+    }
+    if (screenshot.isEmpty())
+        return QCoreApplication::exec();
+    if (!SaveScreenshot(ModuleWindow, screenshot, error)) {
+        PrintLine(stderr, QStringLiteral("lwhost: ") + error);
+        return 1;
+    }
+    if (options.ScreenshotFile.isEmpty())
+        PrintLine(stdout, QStringLiteral("lwhost: screenshot written to ") + screenshot);
+    return 0;
+}
+
 int Run(const THostOptions& options, bool noDisplay) {
-    if (options.Headless() || noDisplay)
+    std::optional<THeadlessDialogs> dialogs;
+    if (options.Headless() || noDisplay) {
         ReportExceptionsOnStderr();
+        dialogs.emplace();
+    }
+
+    std::unique_ptr<TLedgerDatabase> database;
+    TAccountBooks books;
+    try {
+        database = OpenLedgerDatabase(options.Database, options.SeedRows);
+        books = database->AccountSets();
+    } catch (const std::exception& e) {
+        PrintLine(stderr, QStringLiteral("lwhost: ") + ExceptionText(e));
+        return 1;
+    }
+    TLedgerBusinessService service(*database);
+
     const QString binDir = QCoreApplication::applicationDirPath();
-    RegisterLwHostServices(binDir, &ModuleWindowHandle);
+    RegisterLwHostServices(binDir, &ModuleWindowHandle, service, books);
 
     QString error;
     const TFxjjthbtzProc entry = LoadModuleEntry(ModuleLibraryFile(binDir), error);
     if (!entry) {
         PrintLine(stderr, QStringLiteral("lwhost: ") + error);
+        ClearHostServices();
         return 1;
     }
 
     std::int32_t resultCode = -1;
     try {
         ModuleWindow = entry(L"", 0, &resultCode);
-    } catch (const Exception& e) {
-        PrintLine(stderr, QStringLiteral("lwhost: the module window failed: ") + e.Message());
-        return 1;
     } catch (const std::exception& e) {
-        PrintLine(stderr, QStringLiteral("lwhost: the module window failed: ") +
-                              QString::fromLocal8Bit(e.what()));
+        PrintLine(stderr, QStringLiteral("lwhost: the module window failed: ") + ExceptionText(e));
+        ClearHostServices();
         return 1;
     }
     if (!ModuleWindow) {
         PrintLine(stderr, QStringLiteral("lwhost: the module answered no window"));
+        ClearHostServices();
         return 1;
     }
 
     int exitCode = 0;
     try {
-        const TAccountBooks books = HostAccountBooks();
-        if (!books.isEmpty())
-            ModuleWindow->Perform(WM_MODULECOMMAND, MC_SELECTBOOKS,
-                                  static_cast<LPARAM>(books.first().Number));
-        ModuleWindow->Show();
-
-        QString screenshot = options.ScreenshotFile;
-        if (screenshot.isEmpty() && noDisplay) {
-            PrintLine(stdout,
-                      QStringLiteral("lwhost: no display; the window is rendered offscreen."));
-            screenshot = DefaultScreenshotFile();
-        }
-        if (!screenshot.isEmpty()) {
-            if (SaveScreenshot(ModuleWindow, screenshot, error)) {
-                if (options.ScreenshotFile.isEmpty())
-                    PrintLine(stdout,
-                              QStringLiteral("lwhost: screenshot written to ") + screenshot);
-            } else {
-                PrintLine(stderr, QStringLiteral("lwhost: ") + error);
-                exitCode = 1;
-            }
-        } else {
-            exitCode = QCoreApplication::exec();
+        switch (ApplyWindowFilters(ModuleWindow, options, books, error)) {
+        case TFilterResult::Applied:
+            exitCode = ShowWindow(options, noDisplay, dialogs ? &*dialogs : nullptr);
+            break;
+        case TFilterResult::BadValue:
+            PrintLine(stderr, QStringLiteral("lwhost: ") + error + QStringLiteral(" (see --help)"));
+            exitCode = 2;
+            break;
+        case TFilterResult::MissingControl:
+            PrintLine(stderr, QStringLiteral("lwhost: ") + error);
+            exitCode = 1;
+            break;
         }
     } catch (...) {
         HandleCurrentException();
         exitCode = 1;
     }
 
-    // Freeing the window runs its OnDestroy, which stores its settings.
+    // Freeing the window runs its OnDestroy, which stores its settings; the
+    // business service goes only after the window and the registry.
     if (ModuleWindow)
         ModuleWindow->Free();
     ClearHostServices();
@@ -158,9 +223,10 @@ int main(int argc, char** argv) {
     }
 
     // No display and no platform asked for: Qt's offscreen platform instead
-    // of failing.
-    const bool noDisplay = !HasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    if (noDisplay)
+    // of failing. A dump is text only: it never needs a screen.
+    const bool noPlatform = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    const bool noDisplay = !HasDisplay() && noPlatform;
+    if (noDisplay || (options.Dump && noPlatform))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The module scales its own sizes by the screen's pixels per inch, as the
     // class library's forms do; Qt must not scale them a second time.

@@ -1,6 +1,7 @@
-// lwhost from the outside: its help, its refusal of bad command lines, and
-// the window it renders at 96 and 144 dots per inch, with the offscreen
-// fallback when there is no display.
+// lwhost from the outside: its help, its refusal of bad command lines, the
+// database it creates and fills, the dump of its grid, and the window it
+// renders at 96 and 144 dots per inch, with the offscreen fallback when there
+// is no display.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace {
@@ -115,7 +118,8 @@ void CheckWindowPicture(const QString& file, int ppi) {
 TEST_F(HostProgramTest, HelpListsEveryOption) {
     const TRun run = Run({QStringLiteral("--help")});
     EXPECT_EQ(run.ExitCode, 0);
-    for (const char* option : {"--help", "--screenshot", "--database"})
+    for (const char* option : {"--help", "--screenshot", "--database", "--dump", "--books",
+                               "--from", "--to", "--kind", "--seed-rows"})
         EXPECT_TRUE(run.Out.contains(QString::fromLatin1(option))) << option;
     EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
     EXPECT_FALSE(QFile::exists(SettingsFile()));
@@ -133,6 +137,21 @@ TEST_F(HostProgramTest, BadCommandLinesGetOneLineAndExitCode2) {
         {"--database", "mysql://server/db"},
         {"--database", "sqlite:"},
         {"--database", "sqlite:" + FHome.path()},
+        {"--database", "postgresql://ledger:s3cret@db.example:5432/ledger"},
+        {"--database", "mysql://ledger:s3cret@db.example/ledger"},
+        {"--books", "x"},
+        {"--books", "1,x"},
+        {"--books", "1;2"},
+        {"--books", ""},
+        {"--books", "0"},
+        {"--from", "2024-13-01"},
+        {"--from", "2024-1-1"},
+        {"--to", "yesterday"},
+        {"--kind", "3"},
+        {"--kind", "all"},
+        {"--seed-rows", "0"},
+        {"--seed-rows", "many"},
+        {"--seed-rows", "100000000000"},
         {"surplus"},
     };
     for (const QStringList& arguments : cases) {
@@ -143,7 +162,97 @@ TEST_F(HostProgramTest, BadCommandLinesGetOneLineAndExitCode2) {
         const QString err = run.Err.trimmed();
         EXPECT_TRUE(err.startsWith(QStringLiteral("lwhost: "))) << err.toStdString();
         EXPECT_FALSE(err.contains(QLatin1Char('\n'))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("s3cret"))) << err.toStdString();
         EXPECT_FALSE(QFile::exists(png));
+    }
+    // Nothing was opened or created for a bad command line.
+    EXPECT_FALSE(QFile::exists(FHome.filePath(QStringLiteral("data/lwhost/ledger.sqlite"))));
+}
+
+TEST_F(HostProgramTest, BooksTheUserCannotSeeAreABadValue) {
+    const TRun run =
+        Run({QStringLiteral("--books"), QStringLiteral("1,6"), QStringLiteral("--dump")});
+    EXPECT_EQ(run.ExitCode, 2);
+    const QString err = run.Err.trimmed();
+    EXPECT_TRUE(err.startsWith(QStringLiteral("lwhost: --books:"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("6"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QLatin1Char('\n'))) << err.toStdString();
+    EXPECT_TRUE(run.Out.isEmpty()) << run.Out.toStdString();
+}
+
+TEST_F(HostProgramTest, NewSqliteFileIsCreatedAndFilledOnce) {
+    const QString file = FHome.filePath(QStringLiteral("new-ledger.db"));
+    const QString png = FHome.filePath(QStringLiteral("w.png"));
+    const QStringList arguments = {QStringLiteral("--database"), QStringLiteral("sqlite:") + file,
+                                   QStringLiteral("--screenshot"), png};
+    TRun run = Run(arguments);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(png));
+    EXPECT_FALSE(QFile::exists(FHome.filePath(QStringLiteral("data/lwhost/ledger.sqlite"))))
+        << "the default database was created as well";
+
+    const auto ledgerRows = [&file]() {
+        qint64 rows = -1;
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("host-check"));
+            db.setDatabaseName(file);
+            if (db.open()) {
+                QSqlQuery query(db);
+                if (query.exec(QStringLiteral("SELECT COUNT(*) FROM lw_fxjjthbtz")) && query.next())
+                    rows = query.value(0).toLongLong();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("host-check"));
+        return rows;
+    };
+    EXPECT_EQ(ledgerRows(), 6 * (24 + 8));
+
+    // --seed-rows replaces the sample.
+    run = Run(QStringList(arguments) << QStringLiteral("--seed-rows") << QStringLiteral("1500"));
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(ledgerRows(), 1500);
+    // A second start keeps what is there.
+    run = Run(arguments);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(ledgerRows(), 1500);
+}
+
+TEST_F(HostProgramTest, FileThatIsNoDatabaseGetsOneLineAndExitCode1) {
+    const QString file = FHome.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("not a database\n").repeated(100));
+    }
+    const QByteArray before = ReadFile(file);
+    const TRun run = Run(
+        {QStringLiteral("--database"), QStringLiteral("sqlite:") + file, QStringLiteral("--dump")});
+    EXPECT_EQ(run.ExitCode, 1);
+    const QString err = run.Err.trimmed();
+    EXPECT_TRUE(err.startsWith(QStringLiteral("lwhost: Database "))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QLatin1Char('\n'))) << err.toStdString();
+    EXPECT_EQ(ReadFile(file), before);
+}
+
+// The dump needs the ledger frame's grid: until a frame is shown, one clear
+// line and exit code 1; with it, the eight titles and one line per row.
+TEST_F(HostProgramTest, DumpPrintsTheGridOrSaysThereIsNone) {
+    const TRun run = Run({QStringLiteral("--dump"), QStringLiteral("--kind"), QStringLiteral("2")});
+    if (run.ExitCode == 1) {
+        EXPECT_EQ(run.Err.trimmed(), QStringLiteral("lwhost: --dump: the window shows no grid"));
+        EXPECT_TRUE(run.Out.isEmpty()) << run.Out.toStdString();
+        return;
+    }
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QStringList lines = run.Out.trimmed().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2) << run.Out.toStdString();
+    EXPECT_EQ(lines[0].split(QLatin1Char('\t')).size(), 8) << lines[0].toStdString();
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList cells = lines[i].split(QLatin1Char('\t'));
+        ASSERT_EQ(cells.size(), 8) << lines[i].toStdString();
+        EXPECT_EQ(cells[2], QStringLiteral("回补")) << lines[i].toStdString();
     }
 }
 

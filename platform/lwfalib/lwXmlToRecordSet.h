@@ -1,0 +1,15 @@
+#pragma once
+// lwXmlToRecordSet: XmlToRecordSet, the turn of a business method's XML
+// answer into an ADO recordset that an ADO data set can take.
+//
+// The answer is ADO's persisted XML (the rowset schema and its rows); the
+// data layer's reader (AdoXml::Read, data/AdoXml.h) does the work. `out`
+// becomes a new recordset over the rows, in their order, on the first record.
+// A malformed answer raises EAdoXmlError (an EDatabaseError) naming what is
+// wrong, and `out` keeps what it held.
+
+#include <QString>
+
+#include "data/Recordset.h"
+
+void XmlToRecordSet(const QString& xml, RecordsetPtr& out);

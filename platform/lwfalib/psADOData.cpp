@@ -1,0 +1,5 @@
+#include "psADOData.h"
+
+Variant TpsADOData::GetFieldValue(const Field& field) {
+    return field.Value();
+}

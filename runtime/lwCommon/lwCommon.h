@@ -1,0 +1,51 @@
+#pragma once
+// lwCommon: the maker's common run-time library (liblwCommon.so,
+// lwCommon.dll on Windows), found by name at run time through
+// GetLibProcAddress and never linked by the module. It exports two routines
+// with C linkage:
+//
+// - GetDatabaseDate(): the database's current date and time as a TDateTime
+//   (days since 1899-12-30, time of day in the fraction). When the host's
+//   business service cannot answer, the local clock stands in.
+// - FillDictionaryToItems(DictName, Keys, Items): fills the caller's string
+//   lists (the class library's TStrings, shared through lwvcl) with the
+//   entries of the named dictionary: both lists are cleared, then key i is
+//   the code and item i the text of entry i, from index 0; either list may be
+//   null. Answers the number of entries. An unknown dictionary, a failed
+//   business call or an answer that does not read leaves both lists as they
+//   were and answers 0. An exception raised by the lists themselves (their
+//   change handlers) passes to the caller, which shares the C++ run time.
+//   DictName is a NUL-terminated wide text; null answers 0.
+//
+// How it reaches the database: through the host's business service only
+// (BussinessMethod of lwfaLib) with the two methods of lwCommonProtocol.h.
+// The host registers its service before it loads the module, so the library
+// needs no start-up call, no connection and no file path of its own; any host
+// that answers the two methods (a test's stand-in as well) serves it.
+//
+// LW_STDCALL is this library's own copy of the routines' calling convention
+// (__stdcall on 32-bit Windows, the only one elsewhere), so the library
+// depends on the platform libraries only and not on the module's headers.
+
+#include <cstdint>
+
+#ifndef LW_STDCALL
+#if defined(_WIN32) && !defined(_WIN64)
+#define LW_STDCALL __stdcall
+#else
+#define LW_STDCALL
+#endif
+#endif
+
+#if defined(_WIN32)
+#define LW_COMMON_EXPORT extern "C" __declspec(dllexport)
+#else
+#define LW_COMMON_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+class TStrings;
+
+LW_COMMON_EXPORT double LW_STDCALL GetDatabaseDate();
+
+LW_COMMON_EXPORT std::int32_t LW_STDCALL FillDictionaryToItems(const wchar_t* DictName,
+                                                               TStrings* Keys, TStrings* Items);

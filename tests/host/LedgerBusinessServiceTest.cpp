@@ -1,0 +1,294 @@
+// The host's business service over a real SQLite sample: the ledger query's
+// answer read back by the data layer, the strict checks of the parameter
+// document (refused before the database is asked, which stays unchanged),
+// database failures, unknown methods, and the two methods of the common
+// run-time library.
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include "LedgerDatabaseFixture.h"
+#include "data/AdoXml.h"
+#include "host/LedgerBusinessService.h"
+#include "lwfalib/lwBusiness.h"
+#include "lwfalib/lwXmlToRecordSet.h"
+#include "lwfalib/psADOData.h"
+#include "runtime/lwCommon/lwCommonProtocol.h"
+
+namespace {
+
+QString Param(const QString& books, const QString& begin, const QString& end, const QString& kind) {
+    QString xml = QStringLiteral("<param>");
+    if (!books.isNull())
+        xml += QStringLiteral("<ztbh>%1</ztbh>").arg(books);
+    if (!begin.isNull())
+        xml += QStringLiteral("<begindate>%1</begindate>").arg(begin);
+    if (!end.isNull())
+        xml += QStringLiteral("<enddate>%1</enddate>").arg(end);
+    if (!kind.isNull())
+        xml += QStringLiteral("<l_tzlb>%1</l_tzlb>").arg(kind);
+    return xml + QStringLiteral("</param>");
+}
+
+class LedgerBusinessServiceTest : public LedgerDatabaseFixture {
+protected:
+    void SetUp() override {
+        LedgerDatabaseFixture::SetUp();
+        FService = std::make_unique<TLedgerBusinessService>(*FDatabase);
+    }
+    void TearDown() override {
+        ClearHostServices();
+        FService.reset();
+        LedgerDatabaseFixture::TearDown();
+    }
+
+    int Call(const QString& method, const QString& param) {
+        FResult.clear();
+        FError.clear();
+        return FService->Call(method, param, FResult, FError);
+    }
+    int Query(const QString& param) { return Call(QString::fromLatin1(LedgerQueryMethod), param); }
+
+    std::unique_ptr<TLedgerBusinessService> FService;
+    QString FResult;
+    QString FError;
+};
+
+struct TRowKey {
+    int Book;
+    double Day;
+    int Kind;
+    auto operator<=>(const TRowKey&) const = default;
+};
+
+} // namespace
+
+TEST_F(LedgerBusinessServiceTest, QueryAnswersTheRowsSortedWithTheLedgerFields) {
+    const QString from = Check(QStringLiteral("SELECT MIN(d_rq) FROM lw_fxjjthbtz")).toString();
+    const QString to = Check(QStringLiteral("SELECT MAX(d_rq) FROM lw_fxjjthbtz")).toString();
+    for (const QString& kind : {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}) {
+        SCOPED_TRACE(kind.toStdString());
+        // The picker's order need not be the numbers' order; 6 is another
+        // user's account set.
+        ASSERT_EQ(Query(Param(QStringLiteral("3,1,6"), from, to, kind)), 0) << FError.toStdString();
+        const RecordsetPtr rows = AdoXml::Read(FResult);
+
+        const QString kindCondition =
+            kind == QStringLiteral("0") ? QString() : QStringLiteral(" AND l_tzlb = ") + kind;
+        const qint64 expected =
+            Check(QStringLiteral("SELECT COUNT(*) FROM lw_fxjjthbtz WHERE l_ztbh IN (1,3)") +
+                  kindCondition)
+                .toLongLong();
+        ASSERT_GT(expected, 10);
+        EXPECT_EQ(rows->RecordCount(), expected);
+
+        const ::Fields& f = rows->Fields();
+        EXPECT_EQ(f.Item(QStringLiteral("l_ztbh")).Type(), adInteger);
+        EXPECT_EQ(f.Item(QStringLiteral("d_rq")).Type(), adDBTimeStamp);
+        EXPECT_EQ(f.Item(QStringLiteral("l_tzlb")).Type(), adInteger);
+        for (const char* name : {"en_jtqdwjz", "en_jtjz", "en_zcfe", "en_jtbl", "en_je"})
+            EXPECT_EQ(f.Item(QString::fromLatin1(name)).Type(), adDouble) << name;
+
+        std::optional<TRowKey> previous;
+        for (rows->MoveFirst(); !rows->adoEOF(); rows->MoveNext()) {
+            const TRowKey key{rows->Collect(QStringLiteral("L_ZTBH")).AsInteger(),
+                              rows->Collect(QStringLiteral("D_RQ")).AsDate(),
+                              rows->Collect(QStringLiteral("L_TZLB")).AsInteger()};
+            EXPECT_TRUE(key.Book == 1 || key.Book == 3) << key.Book;
+            if (kind != QStringLiteral("0")) {
+                EXPECT_EQ(key.Kind, kind.toInt());
+            }
+            if (previous) {
+                EXPECT_LT(*previous, key) << "rows out of order or twice";
+            }
+            previous = key;
+        }
+    }
+}
+
+TEST_F(LedgerBusinessServiceTest, QueryValuesEqualTheStoredOnesAndTheRangeIsInclusive) {
+    const QString day =
+        Check(QStringLiteral("SELECT d_rq FROM lw_fxjjthbtz WHERE l_ztbh = 2 AND l_tzlb = 2 "
+                             "ORDER BY d_rq LIMIT 1"))
+            .toString();
+    ASSERT_FALSE(day.isEmpty());
+    ASSERT_EQ(Query(Param(QStringLiteral("2"), day, day, QStringLiteral("2"))), 0)
+        << FError.toStdString();
+    RecordsetPtr rows;
+    XmlToRecordSet(FResult, rows);
+    ASSERT_EQ(rows->RecordCount(), 1);
+    EXPECT_EQ(DateToISO(rows->Collect(QStringLiteral("d_rq")).AsDate()), day);
+    for (const char* name : {"en_jtqdwjz", "en_jtjz", "en_zcfe", "en_jtbl", "en_je"}) {
+        const double stored =
+            Check(QStringLiteral("SELECT %1 FROM lw_fxjjthbtz WHERE l_ztbh = 2 AND l_tzlb = 2 "
+                                 "AND d_rq = '%2'")
+                      .arg(QString::fromLatin1(name), day))
+                .toDouble();
+        EXPECT_EQ(
+            TpsADOData::GetFieldValue(rows->Fields().Item(QString::fromLatin1(name))).AsDouble(),
+            stored)
+            << name;
+    }
+
+    // A begin after the end is not refused: no rows.
+    ASSERT_EQ(Query(Param(QStringLiteral("2"), QStringLiteral("2030-01-01"),
+                          QStringLiteral("2020-01-01"), QStringLiteral("0"))),
+              0);
+    EXPECT_EQ(AdoXml::Read(FResult)->RecordCount(), 0);
+}
+
+TEST_F(LedgerBusinessServiceTest, BadParametersAreRefusedAndTheDatabaseStaysAsItWas) {
+    const qint64 before = LedgerRows();
+    const QString ok = QStringLiteral("2024-01-01");
+    struct TCase {
+        QString Param;
+        const char* Names; // what the error text must name
+    };
+    const QString none; // an absent element
+    const QList<TCase> cases = {
+        {Param(QStringLiteral("1;DROP TABLE lw_fxjjthbtz"), ok, ok, "0"), "ztbh"},
+        {Param(QStringLiteral("1;DROP TABLE ledger"), ok, ok, "0"), "ztbh"},
+        {Param(QStringLiteral("1 OR 1=1"), ok, ok, "0"), "ztbh"},
+        {Param(QStringLiteral("1) OR (1=1"), ok, ok, "0"), "ztbh"},
+        {Param(QStringLiteral(""), ok, ok, "0"), "ztbh"},
+        {Param(QStringLiteral("1,,2"), ok, ok, "0"), "ztbh"},
+        {Param(QStringLiteral("1,"), ok, ok, "0"), "ztbh"},
+        {Param(QStringLiteral("-1"), ok, ok, "0"), "ztbh"},
+        {Param(QStringLiteral("1.5"), ok, ok, "0"), "ztbh"},
+        {Param(QStringLiteral("0x10"), ok, ok, "0"), "ztbh"},
+        {Param(QStringLiteral("99999999999"), ok, ok, "0"), "ztbh"},
+        {Param(none, ok, ok, "0"), "ztbh"},
+        {Param(QStringLiteral("1"), none, ok, "0"), "begindate"},
+        {Param(QStringLiteral("1"), QStringLiteral(""), ok, "0"), "begindate"},
+        {Param(QStringLiteral("1"), QStringLiteral("2024-02-30"), ok, "0"), "begindate"},
+        {Param(QStringLiteral("1"), QStringLiteral("2024-1-1"), ok, "0"), "begindate"},
+        {Param(QStringLiteral("1"), QStringLiteral("2024-01-01' OR '1'='1"), ok, "0"), "begindate"},
+        {Param(QStringLiteral("1"), ok, QStringLiteral("01/02/2024"), "0"), "enddate"},
+        {Param(QStringLiteral("1"), ok, none, "0"), "enddate"},
+        {Param(QStringLiteral("1"), ok, ok, "3"), "l_tzlb"},
+        {Param(QStringLiteral("1"), ok, ok, "1 OR 1=1"), "l_tzlb"},
+        {Param(QStringLiteral("1"), ok, ok, ""), "l_tzlb"},
+        {Param(QStringLiteral("1"), ok, ok, none), "l_tzlb"},
+        {QStringLiteral("<param><ztbh>1</ztbh><ztbh>2</ztbh><begindate>2024-01-01</begindate>"
+                        "<enddate>2024-01-01</enddate><l_tzlb>0</l_tzlb></param>"),
+         "ztbh"},
+        {QStringLiteral("<param><ztbh><b>1</b></ztbh></param>"), "ztbh"},
+        {QStringLiteral("<params/>"), "param"},
+        {QStringLiteral("<param>"), "XML"},
+        {QStringLiteral(""), "XML"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Param.toStdString());
+        EXPECT_EQ(Query(c.Param), TLedgerBusinessService::BadParameters);
+        EXPECT_TRUE(FResult.isEmpty());
+        EXPECT_TRUE(FError.startsWith(QString::fromLatin1(LedgerQueryMethod)))
+            << FError.toStdString();
+        EXPECT_TRUE(FError.contains(QString::fromLatin1(c.Names))) << FError.toStdString();
+        EXPECT_FALSE(FError.contains(QLatin1Char('\n'))) << FError.toStdString();
+    }
+    EXPECT_EQ(LedgerRows(), before);
+    EXPECT_EQ(
+        Check(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'")).toInt(),
+        7);
+}
+
+TEST_F(LedgerBusinessServiceTest, DatabaseFailuresAndUnknownMethodsAreNegative) {
+    EXPECT_EQ(Call(QStringLiteral("lwFxjjthbtz_delete"), QStringLiteral("<param/>")),
+              TLedgerBusinessService::UnknownMethod);
+    EXPECT_TRUE(FError.startsWith(QStringLiteral("unknown business method \"lwFxjjthbtz_delete\"")))
+        << FError.toStdString();
+    EXPECT_TRUE(FResult.isEmpty());
+
+    Check(QStringLiteral("DROP TABLE lw_fxjjthbtz"));
+    EXPECT_EQ(Query(Param(QStringLiteral("1"), QStringLiteral("2024-01-01"),
+                          QStringLiteral("2024-12-31"), QStringLiteral("0"))),
+              TLedgerBusinessService::DatabaseFailed);
+    EXPECT_TRUE(FError.contains(QStringLiteral("no such table"))) << FError.toStdString();
+    EXPECT_TRUE(FResult.isEmpty());
+}
+
+TEST_F(LedgerBusinessServiceTest, ManyAccountSetsAreQueriedInGroupsInOrder) {
+    // Account sets beyond one statement's group of numbers, with rows of
+    // the host's user in three groups.
+    for (int n : {2, 501, 1000, 1001}) {
+        if (n > 6) {
+            Check(QStringLiteral("INSERT INTO lw_account_set VALUES (%1, 'x', %1)").arg(n));
+            Check(QStringLiteral("INSERT INTO lw_user_grant VALUES ('1001', %1, 3)").arg(n));
+        }
+        Check(QStringLiteral("INSERT INTO lw_fxjjthbtz VALUES (%1, '1999-05-31', 1, 1, 2, 2, 1, "
+                             "0.02)")
+                  .arg(n));
+    }
+    QStringList books;
+    for (int n = 1200; n >= 1; --n)
+        books << QString::number(n);
+    ASSERT_EQ(Query(Param(books.join(QLatin1Char(',')), QStringLiteral("1999-05-31"),
+                          QStringLiteral("1999-05-31"), QStringLiteral("1"))),
+              0)
+        << FError.toStdString();
+    const RecordsetPtr rows = AdoXml::Read(FResult);
+    QList<int> found;
+    for (rows->MoveFirst(); !rows->adoEOF(); rows->MoveNext())
+        found << rows->Collect(QStringLiteral("l_ztbh")).AsInteger();
+    EXPECT_EQ(found, (QList<int>{2, 501, 1000, 1001}));
+}
+
+TEST_F(LedgerBusinessServiceTest, AnswerRoundTripsThroughXmlToRecordSetAndTheRegistry) {
+    RegisterBusinessService(FService->AsService());
+    Variant result;
+    QString error;
+    const QString param = Param(QStringLiteral("1,2,3,4,5"), QStringLiteral("2000-01-01"),
+                                QStringLiteral("2100-01-01"), QStringLiteral("0"));
+    ASSERT_EQ(BussinessMethod(QString::fromLatin1(LedgerQueryMethod), param, result, error), 0)
+        << error.toStdString();
+    RecordsetPtr rows;
+    XmlToRecordSet(result.AsString(), rows);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(
+        rows->RecordCount(),
+        Check(QStringLiteral("SELECT COUNT(*) FROM lw_fxjjthbtz WHERE l_ztbh <= 5")).toLongLong());
+    // Written again, the recordset gives the same document.
+    EXPECT_EQ(AdoXml::WriteText(*rows), result.AsString());
+
+    // A malformed answer raises and leaves the recordset as it was.
+    RecordsetPtr kept = rows;
+    EXPECT_THROW(XmlToRecordSet(QStringLiteral("<xml><rs:data>"), kept), EDatabaseError);
+    EXPECT_EQ(kept, rows);
+
+    // The failure's text reaches the caller through the registry.
+    EXPECT_LT(BussinessMethod(QString::fromLatin1(LedgerQueryMethod),
+                              Param(QStringLiteral("1;DROP TABLE ledger"), QStringLiteral("x"),
+                                    QStringLiteral("y"), QStringLiteral("0")),
+                              result, error),
+              0);
+    EXPECT_TRUE(error.contains(QStringLiteral("ztbh"))) << error.toStdString();
+}
+
+TEST_F(LedgerBusinessServiceTest, CommonLibraryMethodsAnswerDictionariesAndTheDate) {
+    const auto dictionary = [this](const QString& name) {
+        return Call(QString::fromLatin1(LwCommonDictionaryMethod),
+                    QStringLiteral("<param><dictname>%1</dictname></param>").arg(name));
+    };
+    ASSERT_EQ(dictionary(QStringLiteral("用户账套")), 0) << FError.toStdString();
+    RecordsetPtr rows = AdoXml::Read(FResult);
+    QStringList entries;
+    for (rows->MoveFirst(); !rows->adoEOF(); rows->MoveNext())
+        entries << rows->Collect(QStringLiteral("code")).AsString() + QLatin1Char('=') +
+                       rows->Collect(QStringLiteral("text")).AsString();
+    ASSERT_EQ(entries.size(), 5) << entries.join(' ').toStdString();
+    EXPECT_EQ(entries[0], QStringLiteral("1=鑫盛稳健1号集合资金信托计划"));
+
+    ASSERT_EQ(dictionary(QStringLiteral("管理账套")), 0);
+    EXPECT_EQ(AdoXml::Read(FResult)->RecordCount(), 0);
+    ASSERT_EQ(dictionary(QStringLiteral("用户列表")), 0);
+    EXPECT_EQ(AdoXml::Read(FResult)->RecordCount(), 5);
+    EXPECT_LT(dictionary(QStringLiteral("没有的字典")), 0);
+    EXPECT_TRUE(FError.contains(QStringLiteral("没有的字典")));
+    EXPECT_LT(Call(QString::fromLatin1(LwCommonDictionaryMethod), QStringLiteral("<param/>")), 0);
+
+    ASSERT_EQ(Call(QString::fromLatin1(LwCommonDatabaseDateMethod), QStringLiteral("<param/>")), 0);
+    rows = AdoXml::Read(FResult);
+    ASSERT_EQ(rows->RecordCount(), 1);
+    const QDateTime now =
+        DateTimeToQDateTime(rows->Collect(QString::fromLatin1(LwCommonDatabaseDateField)).AsDate());
+    EXPECT_LT(std::abs(now.secsTo(QDateTime::currentDateTime())), 120);
+}
