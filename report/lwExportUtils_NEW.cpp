@@ -1,0 +1,122 @@
+#include "report/lwExportUtils_NEW.h"
+
+#include <QMetaObject>
+#include <memory>
+#include <string>
+
+#include "lwfalib/lwLibLoader.h"
+#include "lwfalib/lwReportApi.h"
+#include "lwlib/lwMsgBox.h"
+#include "rtl/FileUtils.h"
+#include "vcl/Dialogs.h"
+
+namespace {
+
+const QString ExcelFilter =
+    QStringLiteral("Excel 工作簿97-2003（*.xls）|*.xls|Excel 工作簿（*.xlsx）|*.xlsx");
+
+// Frees a component with Free() when the scope ends, however it ends.
+struct TFreeComponent {
+    void operator()(TComponent* component) const { component->Free(); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TRepExportAction
+
+TRepExportAction::TRepExportAction(TComponent* AOwner) : TAction(AOwner) {
+    OnExecute = TNotifyEvent(this, &TRepExportAction::DoExecute);
+}
+
+TRepExportAction::~TRepExportAction() = default;
+
+QString TRepExportAction::ClassName() const {
+    return QString::fromLatin1(metaObject()->className());
+}
+
+void TRepExportAction::DoExecute(TObject* /*Sender*/) {
+    if (!ReportView()) {
+        lwMsgBox(ClassName() + QStringLiteral(":未对ReportView赋值，程序调用失败。"),
+                 QStringLiteral("调用失败"), MB_ICONERROR);
+        return;
+    }
+    ExecuteReport();
+}
+
+void TRepExportAction::ExecuteReport() {
+    FReportFlag = false;
+}
+
+void TRepExportAction::RaiseReportFlag() {
+    FReportFlag = true;
+}
+
+// ---------------------------------------------------------------------------
+// TRepExportExcel
+
+TRepExportExcel::TRepExportExcel(TComponent* AOwner) : TRepExportAction(AOwner) {
+    SetCaption(QStringLiteral("导出Excel"));
+}
+
+TRepExportExcel::~TRepExportExcel() = default;
+
+void TRepExportExcel::ExecuteReport() {
+    TRepExportAction::ExecuteReport();
+    QString fileName = FDefaultFile;
+    if (FSaveFileDlg || fileName.isEmpty()) {
+        if (!SelectFileName(fileName))
+            return;
+    }
+    const auto proc = GetLibProcAddress<TReportToExcelProc>(
+        QString::fromLatin1(LwReportLibrary), QString::fromLatin1(LwReportToExcelRoutine));
+    if (!proc) {
+        lwMsgBox(QStringLiteral("无法载入动态库lwReport.dll中的ReportToExcel函数"),
+                 QStringLiteral("导出Excel"), MB_ICONERROR);
+        return;
+    }
+    const std::wstring wideName = fileName.toStdWString();
+    QString errorText;
+    if (!proc(this, ReportView(), wideName.c_str(), &errorText))
+        lwMsgBox(errorText, QStringLiteral("导出Excel"), MB_ICONWARNING);
+}
+
+bool TRepExportExcel::SelectFileName(QString& FileName) {
+    FileName.clear();
+    const std::unique_ptr<TSaveDialog, TFreeComponent> dialog(new TSaveDialog(this));
+    dialog->SetFilter(ExcelFilter);
+    dialog->SetFilterIndex(1);
+    dialog->SetDefaultExt(QStringLiteral("xls"));
+    dialog->SetTitle(Caption());
+    dialog->SetOptions(dialog->Options() | ofOverwritePrompt);
+    dialog->SetFileName(FDefaultFile);
+    const bool chosen = dialog->Execute();
+    if (chosen) {
+        FileName = dialog->FileName();
+        // The user agreed to replace the file; a failure to clear the
+        // attribute leaves the file as it is, and the library then reports
+        // it as not writable.
+        if (FileExists(FileName) && FileIsReadOnly(FileName))
+            FileSetReadOnly(FileName, false);
+    }
+    return chosen;
+}
+
+// ---------------------------------------------------------------------------
+// TRepPrintAction
+
+TRepPrintAction::~TRepPrintAction() = default;
+
+void TRepPrintAction::ExecuteReport() {
+    TRepExportAction::ExecuteReport();
+    const auto proc = GetLibProcAddress<TReportPrintProc>(
+        QString::fromLatin1(LwReportLibrary), QString::fromLatin1(LwReportPrintRoutine));
+    if (!proc) {
+        lwMsgBox(QStringLiteral("无法载入动态库lwReport.dll中的ReportPrint函数"),
+                 QStringLiteral("打印"), MB_ICONERROR);
+        return;
+    }
+    QString errorText;
+    if (!proc(this, ReportView(), &errorText))
+        lwMsgBox(errorText, QStringLiteral("打印"), MB_ICONWARNING);
+}

@@ -1,0 +1,249 @@
+// The print and export actions: their settings by name, the unbound message,
+// the run-time library's routines missing, its answers, and what it receives.
+#include <QFileInfo>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "ModalDialogWatcher.h"
+#include "ReportTestSupport.h"
+#include "rtl/FileUtils.h"
+#include "rtl/Variants.h"
+#include "vcl/ToolBar.h"
+
+namespace {
+
+// Makes one action of either kind, bound to `view` (or to none); the export
+// action gets a target file so that it asks no question.
+struct ActionKind {
+    const char* name;
+    QString messageCaption;
+    QString missingText;
+    std::function<TRepExportAction*(TComponent* owner, QWidget* view, const QString& file)> make;
+};
+
+std::vector<ActionKind> Kinds() {
+    return {
+        {"export", QStringLiteral("导出Excel"),
+         QStringLiteral("无法载入动态库lwReport.dll中的ReportToExcel函数"),
+         [](TComponent* owner, QWidget* view, const QString& file) -> TRepExportAction* {
+             auto* action = new TRepExportExcel(owner);
+             action->SetReportView(view);
+             action->SetDefaultFile(file);
+             return action;
+         }},
+        {"print", QStringLiteral("打印"),
+         QStringLiteral("无法载入动态库lwReport.dll中的ReportPrint函数"),
+         [](TComponent* owner, QWidget* view, const QString&) -> TRepExportAction* {
+             auto* action = new TRepPrintAction(owner);
+             action->SetReportView(view);
+             return action;
+         }},
+    };
+}
+
+TEST_F(ReportActionTest, PublishedPropertiesReadByNameWithTheirInitialValues) {
+    auto* excel = new TRepExportExcel(Owner);
+    auto* print = new TRepPrintAction(Owner);
+    struct Case {
+        QObject* action;
+        const char* name;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {excel, "Caption", QStringLiteral("导出Excel")},
+        {excel, "DefaultFile", QString()},
+        {excel, "SaveFileDlg", false},
+        {excel, "ReportTitle", QString()},
+        {excel, "ShowTitle", false},
+        {print, "Caption", QString()},
+        {print, "ReportTitle", QString()},
+        {print, "ShowTitle", false},
+        {print, "AutoFitColsWidth", false},
+        {print, "PageFootControlName", QString()},
+    };
+    for (const Case& c : cases) {
+        const QVariant value = c.action->property(c.name);
+        ASSERT_TRUE(value.isValid()) << c.action->metaObject()->className() << "." << c.name;
+        EXPECT_EQ(value, c.expected) << c.action->metaObject()->className() << "." << c.name;
+    }
+    // PagesInfo is unassigned; ReportView names no control.
+    EXPECT_FALSE(print->property("PagesInfo").isValid());
+    EXPECT_GE(print->metaObject()->indexOfProperty("PagesInfo"), 0);
+    for (QObject* action : {static_cast<QObject*>(excel), static_cast<QObject*>(print)}) {
+        const QVariant view = action->property("ReportView");
+        ASSERT_TRUE(view.isValid());
+        EXPECT_EQ(view.value<QWidget*>(), nullptr);
+    }
+
+    // A host sets them by name (lwhost --export) and the action uses them.
+    ASSERT_TRUE(excel->setProperty("SaveFileDlg", true));
+    ASSERT_TRUE(excel->setProperty("DefaultFile", Path(QStringLiteral("a.xlsx"))));
+    ASSERT_TRUE(excel->setProperty("ReportView", QVariant::fromValue<QWidget*>(View)));
+    ASSERT_TRUE(print->setProperty("PagesInfo", QVariantList{1, QStringLiteral("页")}));
+    EXPECT_TRUE(excel->SaveFileDlg());
+    EXPECT_EQ(excel->DefaultFile(), Path(QStringLiteral("a.xlsx")));
+    EXPECT_EQ(excel->ReportView(), View);
+    EXPECT_EQ(VarArrayHighBound(print->PagesInfo()), 1);
+    EXPECT_EQ(print->property("PagesInfo").toList().value(1).toString(), QStringLiteral("页"));
+}
+
+TEST_F(ReportActionTest, TheLibraryGetsTheActionItsViewAndItsSettings) {
+    auto* excel = new TRepExportExcel(Owner);
+    excel->SetReportView(View);
+    excel->SetDefaultFile(Path(QStringLiteral("风险金计提回补台账.xlsx")));
+    excel->SetReportTitle(QStringLiteral("风险金计提回补台账"));
+    excel->SetShowTitle(true);
+    auto* print = new TRepPrintAction(Owner);
+    print->SetCaption(QStringLiteral("打印"));
+    print->SetReportView(View);
+    print->SetReportTitle(QStringLiteral("台账"));
+    print->SetAutoFitColsWidth(true);
+    print->SetPageFootControlName(QStringLiteral("pnlFoot"));
+
+    ModalDialogWatcher watcher;
+    EXPECT_TRUE(excel->Execute());
+    EXPECT_TRUE(print->Execute());
+    EXPECT_EQ(watcher.Count(), 0) << "a successful report shows nothing";
+
+    ASSERT_EQ(State().Calls.size(), 2u);
+    const TReportFixtureCall& toExcel = State().Calls[0];
+    EXPECT_EQ(toExcel.Routine, QStringLiteral("ReportToExcel"));
+    EXPECT_EQ(toExcel.Action, excel);
+    EXPECT_EQ(toExcel.View, View);
+    EXPECT_EQ(toExcel.FileName, Path(QStringLiteral("风险金计提回补台账.xlsx")));
+    EXPECT_TRUE(toExcel.ErrorTextWasEmpty);
+    EXPECT_EQ(toExcel.Properties.value(QStringLiteral("ReportTitle")),
+              QStringLiteral("风险金计提回补台账"));
+    EXPECT_EQ(toExcel.Properties.value(QStringLiteral("ShowTitle")), true);
+
+    const TReportFixtureCall& toPrinter = State().Calls[1];
+    EXPECT_EQ(toPrinter.Routine, QStringLiteral("ReportPrint"));
+    EXPECT_EQ(toPrinter.Action, print);
+    EXPECT_EQ(toPrinter.View, View);
+    EXPECT_TRUE(toPrinter.ErrorTextWasEmpty);
+    EXPECT_EQ(toPrinter.Properties.value(QStringLiteral("ReportTitle")), QStringLiteral("台账"));
+    EXPECT_EQ(toPrinter.Properties.value(QStringLiteral("AutoFitColsWidth")), true);
+    EXPECT_EQ(toPrinter.Properties.value(QStringLiteral("PageFootControlName")),
+              QStringLiteral("pnlFoot"));
+    EXPECT_EQ(toPrinter.Properties.value(QStringLiteral("Caption")), QStringLiteral("打印"));
+}
+
+TEST_F(ReportActionTest, AnUnboundActionNamesItsClassAndDoesNoReportWork) {
+    const QString tail = QStringLiteral(":未对ReportView赋值，程序调用失败。");
+    auto* print = new TRepPrintAction(Owner);
+    auto* excel = new TRepExportExcel(Owner);
+    excel->SetSaveFileDlg(true); // would ask for a file if it got that far
+    // Bound to a view that has gone since: unbound as well.
+    auto* stale = new TRepPrintAction(Owner);
+    auto* gone = new QWidget;
+    stale->SetReportView(gone);
+    delete gone;
+
+    struct Case {
+        TRepExportAction* action;
+        QString text;
+    };
+    const Case cases[] = {
+        {print, QStringLiteral("TRepPrintAction") + tail},
+        {excel, QStringLiteral("TRepExportExcel") + tail},
+        {stale, QStringLiteral("TRepPrintAction") + tail},
+    };
+    for (const Case& c : cases) {
+        ModalDialogWatcher watcher;
+        c.action->Execute();
+        ASSERT_EQ(watcher.Count(), 1) << c.text.toStdString();
+        EXPECT_EQ(watcher.Dialogs()[0].className, QStringLiteral("QMessageBox"));
+        EXPECT_EQ(watcher.Dialogs()[0].text, c.text);
+        EXPECT_EQ(watcher.Dialogs()[0].title, QStringLiteral("调用失败"));
+        EXPECT_EQ(watcher.Dialogs()[0].icon, QMessageBox::Critical);
+    }
+    EXPECT_TRUE(State().Calls.empty());
+}
+
+TEST_F(ReportActionTest, AToolButtonBoundToAnUnboundPrintActionShowsTheMessage) {
+    // The window's path: the tool button shows the action and a click runs it.
+    QWidget window;
+    window.resize(300, 60);
+    auto* bar = new TToolBar(Owner);
+    bar->SetParent(&window);
+    auto* print = new TRepPrintAction(Owner);
+    print->SetCaption(QStringLiteral("打印"));
+    auto* button = new TToolButton(Owner);
+    button->SetParent(bar);
+    button->SetAction(print);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(button->text(), QStringLiteral("打印"));
+
+    ModalDialogWatcher watcher;
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.Count() == 1; }, 5000));
+    EXPECT_EQ(watcher.Dialogs()[0].text,
+              QStringLiteral("TRepPrintAction:未对ReportView赋值，程序调用失败。"));
+    EXPECT_EQ(watcher.Dialogs()[0].title, QStringLiteral("调用失败"));
+    EXPECT_EQ(watcher.Dialogs()[0].icon, QMessageBox::Critical);
+}
+
+TEST_F(ReportActionTest, AMissingLibraryOrRoutineStopsWithTheErrorIcon) {
+    for (const ActionKind& kind : Kinds()) {
+        for (bool libraryPresent : {false, true}) {
+            if (libraryPresent)
+                UseLibraryWithoutRoutines();
+            else
+                UseNoLibrary();
+            const QString file = Path(QStringLiteral("out.xls"));
+            TRepExportAction* action = kind.make(Owner, View, file);
+            ModalDialogWatcher watcher;
+            action->Execute();
+            ASSERT_EQ(watcher.Count(), 1) << kind.name << " library present: " << libraryPresent;
+            EXPECT_EQ(watcher.Dialogs()[0].text, kind.missingText);
+            EXPECT_EQ(watcher.Dialogs()[0].title, kind.messageCaption);
+            EXPECT_EQ(watcher.Dialogs()[0].icon, QMessageBox::Critical);
+            EXPECT_FALSE(QFileInfo::exists(file));
+        }
+    }
+    UseFixtureLibrary();
+    EXPECT_TRUE(State().Calls.empty());
+
+    // The routine is looked up at each use: once the library is there, the
+    // same action reaches it.
+    auto* excel = new TRepExportExcel(Owner);
+    excel->SetReportView(View);
+    excel->SetDefaultFile(Path(QStringLiteral("later.xls")));
+    UseNoLibrary();
+    {
+        ModalDialogWatcher watcher;
+        excel->Execute();
+        EXPECT_EQ(watcher.Count(), 1);
+    }
+    UseFixtureLibrary();
+    {
+        ModalDialogWatcher watcher;
+        excel->Execute();
+        EXPECT_EQ(watcher.Count(), 0);
+    }
+    EXPECT_EQ(State().Calls.size(), 1u);
+}
+
+TEST_F(ReportActionTest, ALibraryFailureShowsItsOwnTextWithTheWarningIcon) {
+    for (const ActionKind& kind : Kinds()) {
+        for (const QString& text :
+             {QString(), QStringLiteral("无法写入文件：磁盘已满"), QStringLiteral("<b>x</b>")}) {
+            State().Reset();
+            State().Result = false;
+            State().ErrorText = text;
+            TRepExportAction* action = kind.make(Owner, View, Path(QStringLiteral("out.xls")));
+            action->SetCaption(QStringLiteral("导出")); // the box keeps its fixed caption
+            ModalDialogWatcher watcher;
+            action->Execute();
+            ASSERT_EQ(State().Calls.size(), 1u) << kind.name;
+            ASSERT_EQ(watcher.Count(), 1) << kind.name << " " << text.toStdString();
+            EXPECT_EQ(watcher.Dialogs()[0].text, text);
+            EXPECT_EQ(watcher.Dialogs()[0].title, kind.messageCaption);
+            EXPECT_EQ(watcher.Dialogs()[0].icon, QMessageBox::Warning);
+        }
+    }
+}
+
+} // namespace
