@@ -4,13 +4,19 @@
 #include <QFontDatabase>
 
 #include "common/lwPubUtils.h"
+#include "data/DB.h"
+#include "ledger/lwFxjjthbtzFrm.h"
 #include "lwfalib/lwComboBook.h"
 #include "lwfalib/lwModuleInfo.h"
+#include "lwfalib/lwXMLOperator.h"
 #include "lwlib/lwComboBoxValue.h"
 #include "lwlib/lwDateTimePicker.h"
 #include "lwlib/lwIni.h"
+#include "lwlib/lwUtils.h"
+#include "report/lwExportUtils_NEW.h"
 #include "rtl/StrUtils.h"
 #include "vcl/ActnList.h"
+#include "vcl/Application.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/ImgList.h"
 #include "vcl/Menus.h"
@@ -240,6 +246,8 @@ void TlwFxjjthbtzForm::CreateNavigation() {
     tvYwlb->OnChange = TTVChangedEvent(this, &TlwFxjjthbtzForm::tvYwlbChange);
     tvYwlb->OnChanging = TTVChangingEvent(this, &TlwFxjjthbtzForm::tvYwlbChanging);
     tvYwlb->OnCollapsing = TTVCollapsingEvent(this, &TlwFxjjthbtzForm::tvYwlbCollapsing);
+    tvYwlb->OnCreateNodeClass =
+        TTVCreateNodeClassEvent(this, &TlwFxjjthbtzForm::tvYwlbCreateNodeClass);
 }
 
 void TlwFxjjthbtzForm::CreateMenu() {
@@ -268,6 +276,25 @@ std::int32_t LW_STDCALL TlwFxjjthbtzForm::QueryInterface(const QUuid& iid, void*
 }
 
 void TlwFxjjthbtzForm::FormCreate(TObject*) {
+    // The print and export actions live as components of the window, in no
+    // action list; the tool buttons show and run them.
+    FPrintAction = new TRepPrintAction(this);
+    FPrintAction->SetName(QStringLiteral("actReportPrint"));
+    FPrintAction->SetCaption(QStringLiteral("打印"));
+    FPrintAction->SetHint(QStringLiteral("打印|打印预览"));
+    FPrintAction->SetImageIndex(0);
+    FPrintAction->SetShowTitle(true);
+    btnPrint->SetAction(FPrintAction);
+
+    FExportAction = new TRepExportExcel(this);
+    FExportAction->SetName(QStringLiteral("actExportExcel"));
+    FExportAction->SetCaption(QStringLiteral("导出"));
+    FExportAction->SetHint(QStringLiteral("导出|导出到Excel文件"));
+    FExportAction->SetImageIndex(22);
+    FExportAction->SetSaveFileDlg(true);
+    FExportAction->SetShowTitle(true);
+    btnExcel->SetAction(FExportAction);
+
     // Both pickers start on the accounting date. No frame exists yet, so the
     // pickers' change events query nothing.
     begindate->SetDateTime(GetAccountDate());
@@ -291,50 +318,235 @@ void TlwFxjjthbtzForm::WMModuleCommand(TMessage& Message) {
         cb_ztbh->SelectBooks(IntToStr(static_cast<qint64>(Message.LParam)));
 }
 
-// The navigation tree is empty until the ledger frame exists; the build,
-// its selection handlers and the filter handlers act on that frame.
-void TlwFxjjthbtzForm::BuildYwlbTree() {}
+// --- navigation -------------------------------------------------------------
 
-void TlwFxjjthbtzForm::tvYwlbChanging(TObject*, TTreeNode* Node, bool& AllowChange) {
-    if (!Node)
-        AllowChange = false;
+void TlwFxjjthbtzForm::tvYwlbCreateNodeClass(TObject*, TTreeNodeClass& NodeClass) {
+    NodeClass = NodeClassOf<TYwlbNode>();
 }
 
-void TlwFxjjthbtzForm::tvYwlbChange(TObject*, TTreeNode*) {}
+void TlwFxjjthbtzForm::BuildYwlbTree() {
+    FFirstLeaf = nullptr;
+    TTreeNodes* nodes = tvYwlb->Items();
+    nodes->BeginUpdate();
+    try {
+        // The frames of the deleted nodes stay on the window, covered.
+        nodes->Clear();
+        AddYwlbNode(QStringLiteral("风险金计提回补台账"), QStringLiteral("风险金计提回补台账"), 1,
+                    &CreateFxjjthbtzFrm);
+        for (int i = 0; i < nodes->Count(); ++i)
+            nodes->Item(i)->Expand(false);
+    } catch (...) {
+        nodes->EndUpdate();
+        throw;
+    }
+    nodes->EndUpdate();
+    if (FFirstLeaf)
+        FFirstLeaf->SetSelected(true);
+}
+
+void TlwFxjjthbtzForm::AddYwlbNode(const QString& APath, const QString& ACaption, int AValue,
+                                   TCreateFrameFunc ACreateFrame) {
+    if (!ACreateFrame)
+        return;
+    const QString path = Trim(APath);
+    TYwlbNode* parent = nullptr;
+    if (!path.isEmpty())
+        for (const QString& part : StrToArray(path, QStringLiteral("|")))
+            parent = GetCategoryNode(part, parent);
+
+    auto* leaf = static_cast<TYwlbNode*>(tvYwlb->Items()->AddChild(parent, ACaption));
+    leaf->SetImageIndex(2);
+    leaf->SetSelectedIndex(3);
+    leaf->FValue = AValue;
+    leaf->FCreateFrame = ACreateFrame;
+    if (!FFirstLeaf)
+        FFirstLeaf = leaf;
+}
+
+TYwlbNode* TlwFxjjthbtzForm::GetCategoryNode(const QString& ACaption, TYwlbNode* AParent) {
+    if (AParent) {
+        for (int i = AParent->Count() - 1; i >= 0; --i)
+            if (AParent->Item(i)->Text() == ACaption)
+                return static_cast<TYwlbNode*>(AParent->Item(i));
+    } else {
+        TTreeNodes* nodes = tvYwlb->Items();
+        for (int i = nodes->Count() - 1; i >= 0; --i)
+            if (nodes->Item(i)->Text() == ACaption)
+                return static_cast<TYwlbNode*>(nodes->Item(i));
+    }
+    auto* category = static_cast<TYwlbNode*>(tvYwlb->Items()->AddChild(AParent, ACaption));
+    category->SetImageIndex(1);
+    category->SetSelectedIndex(1);
+    return category;
+}
+
+void TlwFxjjthbtzForm::tvYwlbChanging(TObject*, TTreeNode* Node, bool& AllowChange) {
+    const auto* node = dynamic_cast<TYwlbNode*>(Node);
+    AllowChange = node && (node->FCreateFrame || node->FFrame);
+}
+
+void TlwFxjjthbtzForm::tvYwlbChange(TObject*, TTreeNode* Node) {
+    auto* node = dynamic_cast<TYwlbNode*>(Node);
+    if ((ComponentState() & csDestroying) || !node)
+        return;
+    if (!node->FFrame && node->FCreateFrame) {
+        node->FFrame = node->FCreateFrame(this, node->FValue,
+                                          TBuildParamEvent(this, &TlwFxjjthbtzForm::BuildParam));
+        if (TBaseListFrame* frame = node->FFrame) {
+            frame->acOpen->OnUpdate = TNotifyEvent(this, &TlwFxjjthbtzForm::FrameOpenUpdate);
+            frame->acAdd->OnUpdate = TNotifyEvent(this, &TlwFxjjthbtzForm::FrameAddUpdate);
+            frame->acEdit->OnUpdate = TNotifyEvent(this, &TlwFxjjthbtzForm::FrameEditUpdate);
+            frame->acDel->OnUpdate = TNotifyEvent(this, &TlwFxjjthbtzForm::FrameDelUpdate);
+            frame->SetSortEnabled(true);
+            frame->MultiSelectAction = TMultiSelectAction(this, &TlwFxjjthbtzForm::CheckBookGrant);
+        }
+    }
+    // The window repaints before the query.
+    Application->ProcessMessages();
+    // Handling the messages may have replaced the tree's nodes.
+    if (tvYwlb->Selected() != Node)
+        return;
+    TBaseListFrame* frame = node->FFrame;
+    if (!frame)
+        return;
+    frame->RefreshList();
+    frame->SetZOrder(true);
+
+    BtnOpen->SetAction(frame->acOpen);
+    btnAdd->SetAction(frame->acAdd);
+    btnEdit->SetAction(frame->acEdit);
+    btnDel->SetAction(frame->acDel);
+    btnRefresh->SetAction(frame->acRefresh);
+    btnClose->SetAction(frame->acClose);
+    for (TToolButton* hidden : {BtnOpen, ToolButton3, btnAdd, btnEdit, btnDel, ToolButton1})
+        hidden->SetVisible(false);
+
+    // The report actions print and export the shown frame under the node's
+    // caption.
+    FPrintAction->SetReportView(frame);
+    FExportAction->SetReportView(frame);
+    FPrintAction->SetReportTitle(node->Text());
+    FExportAction->SetReportTitle(node->Text());
+    FExportAction->SetDefaultFile(FExportAction->ReportTitle());
+}
 
 void TlwFxjjthbtzForm::tvYwlbCollapsing(TObject*, TTreeNode*, bool& AllowCollapse) {
     AllowCollapse = false;
 }
 
-void TlwFxjjthbtzForm::cb_ztbhChange(TObject*) {}
+TBaseListFrame* TlwFxjjthbtzForm::SelectedFrame() const {
+    const auto* node = dynamic_cast<TYwlbNode*>(tvYwlb->Selected());
+    return node ? node->FFrame.data() : nullptr;
+}
 
-void TlwFxjjthbtzForm::ParamEdtChange(TObject*) {}
+bool TlwFxjjthbtzForm::IsSelectedFrame(const TObject* AFrame) const {
+    const TBaseListFrame* frame = SelectedFrame();
+    return frame && static_cast<const TObject*>(frame) == AFrame;
+}
 
-// No frame is hosted yet: no query and no permitted command.
-bool TlwFxjjthbtzForm::BuildParam(QString&) {
-    return false;
+void TlwFxjjthbtzForm::cb_ztbhChange(TObject*) {
+    if (TBaseListFrame* frame = SelectedFrame())
+        frame->RefreshList();
+}
+
+void TlwFxjjthbtzForm::ParamEdtChange(TObject*) {
+    if (TBaseListFrame* frame = SelectedFrame())
+        frame->RefreshList();
+}
+
+// --- query parameters and permissions ----------------------------------------
+
+bool TlwFxjjthbtzForm::BuildParam(QString& AParam) {
+    const QString books = cb_ztbh->SelectedBooks();
+    if (books.isEmpty())
+        return false;
+    if (AParam.isEmpty())
+        AParam = QStringLiteral("<param/>");
+    TXMLOperator xml(AParam);
+    xml.SetElement(QString(), {QStringLiteral("ztbh")}, {books}, QString(), 0);
+    xml.SetElement(QString(), {QStringLiteral("begindate"), QStringLiteral("enddate")},
+                   {lwDateToStr(begindate->DateTime()), lwDateToStr(enddate->DateTime())},
+                   QString(), 0);
+    xml.SetElement(QString(), {QStringLiteral("l_tzlb")}, {cbbLX->Value()}, QString(), 0);
+    AParam = xml.DOMDocument()->xml();
+    return true;
 }
 
 namespace {
-void DisableAction(TObject* Sender) {
-    if (auto* action = dynamic_cast<TAction*>(Sender))
-        action->SetEnabled(false);
+
+// The frame's data set when it is open and holds rows.
+TDataSet* RowsOf(TBaseListFrame* frame) {
+    TDataSet* data = frame->dsData ? frame->dsData->DataSet() : nullptr;
+    return data && data->Active() && !data->IsEmpty() ? data : nullptr;
 }
+
 } // namespace
 
 void TlwFxjjthbtzForm::FrameOpenUpdate(TObject* Sender) {
-    DisableAction(Sender);
-}
-void TlwFxjjthbtzForm::FrameAddUpdate(TObject* Sender) {
-    DisableAction(Sender);
-}
-void TlwFxjjthbtzForm::FrameEditUpdate(TObject* Sender) {
-    DisableAction(Sender);
-}
-void TlwFxjjthbtzForm::FrameDelUpdate(TObject* Sender) {
-    DisableAction(Sender);
+    auto* action = dynamic_cast<TAction*>(Sender);
+    if (!action)
+        return;
+    auto* frame = dynamic_cast<TBaseListFrame*>(action->Owner());
+    action->SetEnabled(frame && IsSelectedFrame(frame) && RowsOf(frame) &&
+                       (!frame->MultiSelect() || frame->SelectList()->Count() == 1));
 }
 
-void TlwFxjjthbtzForm::CheckBookGrant(TObject*, Variant& ASelects, QString) {
+void TlwFxjjthbtzForm::FrameAddUpdate(TObject* Sender) {
+    auto* action = dynamic_cast<TAction*>(Sender);
+    if (!action)
+        return;
+    const TComponent* owner = action->Owner();
+    action->SetEnabled(owner && IsSelectedFrame(dynamic_cast<const TObject*>(owner)) &&
+                       (cb_ztbh->SelectedGrant() & 1u) != 0);
+}
+
+void TlwFxjjthbtzForm::FrameEditUpdate(TObject* Sender) {
+    auto* action = dynamic_cast<TAction*>(Sender);
+    if (!action)
+        return;
+    Variant selects;
+    CheckBookGrant(dynamic_cast<TObject*>(action->Owner()), selects, QStringLiteral("edit"));
+    action->SetEnabled(VarIsArray(selects));
+}
+
+void TlwFxjjthbtzForm::FrameDelUpdate(TObject* Sender) {
+    auto* action = dynamic_cast<TAction*>(Sender);
+    if (!action)
+        return;
+    Variant selects;
+    CheckBookGrant(dynamic_cast<TObject*>(action->Owner()), selects, QStringLiteral("delete"));
+    action->SetEnabled(VarIsArray(selects));
+}
+
+void TlwFxjjthbtzForm::CheckBookGrant(TObject* Sender, Variant& ASelects, const QString& act) {
     ASelects = Null();
+    const QString command = LowerCase(act);
+    auto* frame = dynamic_cast<TBaseListFrame*>(Sender);
+    if (!frame || !IsSelectedFrame(frame))
+        return;
+    TDataSet* data = RowsOf(frame);
+    if (!data || frame->MultiSelect())
+        return;
+    TField* book = data->FindField(QStringLiteral("L_ZTBH"));
+    unsigned bit = 0;
+    if (command == QLatin1String("edit"))
+        bit = 1;
+    else if (command == QLatin1String("delete"))
+        bit = 2;
+    // Without the field, or with a value that is no account-set number, the
+    // command is not permitted.
+    if (bit == 0 || !book || book->IsNull())
+        return;
+    int number = 0;
+    try {
+        number = book->AsInteger();
+    } catch (const Exception&) {
+        return;
+    }
+    if ((cb_ztbh->GetBookGrant(number) & bit) == 0)
+        return;
+    Variant selects = VarArrayCreate(0, 1, varVariant);
+    selects.SetElement(0, Variant(1));
+    selects.SetElement(1, frame->CurrentKey());
+    ASelects = selects;
 }

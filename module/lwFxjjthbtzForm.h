@@ -17,29 +17,73 @@
 // (FormCreate); destroying it stores the selection mode "SelectOption" in the
 // host's settings file, in the section the host names for it (FormDestroy).
 //
+// Navigation (tvYwlb, hidden with its panel): every show, and Reload, rebuild
+// the tree (category "风险金计提回补台账" with the ledger leaf) and select the
+// leaf. A leaf's first selection creates its frame through the leaf's factory
+// (owned by the window and kept when the tree is rebuilt), installs the
+// window's permission handlers on it and turns its sorting on; every
+// selection then queries it, brings it to the front, binds the tool buttons
+// to its actions and points the print and export actions ("actReportPrint",
+// "actExportExcel", made in FormCreate) at it. A change of the account sets,
+// a date or the kind queries the selected frame again.
+//
+// The frame's services: BuildParam turns the filter bar into the parameter
+// document ("<param>" with ztbh, begindate, enddate, l_tzlb; no account set:
+// no query). Open, add, edit and delete are enabled only for the selected
+// node's frame: open with rows (and at most one selected key in multiple
+// selection), add by the picker's grant bit 1, edit and delete by grant bit 1
+// and 2 of the current row's account set (CheckBookGrant), never in multiple
+// selection.
+//
+// Choices of this implementation:
+// - A node's frame is a weak reference (QPointer): the window owns and frees
+//   its frames, the node never does.
+// - tvYwlbChange stops after handling the pending messages when they changed
+//   the tree's selection (a rebuild in between): the node it was called for
+//   may be gone, and the new selection has run its own change.
+// - CheckBookGrant permits nothing when the data set has no field "L_ZTBH" or
+//   its value is null or no integer.
+//
 // Sizes are those of the form description at 96 dots per inch, scaled by the
 // screen's pixels per inch (ScaleBy96), the font's as well.
 
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 
+#include "ledger/lwFxjjthbtzFrm.h"
+#include "listframe/Base_ListFrame.h"
 #include "module/IModuleForm.h"
 #include "module/lwFxjjthbtz.h"
 #include "rtl/Variants.h"
 #include "vcl/Forms.h"
+#include "vcl/TreeView.h"
 
 class TImageList;
 class TLabel;
 class TMenuItem;
 class TPanel;
 class TPopupMenu;
+class TRepExportExcel;
+class TRepPrintAction;
 class TToolBar;
 class TToolButton;
-class TTreeNode;
-class TTreeView;
 class TlwComboBook;
 class TlwComboBoxValue;
 class TlwfDateTimePicker;
+
+// A node of the navigation tree. A leaf holds the factory of its list's frame
+// and, once first selected, the frame (owned by the window, never by the
+// node: deleting a node leaves its frame alone); a category holds neither.
+class TYwlbNode : public TTreeNode {
+public:
+    using TTreeNode::TTreeNode;
+
+    int FValue = 0;
+    TCreateFrameFunc FCreateFrame = nullptr;
+    // A weak reference: the window frees its frames.
+    QPointer<TBaseListFrame> FFrame;
+};
 
 class TlwFxjjthbtzForm : public TForm, public IModuleForm {
     Q_OBJECT
@@ -97,7 +141,16 @@ public:
     void tvYwlbChanging(TObject* Sender, TTreeNode* Node, bool& AllowChange);
     void tvYwlbChange(TObject* Sender, TTreeNode* Node);
     void tvYwlbCollapsing(TObject* Sender, TTreeNode* Node, bool& AllowCollapse);
+    // Rebuilds the tree (one category, one leaf: the ledger) and selects its
+    // first leaf, which creates, queries and shows that leaf's frame.
     void BuildYwlbTree();
+    // Adds a leaf under the category path APath ("|"-separated; blank: top
+    // level); nothing without a factory.
+    void AddYwlbNode(const QString& APath, const QString& ACaption, int AValue,
+                     TCreateFrameFunc ACreateFrame);
+    // The category ACaption under AParent (without one: any node of the tree
+    // of that caption), made when missing.
+    TYwlbNode* GetCategoryNode(const QString& ACaption, TYwlbNode* AParent);
     void cb_ztbhChange(TObject* Sender);
     void ParamEdtChange(TObject* Sender);
 
@@ -108,7 +161,13 @@ public:
     void FrameAddUpdate(TObject* Sender);
     void FrameEditUpdate(TObject* Sender);
     void FrameDelUpdate(TObject* Sender);
-    void CheckBookGrant(TObject* Sender, Variant& ASelects, QString act);
+    // A TMultiSelectAction: ASelects becomes [1, current row key] when the
+    // selected frame's current row permits the command act ("edit": grant
+    // bit 1 of its account set, "delete": bit 2; case ignored), else Null.
+    void CheckBookGrant(TObject* Sender, Variant& ASelects, const QString& act);
+
+    TRepPrintAction* PrintAction() const { return FPrintAction; }
+    TRepExportExcel* ExportAction() const { return FExportAction; }
 
 private:
     void WMModuleCommand(TMessage& Message);
@@ -118,5 +177,15 @@ private:
     void CreateNavigation();
     void CreateMenu();
 
+    void tvYwlbCreateNodeClass(TObject* Sender, TTreeNodeClass& NodeClass);
+    // The selected node's frame, or nullptr.
+    TBaseListFrame* SelectedFrame() const;
+    // Whether AFrame is the selected node's frame.
+    bool IsSelectedFrame(const TObject* AFrame) const;
+
     bool FVerifyEnabled = false;
+    TRepPrintAction* FPrintAction = nullptr;
+    TRepExportExcel* FExportAction = nullptr;
+    // The first leaf the current build added.
+    TYwlbNode* FFirstLeaf = nullptr;
 };

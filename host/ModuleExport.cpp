@@ -1,0 +1,58 @@
+#include "ModuleExport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QVariant>
+
+#include "HeadlessDialogs.h"
+#include "vcl/ActnList.h"
+#include "vcl/Forms.h"
+
+bool ExportWindow(TForm* window, const QString& file, const THeadlessDialogs* dialogs,
+                  QString& error) {
+    auto* action = dynamic_cast<TAction*>(window->FindComponent(QStringLiteral("actExportExcel")));
+    QObject* object = action ? action->AsQObject() : nullptr;
+    if (!object) {
+        error = QStringLiteral("--export: the window has no export action \"actExportExcel\"");
+        return false;
+    }
+    if (!object->setProperty("SaveFileDlg", false) ||
+        !object->setProperty("DefaultFile", QDir::toNativeSeparators(file))) {
+        error = QStringLiteral("--export: the export action lacks SaveFileDlg or DefaultFile");
+        return false;
+    }
+    const int shown = dialogs ? dialogs->Closed() : 0;
+    if (!action->Execute()) {
+        error = QStringLiteral("--export: the export action is disabled");
+        return false;
+    }
+    if (dialogs && dialogs->Closed() > shown)
+        return false; // the message box's line says why
+    if (!QFileInfo::exists(file)) {
+        error = QStringLiteral("--export: no workbook was written to %1").arg(file);
+        return false;
+    }
+    return true;
+}
+
+QString CheckExportFile(const QString& file, QString& error) {
+    if (file.isEmpty()) {
+        error = QStringLiteral("--export: needs a file name");
+        return {};
+    }
+    if (!file.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) &&
+        !file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+        error = QStringLiteral("--export: \"%1\" is not an .xls or .xlsx file name").arg(file);
+        return {};
+    }
+    const QFileInfo info(file);
+    if (info.isDir()) {
+        error = QStringLiteral("--export: \"%1\" is a directory").arg(file);
+        return {};
+    }
+    if (!info.absoluteDir().exists()) {
+        error = QStringLiteral("--export: the folder of \"%1\" does not exist").arg(file);
+        return {};
+    }
+    return info.absoluteFilePath();
+}

@@ -1,0 +1,126 @@
+#include "lwFxjjthbtzFrm.h"
+
+#include <QWidget>
+
+#include "common/lwPubUtils.h"
+#include "data/ADODB.h"
+#include "data/DB.h"
+#include "grid/DBGridEh.h"
+#include "lwfalib/lwBusiness.h"
+#include "lwfalib/lwXmlToRecordSet.h"
+#include "lwlib/lwMsgBox.h"
+#include "vcl/Component.h"
+#include "vcl/Menus.h"
+
+namespace {
+
+const QString QueryMethod = QStringLiteral("lwFxjjthbtz_query");
+const QString QueryCaption = QStringLiteral("获取风险金计提回补台账");
+
+struct TColumnDecl {
+    const char* Field;
+    const char* Spec;
+};
+
+// The ledger's columns, in the grid's order.
+const TColumnDecl LedgerColumns[] = {
+    {"l_ztbh", "width=120;title=账套;align=left"},
+    {"d_rq", "width=80;title=日期;align=left"},
+    {"l_tzlb", "width=80;title=类型;align=center"},
+    {"en_jtqdwjz", "width=100;title=计提前单位净值;align=right"},
+    {"en_jtjz", "width=100;title=计提基准;align=right"},
+    {"en_zcfe", "width=100;title=信托份额;align=right"},
+    {"en_jtbl", "width=80;title=计提比例(%);align=right"},
+    {"en_je", "width=80;title=金额;align=right"},
+};
+
+struct TFormatDecl {
+    const char* Field;
+    const char* Mask;
+};
+
+// The amounts' display formats: thousands separators, at least two decimals.
+const TFormatDecl AmountFormats[] = {
+    {"en_jtqdwjz", ",##0.00########"}, {"en_jtjz", ",##0.00##"},   {"en_zcfe", ",##0.00######"},
+    {"en_jtbl", ",##0.00########"},    {"en_je", ",##0.00######"},
+};
+
+} // namespace
+
+TlwFxjjthbtzFrm::TlwFxjjthbtzFrm(TComponent* AOwner) : TBaseListFrame(AOwner) {
+    SetName(QStringLiteral("lwFxjjthbtzFrm"));
+    ADODataSet1 = new TADODataSet(this);
+    ADODataSet1->SetName(QStringLiteral("ADODataSet1"));
+    // The read-only list keeps no add, edit or delete items in its menu.
+    NacAdd->SetVisible(false);
+    NacEdit->SetVisible(false);
+    NacDel->SetVisible(false);
+
+    ADODataSet1->SetEnableBCD(false);
+    SetLookField(QStringLiteral("L_ZTBH,D_RQ,L_TZLB"));
+
+    OnRefresh = TRefreshEvent(this, &TlwFxjjthbtzFrm::QueryLedger);
+    OnAddNode = TAddNodeEvent(this, &TlwFxjjthbtzFrm::DoAddNode);
+    OnEditNode = TEditNodeEvent(this, &TlwFxjjthbtzFrm::DoEditNode);
+    OnDelNode = TEditNodeEvent(this, &TlwFxjjthbtzFrm::DoDelNode);
+
+    for (const TColumnDecl& decl : LedgerColumns) {
+        const QString field = QString::fromLatin1(decl.Field);
+        TColumnEh* column = ColumnByField(field, true);
+        ApplyColumnSpec(column, QString::fromUtf8(decl.Spec));
+        if (field == QLatin1String("l_ztbh")) {
+            FillDictionary(QStringLiteral("用户账套"), column->KeyList(), column->PickList(), true);
+        } else if (field == QLatin1String("l_tzlb")) {
+            column->KeyList()->SetCommaText(QStringLiteral("1,2"));
+            column->PickList()->SetCommaText(QStringLiteral("计提,回补"));
+        }
+    }
+
+    DBGridEh1->SetFrozenCols(3);
+}
+
+void TlwFxjjthbtzFrm::QueryLedger(TDataSet*& ADataSet) {
+    QString param;
+    if (!FOnBuildParam || !FOnBuildParam(param))
+        return;
+
+    Variant result;
+    QString error;
+    if (BussinessMethod(QueryMethod, param, result, error) < 0) {
+        // The rows on screen stay as they were.
+        lwMsgBox(error, QueryCaption, 16);
+    } else {
+        RecordsetPtr rows;
+        XmlToRecordSet(result.AsString(), rows);
+        ADODataSet1->SetRecordset(rows);
+        for (const TFormatDecl& decl : AmountFormats) {
+            TField* field = ADODataSet1->FieldByName(QString::fromLatin1(decl.Field));
+            if (auto* numeric = dynamic_cast<TNumericField*>(field))
+                numeric->SetDisplayFormat(QString::fromLatin1(decl.Mask));
+        }
+    }
+    ADataSet = ADODataSet1;
+}
+
+bool TlwFxjjthbtzFrm::DoAddNode(Variant&) {
+    return false;
+}
+
+bool TlwFxjjthbtzFrm::DoEditNode(const Variant&) {
+    return false;
+}
+
+bool TlwFxjjthbtzFrm::DoDelNode(const Variant&) {
+    return false;
+}
+
+TBaseListFrame* CreateFxjjthbtzFrm(TComponent* AOwner, int, TBuildParamEvent AOnBuildParam) {
+    auto* frame = Create<TlwFxjjthbtzFrm>(AOwner);
+    frame->SetName(QString());
+    frame->FOnBuildParam = std::move(AOnBuildParam);
+    if (AOwner)
+        if (auto* parent = qobject_cast<QWidget*>(AOwner->AsQObject()))
+            frame->SetParent(parent);
+    frame->SetAlign(alClient);
+    return frame;
+}

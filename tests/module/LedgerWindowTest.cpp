@@ -1,0 +1,263 @@
+// The ledger window end to end as a host drives it: the module loaded with
+// dlopen, the window made by Fxjjthbtz, the host's business service answering
+// the ledger query and the real common run-time library's dictionary, the
+// filters changed by real input, the frame's commands enabled by the grants.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ModalDialogWatcher.h"
+#include "ModuleHost.h"
+#include "data/DB.h"
+#include "grid/DBGridEh.h"
+#include "lwfalib/lwComboBook.h"
+#include "lwlib/lwComboBoxValue.h"
+#include "lwlib/lwDateTimePicker.h"
+#include "module/lwFxjjthbtz.h"
+#include "tests/ledger/LedgerTestService.h"
+#include "vcl/ActnList.h"
+#include "vcl/Messages.h"
+#include "vcl/ToolBar.h"
+#include "vcl/TreeView.h"
+
+namespace {
+
+template <typename T> T* Named(TComponent* owner, const char* name) {
+    return dynamic_cast<T*>(owner->FindComponent(QString::fromLatin1(name)));
+}
+
+class LedgerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FDir.isValid());
+        ASSERT_NE(ModuleEntry(), nullptr);
+        THostServices services;
+        services.BusinessService = FService.AsService();
+        // Grant bits: 1 edit (and add), 2 delete.
+        services.AccountBooks = {
+            {1, QStringLiteral("信托一号"), 1}, {2, QStringLiteral("信托二号"), 2},
+            {3, QStringLiteral("A"), 3},        {4, QStringLiteral("信托四号"), 0},
+            {5, QStringLiteral("信托五号"), 3},
+        };
+        services.SettingsFile = FDir.filePath(QStringLiteral("host.ini"));
+        services.LibraryDir = QStringLiteral(LW_RUNTIME_DIR);
+        RegisterHostServices(services);
+        for (int book = 1; book <= 5; ++book) {
+            TLedgerTestRow row;
+            row.Book = book;
+            FService.Rows << row;
+        }
+        FWindow = ModuleEntry()(L"", 0, nullptr);
+        ASSERT_NE(FWindow, nullptr);
+        FWindow->resize(870, 500);
+    }
+    void TearDown() override {
+        if (FWindow)
+            FWindow->Free();
+        ClearHostServices();
+    }
+
+    void ChooseBooks(int book) { FWindow->Perform(WM_MODULECOMMAND, MC_SELECTBOOKS, book); }
+
+    void Show() {
+        FWindow->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow));
+    }
+
+    QList<TFrame*> Frames() const {
+        QList<TFrame*> frames;
+        for (int i = 0; i < FWindow->ComponentCount(); ++i)
+            if (auto* frame = dynamic_cast<TFrame*>(FWindow->Components(i)))
+                frames << frame;
+        return frames;
+    }
+
+    static TDBGridEh* GridOf(TFrame* frame) { return Named<TDBGridEh>(frame, "DBGridEh1"); }
+
+    // The enabled state of a frame's command after an update.
+    static bool Enabled(TFrame* frame, const char* action) {
+        TAction* a = Named<TAction>(frame, action);
+        EXPECT_NE(a, nullptr) << action;
+        if (!a)
+            return false;
+        a->Update();
+        return a->Enabled();
+    }
+
+    QTemporaryDir FDir;
+    TLedgerTestService FService;
+    TForm* FWindow = nullptr;
+};
+
+TEST_F(LedgerWindowTest, FirstShowBuildsTheTreeAndQueriesOnce) {
+    ChooseBooks(3);
+    Show();
+    auto* tree = Named<TTreeView>(FWindow, "tvYwlb");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->Items()->Count(), 2);
+    TTreeNode* category = tree->Items()->Item(0);
+    TTreeNode* leaf = tree->Items()->Item(1);
+    EXPECT_EQ(category->Text(), QStringLiteral("风险金计提回补台账"));
+    EXPECT_EQ(leaf->Text(), QStringLiteral("风险金计提回补台账"));
+    EXPECT_EQ(leaf->Parent(), category);
+    EXPECT_TRUE(category->Expanded());
+    EXPECT_EQ(tree->Selected(), leaf);
+    EXPECT_EQ(category->ImageIndex(), 1);
+    EXPECT_EQ(leaf->ImageIndex(), 2);
+    EXPECT_EQ(leaf->SelectedIndex(), 3);
+
+    // Selecting the category, or collapsing it, is refused.
+    category->SetSelected(true);
+    EXPECT_EQ(tree->Selected(), leaf);
+    category->Collapse(false);
+    EXPECT_TRUE(category->Expanded());
+
+    ASSERT_EQ(FService.QueryCount, 1);
+    EXPECT_TRUE(FService.Params[0].contains(QStringLiteral("<ztbh>3</ztbh>")));
+    EXPECT_TRUE(FService.Params[0].contains(QStringLiteral("<l_tzlb>0</l_tzlb>")));
+    ASSERT_EQ(Frames().size(), 1);
+    TFrame* frame = Frames()[0];
+    EXPECT_EQ(frame->Name(), QString());
+    EXPECT_EQ(frame->parentWidget(), FWindow);
+    TDBGridEh* grid = GridOf(frame);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->DataSource()->DataSet(), nullptr);
+    EXPECT_EQ(grid->DataSource()->DataSet()->RecordCount(), 5);
+
+    // The tool bar runs the frame's commands.
+    auto* refresh = Named<TToolButton>(FWindow, "btnRefresh");
+    EXPECT_EQ(refresh->Action(), Named<TAction>(frame, "acRefresh"));
+    EXPECT_EQ(Named<TToolButton>(FWindow, "btnClose")->Action(), Named<TAction>(frame, "acClose"));
+    EXPECT_EQ(Named<TToolButton>(FWindow, "btnEdit")->Action(), Named<TAction>(frame, "acEdit"));
+    EXPECT_FALSE(Named<TToolButton>(FWindow, "btnEdit")->isVisible());
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_EQ(FService.QueryCount, 2);
+
+    // The report actions point at the frame under the node's caption.
+    TComponent* exporter = FWindow->FindComponent(QStringLiteral("actExportExcel"));
+    TComponent* printer = FWindow->FindComponent(QStringLiteral("actReportPrint"));
+    ASSERT_NE(exporter, nullptr);
+    ASSERT_NE(printer, nullptr);
+    QObject* e = exporter->AsQObject();
+    QObject* p = printer->AsQObject();
+    EXPECT_EQ(e->property("ReportView").value<QWidget*>(), frame);
+    EXPECT_EQ(p->property("ReportView").value<QWidget*>(), frame);
+    EXPECT_EQ(e->property("ReportTitle").toString(), QStringLiteral("风险金计提回补台账"));
+    EXPECT_EQ(p->property("ReportTitle").toString(), QStringLiteral("风险金计提回补台账"));
+    EXPECT_EQ(e->property("DefaultFile").toString(), QStringLiteral("风险金计提回补台账"));
+    EXPECT_TRUE(e->property("SaveFileDlg").toBool());
+    EXPECT_TRUE(e->property("ShowTitle").toBool());
+    EXPECT_TRUE(p->property("ShowTitle").toBool());
+    EXPECT_EQ(Named<TToolButton>(FWindow, "btnExcel")->Action(), dynamic_cast<TAction*>(exporter));
+    EXPECT_EQ(Named<TToolButton>(FWindow, "btnPrint")->Action(), dynamic_cast<TAction*>(printer));
+}
+
+TEST_F(LedgerWindowTest, NoAccountSetChosenMeansNoBusinessCallAndAnEmptyGrid) {
+    Show();
+    ASSERT_EQ(Frames().size(), 1);
+    EXPECT_EQ(FService.QueryCount, 0);
+    TDBGridEh* grid = GridOf(Frames()[0]);
+    EXPECT_EQ(grid->DataSource()->DataSet(), nullptr);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    // Choosing one queries.
+    ChooseBooks(1);
+    EXPECT_EQ(FService.QueryCount, 1);
+}
+
+TEST_F(LedgerWindowTest, ChangingTheKindOrADateQueriesOnce) {
+    ChooseBooks(1);
+    Show();
+    ASSERT_EQ(FService.QueryCount, 1);
+
+    auto* kind = Named<TlwComboBoxValue>(FWindow, "cbbLX");
+    kind->setFocus();
+    QTest::keyClick(kind, Qt::Key_Down);
+    EXPECT_EQ(FService.QueryCount, 2);
+    EXPECT_TRUE(FService.Params.last().contains(QStringLiteral("<l_tzlb>1</l_tzlb>")));
+    QTest::keyClick(kind, Qt::Key_Down);
+    EXPECT_EQ(FService.QueryCount, 3);
+    EXPECT_TRUE(FService.Params.last().contains(QStringLiteral("<l_tzlb>2</l_tzlb>")));
+
+    auto* end = Named<TlwfDateTimePicker>(FWindow, "enddate");
+    const QString before = FService.Params.last();
+    end->setFocus();
+    QTest::keyClick(end, Qt::Key_Up);
+    EXPECT_EQ(FService.QueryCount, 4);
+    EXPECT_NE(FService.Params.last(), before);
+    EXPECT_TRUE(FService.Params.last().contains(
+        QStringLiteral("<enddate>%1</enddate>").arg(end->date().toString(Qt::ISODate))));
+}
+
+TEST_F(LedgerWindowTest, ShowingAgainMakesASecondFrameWhoseCommandsAloneAreEnabled) {
+    // Account set 3 may edit and delete.
+    FService.Rows = {TLedgerTestRow{}};
+    FService.Rows[0].Book = 3;
+    ChooseBooks(3);
+    Show();
+    FWindow->Hide();
+    Show();
+    ASSERT_EQ(Frames().size(), 2);
+    EXPECT_EQ(FService.QueryCount, 2);
+    TFrame* first = Frames()[0];
+    TFrame* second = Frames()[1];
+    EXPECT_EQ(Named<TToolButton>(FWindow, "btnRefresh")->Action(),
+              Named<TAction>(second, "acRefresh"));
+    for (const char* action : {"acOpen", "acAdd", "acEdit", "acDel"}) {
+        SCOPED_TRACE(action);
+        EXPECT_FALSE(Enabled(first, action));
+        EXPECT_TRUE(Enabled(second, action));
+    }
+}
+
+TEST_F(LedgerWindowTest, GrantBitsEnableEditAndDelete) {
+    struct TCase {
+        int Book;
+        bool Edit;
+        bool Delete;
+    };
+    const TCase cases[] = {{1, true, false}, {2, false, true}, {3, true, true}, {4, false, false}};
+    Show();
+    TFrame* frame = Frames().value(0);
+    ASSERT_NE(frame, nullptr);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Book);
+        FService.Rows = {TLedgerTestRow{}};
+        FService.Rows[0].Book = c.Book;
+        ChooseBooks(c.Book);
+        EXPECT_TRUE(Enabled(frame, "acOpen"));
+        EXPECT_EQ(Enabled(frame, "acAdd"), (c.Book == 1 || c.Book == 3));
+        EXPECT_EQ(Enabled(frame, "acEdit"), c.Edit);
+        EXPECT_EQ(Enabled(frame, "acDel"), c.Delete);
+    }
+    // An empty answer: open, edit and delete off; add follows the grant.
+    FService.Rows.clear();
+    ChooseBooks(1);
+    ChooseBooks(3);
+    EXPECT_FALSE(Enabled(frame, "acOpen"));
+    EXPECT_TRUE(Enabled(frame, "acAdd"));
+    EXPECT_FALSE(Enabled(frame, "acEdit"));
+    EXPECT_FALSE(Enabled(frame, "acDel"));
+}
+
+TEST_F(LedgerWindowTest, ErrorAnswerShowsOneBoxAndKeepsTheRows) {
+    ChooseBooks(3);
+    Show();
+    TDBGridEh* grid = GridOf(Frames().value(0));
+    ASSERT_NE(grid, nullptr);
+    TDataSet* data = grid->DataSource()->DataSet();
+    ASSERT_NE(data, nullptr);
+    data->SetRecNo(4);
+    FService.Fail = true;
+    FService.FailText = QStringLiteral("数据库连接已断开");
+    ModalDialogWatcher watcher;
+    QTest::mouseClick(Named<TToolButton>(FWindow, "btnRefresh"), Qt::LeftButton);
+    ASSERT_EQ(watcher.Count(), 1);
+    EXPECT_EQ(watcher.Dialogs()[0].title, QStringLiteral("获取风险金计提回补台账"));
+    EXPECT_EQ(watcher.Dialogs()[0].text, QStringLiteral("数据库连接已断开"));
+    EXPECT_EQ(watcher.Dialogs()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(data->RecordCount(), 5);
+    EXPECT_EQ(data->RecNo(), 4);
+}
+
+} // namespace
