@@ -1,10 +1,75 @@
 // TBaseListFrame: the find command (acFind) and the search behind the find
 // dialog. See Base_ListFrame.h.
 //
-// FindEnabled is complete; the dialog and the search come with the find
-// dialog itself (acFindExecute and DoFind do nothing yet).
+// Search columns are the visible grid columns other than the check-box
+// column "_Select" and the status column "L_XGBZ". Each press of the dialog's
+// find button moves the data set to the next record after the current one
+// (wrapping past the last) in which the find text occurs in a searched
+// column's display text or, for a numeric field, in its plain value text; the
+// starting record is never tested, and without a match the cursor returns to
+// it silently. The data set's controls are detached for the whole scan, so
+// the grid shows only the record the press ends on.
+//
+// Choices of this implementation:
+// - A remembered scope naming a column beyond the grid's columns searches
+//   nothing.
+// - The plain value of a numeric column is tested only where it can differ
+//   from the display text (a display format, a pick list or a text handler);
+//   otherwise the two texts are the same and one test answers both.
+// - A failure during the scan puts the cursor back on the starting record
+//   before it passes on.
+
+#include <QStringList>
+#include <vector>
 
 #include "listframe/Base_ListFrame.h"
+#include "listframe/lwFindDialog.h"
+#include "lwlib/lwComboBoxValue.h"
+
+struct TBaseListFrame::Find {
+    // One column to test and, when its plain value must be tested as well,
+    // its numeric field.
+    struct TTarget {
+        TColumnEh* Column;
+        TField* Numeric;
+    };
+
+    static bool IsSearchColumn(const TColumnEh* column) {
+        if (!column->Visible())
+            return false;
+        const QString name = column->FieldName();
+        return name.compare(QLatin1String("_Select"), Qt::CaseInsensitive) != 0 &&
+               name.compare(QLatin1String("L_XGBZ"), Qt::CaseInsensitive) != 0;
+    }
+
+    static TTarget TargetOf(TColumnEh* column) {
+        TField* field = column->Field();
+        auto* numeric = dynamic_cast<TNumericField*>(field);
+        if (numeric && column->KeyList()->Count() == 0 && !numeric->OnGetText &&
+            numeric->DisplayFormat().isEmpty())
+            numeric = nullptr; // the display text is the plain value text
+        return {column, numeric};
+    }
+
+    static bool Matches(const std::vector<TTarget>& targets, const QString& text) {
+        for (const TTarget& t : targets) {
+            if (t.Column->DisplayText().contains(text))
+                return true;
+            if (t.Numeric && !t.Numeric->IsNull() && t.Numeric->AsString().contains(text))
+                return true;
+        }
+        return false;
+    }
+
+    // Detaches the data set's controls for one scope.
+    struct TControlsDetached {
+        TDataSet* DataSet;
+        explicit TControlsDetached(TDataSet* ds) : DataSet(ds) { DataSet->DisableControls(); }
+        ~TControlsDetached() { DataSet->EnableControls(); }
+        TControlsDetached(const TControlsDetached&) = delete;
+        TControlsDetached& operator=(const TControlsDetached&) = delete;
+    };
+};
 
 bool TBaseListFrame::FindEnabled() const {
     return static_cast<bool>(acFind->OnExecute);
@@ -16,6 +81,86 @@ void TBaseListFrame::SetFindEnabled(bool Value) {
     acFind->OnExecute = Value ? TNotifyEvent(this, &TBaseListFrame::acFindExecute) : nullptr;
 }
 
-void TBaseListFrame::acFindExecute(TObject*) {}
+void TBaseListFrame::acFindExecute(TObject*) {
+    TDataSet* ds = dsData->DataSet();
+    TDBGridColumnsEh* columns = DBGridEh1->Columns();
+    if (!ds || !ds->Active() || ds->IsEmpty() || columns->Count() == 0)
+        return;
 
-void TBaseListFrame::DoFind(TObject*) {}
+    TlwFindDialog* dialog = new TlwFindDialog(this);
+    struct TFreeDialog {
+        TlwFindDialog*& Dialog;
+        ~TFreeDialog() { FreeAndNil(Dialog); }
+    } freeDialog{dialog};
+
+    for (int i = 0; i < columns->Count(); ++i) {
+        const TColumnEh* column = columns->Items(i);
+        if (Find::IsSearchColumn(column))
+            dialog->AddScopeItem(QString::number(i), column->Title()->Caption());
+    }
+    TlwComboBoxValue* box = dialog->ScopeBox();
+    if (box->count() > 1) {
+        QStringList items = box->Items();
+        QStringList values = box->Values();
+        items.prepend(QStringLiteral("<全部>"));
+        values.prepend(QStringLiteral("All"));
+        box->SetItems(items);
+        box->SetValues(values);
+    }
+    dialog->SetFindText(FFindText);
+    dialog->SetScope(FFindScope);
+    dialog->OnFind = TNotifyEvent(this, &TBaseListFrame::DoFind);
+    dialog->Execute();
+}
+
+void TBaseListFrame::DoFind(TObject* Sender) {
+    auto* dialog = dynamic_cast<TlwFindDialog*>(Sender);
+    if (!dialog)
+        return;
+    FFindScope = dialog->GetScope();
+    FFindText = dialog->GetFindText().trimmed();
+    bool isNumber = false;
+    int index = FFindScope.toInt(&isNumber);
+    if (!isNumber)
+        index = -1;
+    if (FFindText.isEmpty())
+        return;
+
+    TDataSet* ds = dsData->DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty())
+        return;
+    TDBGridColumnsEh* columns = DBGridEh1->Columns();
+    std::vector<Find::TTarget> targets;
+    if (index < 0) {
+        for (int i = 0; i < columns->Count(); ++i)
+            if (Find::IsSearchColumn(columns->Items(i)))
+                targets.push_back(Find::TargetOf(columns->Items(i)));
+    } else if (index < columns->Count()) {
+        targets.push_back(Find::TargetOf(columns->Items(index)));
+    }
+    if (targets.empty())
+        return;
+
+    Find::TControlsDetached detached(ds);
+    const int start = ds->RecNo();
+    int next = start + 1;
+    if (next > ds->RecordCount())
+        next = 1;
+    try {
+        while (next != start) {
+            ds->SetRecNo(next);
+            if (Find::Matches(targets, FFindText))
+                return;
+            if (++next > ds->RecordCount())
+                next = 1;
+        }
+        ds->SetRecNo(start);
+    } catch (...) {
+        try {
+            if (ds->Active())
+                ds->SetRecNo(start);
+        } catch (...) {
+        }
+        throw;
+    }
+}
