@@ -1,3 +1,143 @@
-// lwReport: the report library the module finds by name at run time. Its
-// C-linkage routines ReportToExcel and ReportPrint build on the workbook
-// writers (WorkbookWriter.h) and are added with the grid-backed report table.
+// lwReport: the report library the module finds by name at run time. Its two
+// C-linkage routines (signatures in lwfalib/lwReportApi.h) export and print
+// the grid that a report view shows (GridReportTable.h):
+//
+//   ReportToExcel  writes the grid as an Excel workbook, the kind chosen by
+//                  the file's extension (WorkbookWriter.h), with the hourglass
+//                  cursor showing while it writes;
+//   ReportPrint    shows the print preview of the grid (ReportPrinter.h),
+//                  from which the user prints to any printer or a PDF file.
+//
+// The action's settings are read by name (QObject::property):
+//   "ReportTitle", "ShowTitle": the title above the column titles, when
+//       ShowTitle is true and the title not empty (the workbook's sheets are
+//       named after it too);
+//   "AutoFitColsWidth" (print): fit the columns to the page width;
+//   "PageFootControlName" (print): the name of a control in the report view's
+//       window whose caption or text is printed in every page's footer;
+//       nothing when empty or not found;
+//   "PagesInfo" is not used.
+// A missing property reads as empty or false.
+//
+// Nothing escapes the routines: every failure, a C++ exception included, is
+// a false answer with its text in ErrorText.
+
+#include <QObject>
+#include <QString>
+#include <QWidget>
+#include <exception>
+#include <new>
+#include <type_traits>
+
+#include "GridReportTable.h"
+#include "ReportPrinter.h"
+#include "WorkbookWriter.h"
+#include "lwfalib/lwReportApi.h"
+#include "vcl/Screen.h"
+
+namespace {
+
+using namespace lwreport;
+
+QString TextProperty(const QObject* object, const char* name) {
+    if (!object)
+        return {};
+    const QVariant value = object->property(name);
+    return value.isValid() ? value.toString() : QString();
+}
+
+bool BoolProperty(const QObject* object, const char* name) {
+    return object && object->property(name).toBool();
+}
+
+// The report title, when the action asks for it to be shown.
+QString ShownTitle(const QObject* action) {
+    return BoolProperty(action, "ShowTitle") ? TextProperty(action, "ReportTitle") : QString();
+}
+
+// The caption (or text) of the control that PageFootControlName names in the
+// view's window.
+QString FooterText(const QObject* action, QWidget* view) {
+    const QString name = TextProperty(action, "PageFootControlName");
+    if (name.isEmpty() || !view)
+        return {};
+    QWidget* window = view->window();
+    QObject* control = window->objectName() == name
+                           ? window
+                           : window->findChild<QObject*>(name, Qt::FindChildrenRecursively);
+    if (!control)
+        return {};
+    for (const char* property : {"Caption", "text", "Text"}) {
+        const QVariant value = control->property(property);
+        if (value.isValid())
+            return value.toString();
+    }
+    return {};
+}
+
+// Runs a routine's work; any exception becomes a false answer with its text.
+template <typename Work> bool Guarded(QString* errorText, Work&& work) {
+    QString error;
+    bool ok = false;
+    try {
+        ok = work(error);
+    } catch (const Exception& e) {
+        error = e.Message();
+    } catch (const std::bad_alloc&) {
+        error = QStringLiteral("内存不足，无法输出报表。");
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        error = QStringLiteral("输出报表时发生了未知的错误。");
+    }
+    if (!ok && errorText) {
+        try {
+            *errorText = error;
+        } catch (...) {
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+extern "C" LW_REPORT_EXPORT bool LW_REPORT_CALL ReportToExcel(QObject* Action, QWidget* ReportView,
+                                                              const wchar_t* FileName,
+                                                              QString* ErrorText) {
+    return Guarded(ErrorText, [&](QString& error) {
+        const QString fileName = FileName ? QString::fromWCharArray(FileName) : QString();
+        if (fileName.isEmpty()) {
+            error = QStringLiteral("没有指定导出的文件名。");
+            return false;
+        }
+        std::unique_ptr<GridReportTable> table = GridReportTable::FromView(ReportView, error);
+        if (!table)
+            return false;
+        table->SetTitle(ShownTitle(Action));
+        TScreenCursor busy(crHourGlass);
+        return WriteWorkbook(*table, fileName, error);
+    });
+}
+
+extern "C" LW_REPORT_EXPORT bool LW_REPORT_CALL ReportPrint(QObject* Action, QWidget* ReportView,
+                                                            QString* ErrorText) {
+    return Guarded(ErrorText, [&](QString& error) {
+        std::unique_ptr<GridReportTable> table = GridReportTable::FromView(ReportView, error);
+        if (!table)
+            return false;
+        const QString title = ShownTitle(Action);
+        table->SetTitle(title);
+        PrintLayout layout;
+        layout.FitToPageWidth = BoolProperty(Action, "AutoFitColsWidth");
+        layout.FooterText = FooterText(Action, ReportView);
+        // The table's pixel widths are at 96 dots per inch.
+        layout.ScreenDpi = 96;
+        const QString windowTitle = title.isEmpty() ? QStringLiteral("打印预览")
+                                                    : QStringLiteral("打印预览 - %1").arg(title);
+        return PreviewReport(*table, layout, ReportView, windowTitle, error);
+    });
+}
+
+// The routines are what the callers' typedefs say.
+static_assert(std::is_same_v<decltype(&ReportToExcel), TReportToExcelProc>);
+static_assert(std::is_same_v<decltype(&ReportPrint), TReportPrintProc>);
