@@ -3,11 +3,13 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 WERROR     ?= ON
 CMAKE_ARGS ?=
 
-.PHONY: all setup build build-asan run test test-fast bench clean
+.PHONY: all setup build build-asan run test test-runs test-fast bench fuzz clean
 
 all: build
 
@@ -31,7 +33,14 @@ run: build
 	else echo "lwhost is not built yet: nothing to run."; fi
 
 # Normal build first, then the sanitizer build, each with every CTest test.
+# The tests labelled pg need a PostgreSQL server: scripts/pg-test-server runs
+# a private one meanwhile (LW_PG_URL and PGPASSFILE tell the tests where),
+# stops it on every way out, and fails when it cannot start one.
 test: build
+	scripts/pg-test-server run -- $(MAKE) --no-print-directory test-runs
+
+# The test runs of `make test`, against the server named by LW_PG_URL.
+test-runs:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory build-asan
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
@@ -43,7 +52,12 @@ test-fast: build
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLW_BENCH=ON $(CMAKE_ARGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@for b in $(BENCH_BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@scripts/pg-test-server run -- sh -c 'for b in $(BENCH_BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done'
+
+# The libFuzzer programs (clang) in their own build, each run for
+# FUZZ_SECONDS; findings land in fuzz/crashes/ (see fuzz/run.sh).
+fuzz: setup
+	FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) WERROR=$(WERROR) fuzz/run.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

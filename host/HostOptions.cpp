@@ -1,5 +1,7 @@
 #include "HostOptions.h"
 
+#include "ModuleExport.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDir>
@@ -22,15 +24,26 @@ const TOptionSpec OptionSpecs[] = {
      "Render the ledger window into FILE.png once it is shown, then exit."},
     {"dump", nullptr,
      "Print the grid as shown (titles, then one line per row, tab-separated), then exit."},
+    {"export", "FILE.xls|FILE.xlsx",
+     "Export the grid through the window's export action into this Excel workbook, then "
+     "exit (1 with the reason when it fails)."},
     {"database", "URL",
      "Open this database instead of the default one: sqlite:PATH (created and filled with "
-     "a sample ledger when new or empty)."},
+     "a sample ledger when new or empty) or postgresql://user@host:port/database (a shared "
+     "server, read only; the password comes from PGPASSWORD or the password file)."},
+    {"init-database", "URL",
+     "Prepare the database of URL and exit: create the schema and the sample ledger when "
+     "it is empty and, on PostgreSQL, the read-only role lwhost_reader (its password from "
+     "LWHOST_READER_PASSWORD) with the rights to read it. URL names a role that may create "
+     "tables and roles."},
     {"books", "N,N,...", "Choose these account sets (default: every one the user may see)."},
     {"from", "yyyy-mm-dd",
      "Begin date of the range (default: a year before the accounting "
      "date)."},
     {"to", "yyyy-mm-dd", "End date of the range (default: the accounting date)."},
     {"kind", "0|1|2", "Kind of rows: 0 all, 1 accruals, 2 write-backs."},
+    {"sort", "\"FIELD [ASC|DESC]\"",
+     "Sort the grid by this field as clicks on its column title do (default: ascending)."},
     {"seed-rows", "N",
      "Replace the database's sample ledger by a new one of N rows (for benchmarks)."},
 };
@@ -150,14 +163,39 @@ bool ParseHostOptions(const QStringList& arguments, THostOptions& options, QStri
         !CheckScreenshotFile(parser.value(QStringLiteral("screenshot")), options, error))
         return false;
     options.Dump = parser.isSet(QStringLiteral("dump"));
+    if (parser.isSet(QStringLiteral("export"))) {
+        options.ExportFile = CheckExportFile(parser.value(QStringLiteral("export")), error);
+        if (options.ExportFile.isEmpty())
+            return false;
+    }
     const auto value = [&parser](const char* name) {
         return parser.value(QString::fromLatin1(name));
     };
     const auto given = [&parser](const char* name) {
         return parser.isSet(QString::fromLatin1(name));
     };
+    if (given("database") && given("init-database")) {
+        error = QStringLiteral("--database and --init-database cannot go together");
+        return false;
+    }
     if (given("database") && !ParseDatabaseUrl(value("database"), options.Database, error))
         return false;
+    if (given("init-database")) {
+        for (const TOptionSpec& spec : OptionSpecs) {
+            const QString name = QString::fromLatin1(spec.Names).split(QLatin1Char('|')).last();
+            if (name != QStringLiteral("init-database") && name != QStringLiteral("seed-rows") &&
+                name != QStringLiteral("help") && parser.isSet(name)) {
+                error = QStringLiteral("--init-database: only --seed-rows may go with it, "
+                                       "not --%1")
+                            .arg(name);
+                return false;
+            }
+        }
+        if (!ParseDatabaseUrl(value("init-database"), options.Database, error,
+                              QStringLiteral("--init-database")))
+            return false;
+        options.InitDatabase = true;
+    }
     if (given("books") && !CheckBooks(value("books"), options, error))
         return false;
     if (given("from") && !CheckDate(QStringLiteral("from"), value("from"), options.From, error))
@@ -166,8 +204,20 @@ bool ParseHostOptions(const QStringList& arguments, THostOptions& options, QStri
         return false;
     if (given("kind") && !CheckKind(value("kind"), options, error))
         return false;
+    if (given("sort")) {
+        TGridSort sort;
+        if (!ParseGridSort(value("sort"), sort, error))
+            return false;
+        options.Sort = sort;
+    }
     if (given("seed-rows") && !CheckSeedRows(value("seed-rows"), options, error))
         return false;
+    if (options.SeedRows > 0 && !options.InitDatabase &&
+        options.Database.Kind == TDatabaseLocation::PostgreSQL) {
+        error = QStringLiteral("--seed-rows: the host only reads a PostgreSQL database; give "
+                               "the sample size to --init-database");
+        return false;
+    }
     return true;
 }
 
@@ -195,6 +245,9 @@ QString HostHelpText() {
         "\nWithout a display the window is rendered on Qt's offscreen platform; when nothing\n"
         "headless was asked for, the grid is printed as --dump does and a screenshot is\n"
         "written into the user's data folder.\n"
-        "The default database is ledger.sqlite in the user's data folder.\n");
+        "The default database is ledger.sqlite in the user's data folder.\n"
+        "A PostgreSQL database is prepared once with --init-database (as its owner); hosts\n"
+        "then read it as lwhost_reader, e.g. --database "
+        "postgresql://lwhost_reader@server/ledger.\n");
     return text;
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "GridSort.h"
 #include "LedgerDatabase.h"
 
 struct THostOptions {
@@ -17,8 +18,14 @@ struct THostOptions {
     QString ScreenshotFile;
     // Print the grid as shown, then exit.
     bool Dump = false;
+    // Export the grid through the window's export action into this workbook
+    // (.xls or .xlsx), then exit.
+    QString ExportFile;
     // The database to open; Default for the file in the user's data folder.
     TDatabaseLocation Database;
+    // --init-database: prepare `Database` (schema, sample, the reading role)
+    // and exit; only SeedRows goes with it.
+    bool InitDatabase = false;
     // Above 0: replace the database's sample by a new one of this many rows.
     qint64 SeedRows = 0;
     // The filters set on the window before it is shown; absent ones get the
@@ -28,8 +35,11 @@ struct THostOptions {
     std::optional<QDate> From;
     std::optional<QDate> To;
     std::optional<int> Kind;
+    // --sort: the shown grid sorted by title clicks before it is dumped,
+    // exported or shown.
+    std::optional<TGridSort> Sort;
 
-    bool Headless() const { return Dump || !ScreenshotFile.isEmpty(); }
+    bool Headless() const { return Dump || !ScreenshotFile.isEmpty() || !ExportFile.isEmpty(); }
 };
 
 // The largest --seed-rows.

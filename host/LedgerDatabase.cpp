@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include "SqlLedgerDatabase.h"
 #include "rtl/SysUtils.h"
@@ -44,51 +46,142 @@ std::shared_ptr<RowStore> NewLedgerRowStore() {
 }
 
 QString RedactedDatabaseUrl(const QString& url) {
-    const QUrl parsed(url, QUrl::StrictMode);
-    if (parsed.isValid() && !parsed.password().isEmpty())
-        return parsed.toDisplayString(QUrl::RemovePassword);
-    // Not a URL Qt reads: cut anything between "//user:" and "@".
+    // A file path holds no password.
+    if (url.startsWith(QLatin1String("sqlite:")))
+        return url;
+    // Everything between the user's ":" and the last "@" goes. Done on the
+    // text rather than through QUrl: a password often holds characters a
+    // URL would have to encode ("/", "@", "#", "?"), and then the URL reads
+    // differently (or not at all) but the password must still not show.
     QString shown = url;
-    const int scheme = shown.indexOf(QLatin1String("://"));
-    const int at = shown.indexOf(QLatin1Char('@'), scheme + 3);
-    if (scheme >= 0 && at > 0) {
-        const int colon = shown.indexOf(QLatin1Char(':'), scheme + 3);
-        if (colon > 0 && colon < at)
-            shown.remove(colon, at - colon);
-    }
+    const int separator = shown.indexOf(QLatin1Char(':'));
+    if (separator < 0)
+        return shown;
+    int start = separator + 1;
+    if (shown.mid(start, 2) == QLatin1String("//"))
+        start += 2;
+    const int at = shown.lastIndexOf(QLatin1Char('@'));
+    const int colon = shown.indexOf(QLatin1Char(':'), start);
+    if (at > start && colon >= 0 && colon < at)
+        shown.remove(colon, at - colon);
     return shown;
 }
 
-bool ParseDatabaseUrl(const QString& url, TDatabaseLocation& location, QString& error) {
-    const QString sqlite = QStringLiteral("sqlite:");
-    if (url.startsWith(QLatin1String("postgresql:")) ||
-        url.startsWith(QLatin1String("postgres:"))) {
-        error = QStringLiteral("--database: PostgreSQL databases (%1) are not supported yet; "
-                               "use sqlite:PATH")
-                    .arg(RedactedDatabaseUrl(url));
+namespace {
+
+// The URL parameters understood, each with the values it may take.
+bool CheckPostgresParameter(const QString& key, const QString& value, QString& why) {
+    if (key == QStringLiteral("sslmode")) {
+        static const QStringList modes = {
+            QStringLiteral("disable"), QStringLiteral("allow"),     QStringLiteral("prefer"),
+            QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+        if (modes.contains(value))
+            return true;
+        why = QStringLiteral("sslmode must be one of %1").arg(modes.join(QStringLiteral(", ")));
         return false;
     }
+    if (key == QStringLiteral("connect_timeout")) {
+        static const QRegularExpression seconds(QStringLiteral("^[0-9]{1,4}$"));
+        if (seconds.match(value).hasMatch() && value.toInt() >= 1 && value.toInt() <= 3600)
+            return true;
+        why = QStringLiteral("connect_timeout must be a number of seconds from 1 to 3600");
+        return false;
+    }
+    why = QStringLiteral("the parameter \"%1\" is not supported (only sslmode and "
+                         "connect_timeout are)")
+              .arg(key);
+    return false;
+}
+
+bool ParsePostgresUrl(const QString& url, TDatabaseLocation& location, QString& error,
+                      const QString& option) {
+    const QString shown = RedactedDatabaseUrl(url);
+    const auto refuse = [&](const QString& why) {
+        error = QStringLiteral("%1: \"%2\" is not a usable PostgreSQL URL "
+                               "(postgresql://user@host:port/database): %3")
+                    .arg(option, shown, why);
+        return false;
+    };
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid())
+        return refuse(QStringLiteral("it does not read as a URL"));
+    if (parsed.hasFragment())
+        return refuse(QStringLiteral("it holds a fragment (#...)"));
+    if (parsed.port() == 0)
+        return refuse(QStringLiteral("port 0"));
+    QString name = parsed.path(QUrl::FullyDecoded);
+    if (name.startsWith(QLatin1Char('/')))
+        name.remove(0, 1);
+    if (name.contains(QLatin1Char('/')))
+        return refuse(QStringLiteral("the database name holds \"/\""));
+    const QString user = parsed.userName(QUrl::FullyDecoded);
+    const QString password = parsed.password(QUrl::FullyDecoded);
+    const QString host = parsed.host(QUrl::FullyDecoded);
+    for (const QString& part : {name, user, password, host})
+        for (const QChar c : part)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                return refuse(QStringLiteral("it holds a control character"));
+
+    QStringList options;
+    bool timeoutGiven = false;
+    QStringList seen;
+    for (const auto& [key, value] : QUrlQuery(parsed).queryItems(QUrl::FullyDecoded)) {
+        QString why;
+        if (seen.contains(key))
+            return refuse(QStringLiteral("the parameter \"%1\" is given twice").arg(key));
+        seen << key;
+        if (!CheckPostgresParameter(key, value, why))
+            return refuse(why);
+        options << key + QLatin1Char('=') + value;
+        timeoutGiven = timeoutGiven || key == QStringLiteral("connect_timeout");
+    }
+    // A server that does not answer must not keep the host waiting long.
+    if (!timeoutGiven)
+        options << QStringLiteral("connect_timeout=10");
+    options << QStringLiteral("application_name=lwhost");
+
+    TDatabaseLocation result(TDatabaseLocation::PostgreSQL);
+    result.Host = host;
+    result.Port = parsed.port();
+    result.User = user;
+    result.Password = password;
+    result.DatabaseName = name;
+    result.ConnectOptions = options.join(QLatin1Char(';'));
+    result.Shown = shown;
+    location = result;
+    return true;
+}
+
+} // namespace
+
+bool ParseDatabaseUrl(const QString& url, TDatabaseLocation& location, QString& error,
+                      const QString& option) {
+    const QString sqlite = QStringLiteral("sqlite:");
+    if (url.startsWith(QLatin1String("postgresql://")) ||
+        url.startsWith(QLatin1String("postgres://")))
+        return ParsePostgresUrl(url, location, error, option);
     if (!url.startsWith(sqlite)) {
-        error = QStringLiteral("--database: unsupported database \"%1\" (expected sqlite:PATH)")
-                    .arg(RedactedDatabaseUrl(url));
+        error = QStringLiteral("%1: unsupported database \"%2\" (expected sqlite:PATH or "
+                               "postgresql://user@host:port/database)")
+                    .arg(option, RedactedDatabaseUrl(url));
         return false;
     }
     const QString path = url.mid(sqlite.size());
     if (path.isEmpty()) {
-        error = QStringLiteral("--database: sqlite: needs a file path");
+        error = option + QStringLiteral(": sqlite: needs a file path");
         return false;
     }
     if (path.contains(QChar(0))) {
-        error = QStringLiteral("--database: the file path holds a NUL character");
+        error = option + QStringLiteral(": the file path holds a NUL character");
         return false;
     }
     const QFileInfo info(path);
     if (info.isDir()) {
-        error = QStringLiteral("--database: \"%1\" is a directory, not a database file").arg(path);
+        error = QStringLiteral("%1: \"%2\" is a directory, not a database file").arg(option, path);
         return false;
     }
-    location.Kind = TDatabaseLocation::SQLite;
-    location.Path = info.absoluteFilePath();
+    location = TDatabaseLocation(TDatabaseLocation::SQLite, info.absoluteFilePath());
+    location.Shown = url;
     return true;
 }
 
@@ -99,14 +192,42 @@ QString DefaultDatabaseFile() {
     return QDir(dir).filePath(QStringLiteral("ledger.sqlite"));
 }
 
+namespace {
+
+QString SqliteFile(const TDatabaseLocation& location) {
+    if (location.Kind != TDatabaseLocation::Default)
+        return location.Path;
+    const QString file = DefaultDatabaseFile();
+    if (file.isEmpty())
+        throw EDatabaseError(
+            QStringLiteral("The user's data folder cannot be created for the database"));
+    return file;
+}
+
+} // namespace
+
 std::unique_ptr<TLedgerDatabase> OpenLedgerDatabase(const TDatabaseLocation& location,
                                                     qint64 seedRows) {
-    QString file = location.Path;
-    if (location.Kind == TDatabaseLocation::Default) {
-        file = DefaultDatabaseFile();
-        if (file.isEmpty())
-            throw EDatabaseError(
-                QStringLiteral("The user's data folder cannot be created for the database"));
+    if (location.Kind == TDatabaseLocation::PostgreSQL) {
+        if (seedRows > 0)
+            throw EDatabaseError(QStringLiteral("Database %1: the host's connection does not "
+                                                "write; give the sample size to "
+                                                "lwhost --init-database")
+                                     .arg(location.Shown));
+        return TSqlLedgerDatabase::OpenPostgres(location);
     }
-    return TSqlLedgerDatabase::OpenSqlite(file, seedRows);
+    return TSqlLedgerDatabase::OpenSqlite(SqliteFile(location), seedRows);
+}
+
+TLedgerInitialization InitializeLedgerDatabase(const TDatabaseLocation& location, qint64 seedRows,
+                                               const QDate& sampleDate) {
+    if (location.Kind == TDatabaseLocation::PostgreSQL)
+        return TSqlLedgerDatabase::InitializePostgres(
+            location, seedRows, qEnvironmentVariable(ReaderPasswordVariable), sampleDate);
+    const std::unique_ptr<TSqlLedgerDatabase> database =
+        TSqlLedgerDatabase::OpenSqlite(SqliteFile(location), seedRows, sampleDate);
+    TLedgerInitialization result;
+    result.SampleWritten = database->SampleWritten();
+    result.LedgerRows = database->LedgerRowCount();
+    return result;
 }

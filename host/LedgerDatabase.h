@@ -1,17 +1,26 @@
 #pragma once
 // TLedgerDatabase: everything the host reads from its database, behind one
-// small interface, so that a second back end (a shared server) can be added
-// beside the embedded SQLite file without touching the business service or
-// the host's start-up. The one implementation today is TSqlLedgerDatabase
-// (SqlLedgerDatabase.h) over Qt SQL.
+// small interface, so that the business service and the host's start-up do
+// not care which back end answers. The implementation is TSqlLedgerDatabase
+// (SqlLedgerDatabase.h) over Qt SQL, on the embedded SQLite file or on a
+// PostgreSQL server shared by many hosts.
 //
 // Every call answers the state of the database at that moment; failures of
-// the database raise EDatabaseError with the database's own message.
+// the database raise EDatabaseError with the database's own message (never
+// a password).
 //
-// The database URL (the --database option): "sqlite:PATH" names an SQLite
-// file (a relative path is taken from the current directory). Other schemes
-// are refused for now; RedactedDatabaseUrl gives the text to show in messages,
-// without a password.
+// The database URL (the --database and --init-database options):
+// - "sqlite:PATH" names an SQLite file (a relative path is taken from the
+//   current directory);
+// - "postgresql://[user[:password]@][host][:port][/database][?parameters]"
+//   (or "postgres://") names a PostgreSQL database. What the URL leaves out
+//   comes from libpq's own sources: PGHOST, PGPORT, PGUSER, PGDATABASE, and
+//   the password from PGPASSWORD or the password file (PGPASSFILE,
+//   ~/.pgpass), which libpq reads when the URL holds no password. The
+//   parameters understood are sslmode and connect_timeout (seconds; 10 when
+//   not given); any other is refused, so nothing from the command line goes
+//   into the connection string unchecked.
+// RedactedDatabaseUrl gives the text to show in messages, without a password.
 
 #include <QDate>
 #include <QList>
@@ -71,14 +80,32 @@ std::shared_ptr<RowStore> NewLedgerRowStore();
 
 // Where the database is.
 struct TDatabaseLocation {
-    enum TKind { Default, SQLite };
+    enum TKind { Default, SQLite, PostgreSQL };
+
+    TDatabaseLocation() = default;
+    TDatabaseLocation(TKind kind, const QString& path = QString()) : Kind(kind), Path(path) {}
+
     TKind Kind = Default;
     QString Path; // the SQLite file, absolute
+    // PostgreSQL: the parts the URL gives; empty (or Port -1) leaves a part
+    // to libpq's defaults. Password is empty unless the URL holds one.
+    QString Host;
+    int Port = -1;
+    QString User;
+    QString Password;
+    QString DatabaseName;
+    // libpq connection options from the URL's checked parameters,
+    // "key=value;key=value" as QSqlDatabase::setConnectOptions takes them.
+    QString ConnectOptions;
+    // The URL as it may be shown (no password).
+    QString Shown;
 };
 
 // Reads a --database URL. Answers false with a one-line reason (never the
-// password of a URL) for anything but "sqlite:PATH".
-bool ParseDatabaseUrl(const QString& url, TDatabaseLocation& location, QString& error);
+// password of a URL), beginning with `option`, for anything but the two
+// forms above.
+bool ParseDatabaseUrl(const QString& url, TDatabaseLocation& location, QString& error,
+                      const QString& option = QStringLiteral("--database"));
 // The URL as it may be shown: a password in it is removed.
 QString RedactedDatabaseUrl(const QString& url);
 
@@ -86,10 +113,40 @@ QString RedactedDatabaseUrl(const QString& url);
 // folder (created when missing). Empty when no folder could be made.
 QString DefaultDatabaseFile();
 
-// Opens the database at `location` (the default file for Default). A new or
-// empty database gets the schema and the sample ledger; with `seedRows`
-// above 0 the database's sample is replaced by a new one of that many ledger
-// rows (see SampleLedger.h). Raises EDatabaseError with a message naming the
+// Opens the database at `location` (the default file for Default) for the
+// host's reading. A new or empty SQLite file gets the schema and the sample
+// ledger; with `seedRows` above 0 its sample is replaced by a new one of
+// that many ledger rows (see SampleLedger.h). A PostgreSQL database is only
+// read: it must have been prepared by InitializeLedgerDatabase, and
+// `seedRows` must be 0. Raises EDatabaseError with a message naming the
 // database when it cannot be opened, read or filled.
 std::unique_ptr<TLedgerDatabase> OpenLedgerDatabase(const TDatabaseLocation& location,
                                                     qint64 seedRows = 0);
+
+// What InitializeLedgerDatabase did.
+struct TLedgerInitialization {
+    bool SampleWritten = false; // the schema and the sample were (re)written
+    qint64 LedgerRows = 0;
+    // PostgreSQL: the role the host reads as, and whether its password was
+    // set from ReaderPasswordVariable.
+    QString ReaderRole;
+    bool ReaderPasswordSet = false;
+};
+
+// The environment variable whose value InitializeLedgerDatabase gives the
+// reading role as its password (stored as a SCRAM-SHA-256 verifier made
+// here; the password itself never reaches the server).
+inline constexpr const char* ReaderPasswordVariable = "LWHOST_READER_PASSWORD";
+
+// The explicit preparation of a database (lwhost --init-database): an empty
+// database gets the schema and the sample ledger in one transaction (with
+// `seedRows` above 0 the sample of that size replaces what is there); a
+// filled one is checked. On PostgreSQL it then makes sure that the reading
+// role (TSqlLedgerDatabase::ReaderRole) exists, may log in, is read-only by
+// default, and may read the ledger's tables and nothing more; the URL's
+// role must be allowed to create tables and roles. A valid `sampleDate` is
+// the day a written sample ends on (so that two databases get the same
+// sample); otherwise the database's own date. Raises EDatabaseError.
+TLedgerInitialization InitializeLedgerDatabase(const TDatabaseLocation& location,
+                                               qint64 seedRows = 0,
+                                               const QDate& sampleDate = QDate());

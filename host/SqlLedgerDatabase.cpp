@@ -1,15 +1,17 @@
 #include "SqlLedgerDatabase.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <algorithm>
 #include <functional>
 
 #include "SampleLedger.h"
+#include "ScramVerifier.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -47,9 +49,12 @@ const char* const InsertGrant =
 const char* const InsertDictionaryName = "INSERT INTO lw_dictionary_name (vc_name) VALUES (?)";
 const char* const InsertDictionaryEntry =
     "INSERT INTO lw_dictionary (vc_name, vc_code, vc_text, l_order) VALUES (?, ?, ?, ?)";
-const char* const InsertLedgerRow =
+// The rows' placeholder groups go where %1 stands.
+const char* const InsertLedgerRows =
     "INSERT INTO lw_fxjjthbtz (l_ztbh, d_rq, l_tzlb, en_jtqdwjz, en_jtjz, en_zcfe, en_jtbl, "
-    "en_je) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+    "en_je) VALUES %1";
+const char* const LedgerRowPlaceholders = "(?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr int LedgerColumnCount = 8;
 
 const char* const SelectInfo = "SELECT vc_value FROM lw_info WHERE vc_key = ?";
 const char* const SelectAccountSets =
@@ -71,7 +76,38 @@ const char* const SelectLedger =
     "ORDER BY f.l_ztbh, f.d_rq, f.l_tzlb";
 const char* const LedgerKindCondition = " AND f.l_tzlb = ?";
 
-const TSqlDialect SqliteDialect = {"QSQLITE", "SELECT datetime('now', 'localtime')"};
+const char* const Probe = "SELECT 1";
+
+// PostgreSQL only: the reading role and its rights, and the host's session.
+// The role's name is a constant; the database's name is quoted by the
+// server (format %I); the password is a verifier made here, of base64
+// characters and "$:" only (checked before use).
+const char* const ReadOnlySession = "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY";
+const char* const SelectRole =
+    "SELECT rolsuper OR rolcreaterole OR rolcreatedb OR rolreplication OR rolbypassrls "
+    "FROM pg_roles WHERE rolname = ?";
+const char* const CreateReader = "CREATE ROLE lwhost_reader LOGIN";
+const char* const AllowReaderLogin = "ALTER ROLE lwhost_reader LOGIN";
+const char* const SetReaderPassword = "ALTER ROLE lwhost_reader PASSWORD '%1'";
+const char* const ReaderReadOnly =
+    "ALTER ROLE lwhost_reader SET default_transaction_read_only = on";
+const char* const GrantReaderConnect =
+    "DO $$ BEGIN EXECUTE format('GRANT CONNECT ON DATABASE %I TO lwhost_reader', "
+    "current_database()); END $$";
+const char* const GrantReaderSchema = "GRANT USAGE ON SCHEMA public TO lwhost_reader";
+// Nobody but the owner creates objects beside the ledger (PostgreSQL 15's
+// default; older servers let everyone).
+const char* const RevokePublicCreate = "REVOKE CREATE ON SCHEMA public FROM PUBLIC";
+const char* const RevokeReaderTables =
+    "REVOKE ALL ON lw_info, lw_account_set, lw_user, lw_user_grant, lw_dictionary_name, "
+    "lw_dictionary, lw_fxjjthbtz FROM lwhost_reader";
+const char* const GrantReaderTables =
+    "GRANT SELECT ON lw_info, lw_account_set, lw_user, lw_user_grant, lw_dictionary_name, "
+    "lw_dictionary, lw_fxjjthbtz TO lwhost_reader";
+
+const TSqlDialect SqliteDialect = {"QSQLITE", "SELECT datetime('now', 'localtime')", false};
+const TSqlDialect PostgresDialect = {
+    "QPSQL", "SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS.MS')", true};
 
 const char* const VersionKey = "schema_version";
 const char* const HostUserKey = "host_user";
@@ -118,6 +154,9 @@ TSqlLedgerDatabase::TSqlLedgerDatabase(const TSqlDialect& dialect, const QString
     : FDialect(dialect), FDescription(description) {
     static int serial = 0;
     FConnection = QStringLiteral("lwhost-ledger-%1").arg(++serial);
+    const QString environment = qEnvironmentVariable("PGPASSWORD");
+    if (FDialect.Server && !environment.isEmpty())
+        FSecrets << environment;
 }
 
 TSqlLedgerDatabase::~TSqlLedgerDatabase() {
@@ -128,54 +167,179 @@ TSqlLedgerDatabase::~TSqlLedgerDatabase() {
     }
 }
 
-void TSqlLedgerDatabase::Fail(const QString& what, const QString& reason) const {
-    throw EDatabaseError(QStringLiteral("Database %1: %2: %3").arg(FDescription, what, reason));
+QString TSqlLedgerDatabase::Redacted(QString text) const {
+    for (const QString& secret : FSecrets)
+        text.replace(secret, QStringLiteral("***"));
+    return text;
 }
 
-std::unique_ptr<TSqlLedgerDatabase> TSqlLedgerDatabase::OpenSqlite(const QString& file,
-                                                                   qint64 seedRows) {
+QString TSqlLedgerDatabase::Reason(const QSqlError& error) const {
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    // libpq's messages come in lines (a reason, then a hint): one sentence
+    // each, on one line.
+    QString folded;
+    for (const QString& part : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString line = part.simplified();
+        if (line.isEmpty())
+            continue;
+        if (!folded.isEmpty())
+            folded += QString::fromLatin1(".:!?").contains(folded.back()) ? QStringLiteral(" ")
+                                                                          : QStringLiteral(". ");
+        folded += line;
+    }
+    if (folded.isEmpty())
+        folded = QStringLiteral("no reason given");
+    return Redacted(folded);
+}
+
+void TSqlLedgerDatabase::Fail(const QString& what, const QString& reason) const {
+    throw EDatabaseError(
+        Redacted(QStringLiteral("Database %1: %2: %3").arg(FDescription, what, reason)));
+}
+
+std::unique_ptr<TSqlLedgerDatabase>
+TSqlLedgerDatabase::OpenSqlite(const QString& file, qint64 seedRows, const QDate& sampleDate) {
     std::unique_ptr<TSqlLedgerDatabase> db(new TSqlLedgerDatabase(SqliteDialect, file));
-    db->Open(file);
-    db->Prepare(seedRows);
+    db->OpenFile(file);
+    db->Prepare(true, seedRows, sampleDate);
     return db;
 }
 
-void TSqlLedgerDatabase::Open(const QString& databaseName) {
+std::unique_ptr<TSqlLedgerDatabase>
+TSqlLedgerDatabase::OpenPostgres(const TDatabaseLocation& location) {
+    std::unique_ptr<TSqlLedgerDatabase> db(new TSqlLedgerDatabase(PostgresDialect, location.Shown));
+    db->OpenServer(location, true);
+    db->Prepare(false, 0);
+    return db;
+}
+
+TLedgerInitialization TSqlLedgerDatabase::InitializePostgres(const TDatabaseLocation& location,
+                                                             qint64 seedRows,
+                                                             const QString& readerPassword,
+                                                             const QDate& sampleDate) {
+    std::unique_ptr<TSqlLedgerDatabase> db(new TSqlLedgerDatabase(PostgresDialect, location.Shown));
+    if (!readerPassword.isEmpty()) {
+        db->FSecrets << readerPassword;
+        if (!ScramPasswordAcceptable(readerPassword))
+            db->Fail(QStringLiteral("the reading role's password"),
+                     QStringLiteral("%1 must hold printable ASCII characters only")
+                         .arg(QString::fromLatin1(ReaderPasswordVariable)));
+    }
+    db->OpenServer(location, false);
+    db->Prepare(true, seedRows, sampleDate);
+    db->GrantReader(readerPassword);
+    TLedgerInitialization result;
+    result.SampleWritten = db->FSampleWritten;
+    result.LedgerRows = db->LedgerRowCount();
+    result.ReaderRole = QString::fromLatin1(ReaderRole);
+    result.ReaderPasswordSet = !readerPassword.isEmpty();
+    return result;
+}
+
+void TSqlLedgerDatabase::OpenFile(const QString& file) {
     if (!QSqlDatabase::isDriverAvailable(QString::fromLatin1(FDialect.Driver)))
         Fail(QStringLiteral("cannot be opened"),
              QStringLiteral("the Qt SQL driver %1 is not installed")
                  .arg(QString::fromLatin1(FDialect.Driver)));
     FDatabase = QSqlDatabase::addDatabase(QString::fromLatin1(FDialect.Driver), FConnection);
-    FDatabase.setDatabaseName(databaseName);
+    FDatabase.setDatabaseName(file);
     if (!FDatabase.open())
-        Fail(QStringLiteral("cannot be opened"), FDatabase.lastError().text());
+        Fail(QStringLiteral("cannot be opened"), Reason(FDatabase.lastError()));
+}
+
+void TSqlLedgerDatabase::OpenServer(const TDatabaseLocation& location, bool reading) {
+    if (!location.Password.isEmpty()) {
+        FSecrets << location.Password;
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(location.Password));
+        if (encoded != location.Password)
+            FSecrets << encoded;
+    }
+    if (!QSqlDatabase::isDriverAvailable(QString::fromLatin1(FDialect.Driver)))
+        Fail(QStringLiteral("cannot be opened"),
+             QStringLiteral("the Qt SQL driver %1 is not installed (package libqt6sql6-psql)")
+                 .arg(QString::fromLatin1(FDialect.Driver)));
+    FReading = reading;
+    FDatabase = QSqlDatabase::addDatabase(QString::fromLatin1(FDialect.Driver), FConnection);
+    // Parts the URL leaves out stay unset: libpq takes them from its
+    // environment variables and, for the password, from the password file.
+    if (!location.Host.isEmpty())
+        FDatabase.setHostName(location.Host);
+    if (location.Port > 0)
+        FDatabase.setPort(location.Port);
+    if (!location.User.isEmpty())
+        FDatabase.setUserName(location.User);
+    if (!location.Password.isEmpty())
+        FDatabase.setPassword(location.Password);
+    if (!location.DatabaseName.isEmpty())
+        FDatabase.setDatabaseName(location.DatabaseName);
+    FDatabase.setConnectOptions(location.ConnectOptions);
+    if (!FDatabase.open())
+        Fail(QStringLiteral("cannot be opened"), Reason(FDatabase.lastError()));
+    StartSession();
+}
+
+void TSqlLedgerDatabase::StartSession() {
+    if (FReading)
+        Execute(QString::fromLatin1(ReadOnlySession), QStringLiteral("cannot be read"));
+}
+
+void TSqlLedgerDatabase::Reconnect(const QString& what) {
+    FDatabase.close();
+    if (!FDatabase.open())
+        Fail(what, Reason(FDatabase.lastError()));
+    StartSession();
+}
+
+bool TSqlLedgerDatabase::ConnectionAlive() {
+    if (!FDatabase.isOpen())
+        return false;
+    QSqlQuery probe(FDatabase);
+    return probe.exec(QString::fromLatin1(Probe));
+}
+
+void TSqlLedgerDatabase::Reading(const std::function<void()>& body) {
+    if (!FDialect.Server) {
+        body();
+        return;
+    }
+    // A connection that could not be made again last time.
+    if (!FDatabase.isOpen())
+        Reconnect(QStringLiteral("cannot be opened"));
+    try {
+        body();
+        return;
+    } catch (const EDatabaseError&) {
+        if (ConnectionAlive())
+            throw;
+    }
+    Reconnect(QStringLiteral("the connection to the server was lost and cannot be made again"));
+    body();
 }
 
 QSqlQuery TSqlLedgerDatabase::Prepared(const QString& statement) {
     QSqlQuery query(FDatabase);
     query.setForwardOnly(true);
     if (!query.prepare(statement))
-        Fail(QStringLiteral("cannot prepare a statement"), query.lastError().text());
+        Fail(QStringLiteral("cannot prepare a statement"), Reason(query.lastError()));
     return query;
 }
 
-namespace {
-
-void Exec(QSqlQuery& query, const QString& what, const std::function<void(const QString&)>& fail) {
-    if (!query.exec())
-        fail(what + QStringLiteral(": ") + query.lastError().text());
+void TSqlLedgerDatabase::Execute(const QString& statement, const QString& what) {
+    QSqlQuery query(FDatabase);
+    if (!query.exec(statement))
+        Fail(what, Reason(query.lastError()));
 }
 
-} // namespace
-
-void TSqlLedgerDatabase::Prepare(qint64 seedRows) {
+void TSqlLedgerDatabase::Prepare(bool mayWrite, qint64 seedRows, const QDate& sampleDate) {
     // tables() also reads the file, so a file that is no database fails here.
     QSqlQuery probe(FDatabase);
-    if (!probe.exec(QStringLiteral("SELECT 1")))
-        Fail(QStringLiteral("cannot be read"), probe.lastError().text());
+    if (!probe.exec(QString::fromLatin1(Probe)))
+        Fail(QStringLiteral("cannot be read"), Reason(probe.lastError()));
     const QStringList tables = FDatabase.tables(QSql::Tables);
     if (FDatabase.lastError().isValid())
-        Fail(QStringLiteral("cannot be read"), FDatabase.lastError().text());
+        Fail(QStringLiteral("cannot be read"), Reason(FDatabase.lastError()));
 
     const bool empty = tables.isEmpty();
     if (!empty && !tables.contains(QStringLiteral("lw_info"), Qt::CaseInsensitive))
@@ -183,15 +347,21 @@ void TSqlLedgerDatabase::Prepare(qint64 seedRows) {
              QStringLiteral("it holds tables but is no lwhost ledger database"));
 
     if (empty || seedRows > 0) {
-        const TDateTime now = DatabaseDate();
-        WriteSample(TSampleLedger(DateTimeToQDate(now), seedRows));
+        if (!mayWrite)
+            Fail(QStringLiteral("cannot be used"),
+                 empty ? QStringLiteral("it holds no ledger yet; prepare it once with lwhost "
+                                        "--init-database URL, as a role that may create tables")
+                       : QStringLiteral("the host's connection does not write; give the sample "
+                                        "size to lwhost --init-database"));
+        const QDate today = sampleDate.isValid() ? sampleDate : DateTimeToQDate(DatabaseDate());
+        WriteSample(TSampleLedger(today, seedRows));
         return;
     }
 
     QSqlQuery version = Prepared(QString::fromLatin1(SelectInfo));
     version.addBindValue(QString::fromLatin1(VersionKey));
     if (!version.exec())
-        Fail(QStringLiteral("cannot be read"), version.lastError().text());
+        Fail(QStringLiteral("cannot be read"), Reason(version.lastError()));
     const QString found = version.next() ? version.value(0).toString() : QString();
     if (found != QString::number(SchemaVersion))
         Fail(QStringLiteral("cannot be used"),
@@ -204,16 +374,40 @@ void TSqlLedgerDatabase::Prepare(qint64 seedRows) {
 void TSqlLedgerDatabase::ReadHostUser() {
     QSqlQuery user = Prepared(QString::fromLatin1(SelectInfo));
     user.addBindValue(QString::fromLatin1(HostUserKey));
-    if (!user.exec() || !user.next())
+    if (!user.exec())
+        Fail(QStringLiteral("cannot be read"), Reason(user.lastError()));
+    if (!user.next())
         Fail(QStringLiteral("cannot be used"), QStringLiteral("it names no host user"));
     FHostUser = user.value(0).toString();
 }
 
+namespace {
+
+void Exec(QSqlQuery& query, const QString& what,
+          const std::function<void(const QString&, const QSqlError&)>& fail) {
+    if (!query.exec())
+        fail(what, query.lastError());
+}
+
+QString LedgerInsert(int rows) {
+    QStringList groups;
+    for (int i = 0; i < rows; ++i)
+        groups << QString::fromLatin1(LedgerRowPlaceholders);
+    return QString::fromLatin1(InsertLedgerRows).arg(groups.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
 void TSqlLedgerDatabase::WriteSample(const TSampleLedger& sample) {
     if (!FDatabase.transaction())
-        Fail(QStringLiteral("cannot start a transaction"), FDatabase.lastError().text());
-    const auto fail = [](const QString& text) {
-        throw EDatabaseError(text);
+        Fail(QStringLiteral("cannot start a transaction"), Reason(FDatabase.lastError()));
+    // Inside the transaction a failure names its step; the message is made
+    // once, outside.
+    struct TStepFailed {
+        QString Text;
+    };
+    const auto fail = [this](const QString& what, const QSqlError& error) {
+        throw TStepFailed{what + QStringLiteral(": ") + Reason(error)};
     };
     try {
         const QStringList existing = FDatabase.tables(QSql::Tables);
@@ -222,15 +416,22 @@ void TSqlLedgerDatabase::WriteSample(const TSampleLedger& sample) {
                 continue;
             QSqlQuery drop(FDatabase);
             if (!drop.exec(QStringLiteral("DROP TABLE ") + QString::fromLatin1(table)))
-                fail(QStringLiteral("DROP TABLE: ") + drop.lastError().text());
+                fail(QStringLiteral("DROP TABLE"), drop.lastError());
         }
         for (const char* statement : CreateStatements) {
             QSqlQuery create(FDatabase);
             if (!create.exec(QString::fromLatin1(statement)))
-                fail(QStringLiteral("CREATE TABLE: ") + create.lastError().text());
+                fail(QStringLiteral("CREATE TABLE"), create.lastError());
         }
 
-        QSqlQuery info = Prepared(QString::fromLatin1(InsertInfo));
+        const auto prepared = [&](const QString& statement) {
+            QSqlQuery query(FDatabase);
+            if (!query.prepare(statement))
+                fail(QStringLiteral("prepare"), query.lastError());
+            return query;
+        };
+
+        QSqlQuery info = prepared(QString::fromLatin1(InsertInfo));
         for (const auto& [key, value] : {std::pair{VersionKey, QString::number(SchemaVersion)},
                                          std::pair{HostUserKey, sample.HostUser()}}) {
             info.addBindValue(QString::fromLatin1(key));
@@ -238,7 +439,7 @@ void TSqlLedgerDatabase::WriteSample(const TSampleLedger& sample) {
             Exec(info, QStringLiteral("lw_info"), fail);
         }
 
-        QSqlQuery users = Prepared(QString::fromLatin1(InsertUser));
+        QSqlQuery users = prepared(QString::fromLatin1(InsertUser));
         int order = 0;
         for (const TSampleUser& user : sample.Users()) {
             users.addBindValue(user.Code);
@@ -247,8 +448,8 @@ void TSqlLedgerDatabase::WriteSample(const TSampleLedger& sample) {
             Exec(users, QStringLiteral("lw_user"), fail);
         }
 
-        QSqlQuery sets = Prepared(QString::fromLatin1(InsertAccountSet));
-        QSqlQuery grants = Prepared(QString::fromLatin1(InsertGrant));
+        QSqlQuery sets = prepared(QString::fromLatin1(InsertAccountSet));
+        QSqlQuery grants = prepared(QString::fromLatin1(InsertGrant));
         order = 0;
         for (const TSampleAccountSet& set : sample.AccountSets()) {
             sets.addBindValue(set.Number);
@@ -269,8 +470,8 @@ void TSqlLedgerDatabase::WriteSample(const TSampleLedger& sample) {
             Exec(grants, QStringLiteral("lw_user_grant"), fail);
         }
 
-        QSqlQuery names = Prepared(QString::fromLatin1(InsertDictionaryName));
-        QSqlQuery entries = Prepared(QString::fromLatin1(InsertDictionaryEntry));
+        QSqlQuery names = prepared(QString::fromLatin1(InsertDictionaryName));
+        QSqlQuery entries = prepared(QString::fromLatin1(InsertDictionaryEntry));
         for (const auto& [name, list] : sample.Dictionaries()) {
             names.addBindValue(name);
             Exec(names, QStringLiteral("lw_dictionary_name"), fail);
@@ -284,39 +485,107 @@ void TSqlLedgerDatabase::WriteSample(const TSampleLedger& sample) {
             }
         }
 
-        QSqlQuery rows = Prepared(QString::fromLatin1(InsertLedgerRow));
+        // The ledger rows, InsertBatchRows to a statement; the last one
+        // takes what is left.
+        QSqlQuery full = prepared(LedgerInsert(InsertBatchRows));
+        QList<TSampleLedgerRow> batch;
+        batch.reserve(InsertBatchRows);
+        const auto flush = [&]() {
+            QSqlQuery last;
+            QSqlQuery* query = &full;
+            if (batch.size() < InsertBatchRows) {
+                last = prepared(LedgerInsert(static_cast<int>(batch.size())));
+                query = &last;
+            }
+            int p = 0;
+            for (const TSampleLedgerRow& row : batch) {
+                query->bindValue(p++, row.AccountSet);
+                query->bindValue(p++, row.Date);
+                query->bindValue(p++, row.Kind);
+                query->bindValue(p++, row.UnitValue);
+                query->bindValue(p++, row.Base);
+                query->bindValue(p++, row.Units);
+                query->bindValue(p++, row.Ratio);
+                query->bindValue(p++, row.Amount);
+            }
+            Exec(*query, QStringLiteral("lw_fxjjthbtz"), fail);
+            batch.clear();
+        };
         sample.ForEachRow([&](const TSampleLedgerRow& row) {
-            rows.bindValue(0, row.AccountSet);
-            rows.bindValue(1, row.Date);
-            rows.bindValue(2, row.Kind);
-            rows.bindValue(3, row.UnitValue);
-            rows.bindValue(4, row.Base);
-            rows.bindValue(5, row.Units);
-            rows.bindValue(6, row.Ratio);
-            rows.bindValue(7, row.Amount);
-            Exec(rows, QStringLiteral("lw_fxjjthbtz"), fail);
+            batch << row;
+            if (batch.size() == InsertBatchRows)
+                flush();
         });
+        if (!batch.isEmpty())
+            flush();
 
         if (!FDatabase.commit())
-            fail(QStringLiteral("COMMIT: ") + FDatabase.lastError().text());
-    } catch (const EDatabaseError& e) {
+            fail(QStringLiteral("COMMIT"), FDatabase.lastError());
+    } catch (const TStepFailed& failed) {
         FDatabase.rollback();
-        if (e.Message().startsWith(QStringLiteral("Database ")))
-            throw;
-        Fail(QStringLiteral("cannot be filled with the sample ledger"), e.Message());
+        Fail(QStringLiteral("cannot be filled with the sample ledger"), failed.Text);
+    } catch (...) {
+        FDatabase.rollback();
+        throw;
     }
+    FSampleWritten = true;
     ReadHostUser();
 }
 
+void TSqlLedgerDatabase::GrantReader(const QString& readerPassword) {
+    const QString role = QString::fromLatin1(ReaderRole);
+    const QString what = QStringLiteral("the reading role %1 cannot be prepared").arg(role);
+    if (!FDatabase.transaction())
+        Fail(QStringLiteral("cannot start a transaction"), Reason(FDatabase.lastError()));
+    try {
+        QSqlQuery existing = Prepared(QString::fromLatin1(SelectRole));
+        existing.addBindValue(role);
+        if (!existing.exec())
+            Fail(what, Reason(existing.lastError()));
+        if (!existing.next()) {
+            Execute(QString::fromLatin1(CreateReader), what);
+        } else {
+            // A role of that name made elsewhere must not read with more
+            // rights than reading.
+            if (existing.value(0).toBool())
+                Fail(what, QStringLiteral("the role exists with rights beyond reading "
+                                          "(superuser, creating roles or databases, "
+                                          "replication or bypassing row security); take "
+                                          "them away first"));
+            Execute(QString::fromLatin1(AllowReaderLogin), what);
+        }
+        if (!readerPassword.isEmpty()) {
+            const QString verifier = ScramSha256Verifier(readerPassword);
+            static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9+/=$:-]+$"));
+            if (!safe.match(verifier).hasMatch())
+                Fail(what, QStringLiteral("the password verifier is malformed"));
+            Execute(QString::fromLatin1(SetReaderPassword).arg(verifier), what);
+        }
+        for (const char* statement : {ReaderReadOnly, GrantReaderConnect, GrantReaderSchema,
+                                      RevokePublicCreate, RevokeReaderTables, GrantReaderTables})
+            Execute(QString::fromLatin1(statement), what);
+        if (!FDatabase.commit())
+            Fail(what, Reason(FDatabase.lastError()));
+    } catch (...) {
+        FDatabase.rollback();
+        throw;
+    }
+}
+
 TAccountBooks TSqlLedgerDatabase::AccountSets() {
-    QSqlQuery query = Prepared(QString::fromLatin1(SelectAccountSets));
-    query.addBindValue(FHostUser);
-    if (!query.exec())
-        Fail(QStringLiteral("account sets"), query.lastError().text());
     TAccountBooks books;
-    while (query.next())
-        books << TAccountBook{query.value(0).toInt(), query.value(1).toString(),
-                              query.value(2).toUInt()};
+    Reading([&]() {
+        books.clear();
+        QSqlQuery query = Prepared(QString::fromLatin1(SelectAccountSets));
+        query.addBindValue(FHostUser);
+        if (!query.exec())
+            Fail(QStringLiteral("account sets"), Reason(query.lastError()));
+        while (query.next())
+            books << TAccountBook{query.value(0).toInt(), query.value(1).toString(),
+                                  query.value(2).toUInt()};
+        if (query.lastError().isValid())
+            Fail(QStringLiteral("account sets"), Reason(query.lastError()));
+    });
     return books;
 }
 
@@ -325,90 +594,106 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
 
-    std::shared_ptr<RowStore> store = NewLedgerRowStore();
+    std::shared_ptr<RowStore> store;
     const bool oneKind = request.Kind != 0;
-    for (qsizetype first = 0; first < numbers.size(); first += QueryGroupSize) {
-        const qsizetype count = std::min<qsizetype>(QueryGroupSize, numbers.size() - first);
-        QStringList marks;
-        for (qsizetype i = 0; i < count; ++i)
-            marks << QStringLiteral("?");
-        const QString statement =
-            QString::fromLatin1(SelectLedger)
-                .arg(marks.join(QStringLiteral(", ")),
-                     oneKind ? QString::fromLatin1(LedgerKindCondition) : QString());
-        QSqlQuery query = Prepared(statement);
-        for (qsizetype i = 0; i < count; ++i)
-            query.addBindValue(numbers[first + i]);
-        query.addBindValue(FHostUser);
-        query.addBindValue(request.From);
-        query.addBindValue(request.To);
-        if (oneKind)
-            query.addBindValue(request.Kind);
-        if (!query.exec())
-            Fail(QStringLiteral("ledger query"), query.lastError().text());
+    Reading([&]() {
+        store = NewLedgerRowStore();
+        for (qsizetype first = 0; first < numbers.size(); first += QueryGroupSize) {
+            const qsizetype count = std::min<qsizetype>(QueryGroupSize, numbers.size() - first);
+            QStringList marks;
+            for (qsizetype i = 0; i < count; ++i)
+                marks << QStringLiteral("?");
+            const QString statement =
+                QString::fromLatin1(SelectLedger)
+                    .arg(marks.join(QStringLiteral(", ")),
+                         oneKind ? QString::fromLatin1(LedgerKindCondition) : QString());
+            QSqlQuery query = Prepared(statement);
+            for (qsizetype i = 0; i < count; ++i)
+                query.addBindValue(numbers[first + i]);
+            query.addBindValue(FHostUser);
+            query.addBindValue(request.From);
+            query.addBindValue(request.To);
+            if (oneKind)
+                query.addBindValue(request.Kind);
+            if (!query.exec())
+                Fail(QStringLiteral("ledger query"), Reason(query.lastError()));
 
-        while (query.next()) {
-            qint64 day = 0;
-            if (!ReadDay(query.value(1), day))
-                Fail(QStringLiteral("ledger query"),
-                     QStringLiteral("the date \"%1\" of a row does not read")
-                         .arg(query.value(1).toString()));
-            store->Column(0).AppendInt(query.value(0).toLongLong());
-            store->Column(1).AppendReal(static_cast<double>(day));
-            store->Column(2).AppendInt(query.value(2).toLongLong());
-            for (int c = 3; c < 8; ++c) {
-                const QVariant v = query.value(c);
-                if (v.isNull())
-                    store->Column(c).AppendNull();
-                else
-                    store->Column(c).AppendReal(v.toDouble());
+            while (query.next()) {
+                qint64 day = 0;
+                if (!ReadDay(query.value(1), day))
+                    Fail(QStringLiteral("ledger query"),
+                         QStringLiteral("the date \"%1\" of a row does not read")
+                             .arg(query.value(1).toString()));
+                store->Column(0).AppendInt(query.value(0).toLongLong());
+                store->Column(1).AppendReal(static_cast<double>(day));
+                store->Column(2).AppendInt(query.value(2).toLongLong());
+                for (int c = 3; c < LedgerColumnCount; ++c) {
+                    const QVariant v = query.value(c);
+                    if (v.isNull())
+                        store->Column(c).AppendNull();
+                    else
+                        store->Column(c).AppendReal(v.toDouble());
+                }
             }
+            if (query.lastError().isValid())
+                Fail(QStringLiteral("ledger query"), Reason(query.lastError()));
         }
-        if (query.lastError().isValid())
-            Fail(QStringLiteral("ledger query"), query.lastError().text());
-    }
-    store->CommitRows();
+        store->CommitRows();
+    });
     return store;
 }
 
 std::optional<TDictionaryEntries> TSqlLedgerDatabase::Dictionary(const QString& name) {
-    QSqlQuery known = Prepared(QString::fromLatin1(SelectDictionaryKnown));
-    known.addBindValue(name);
-    if (!known.exec() || !known.next())
-        Fail(QStringLiteral("dictionary"), known.lastError().text());
-    if (known.value(0).toLongLong() == 0)
-        return std::nullopt;
+    std::optional<TDictionaryEntries> result;
+    Reading([&]() {
+        result.reset();
+        QSqlQuery known = Prepared(QString::fromLatin1(SelectDictionaryKnown));
+        known.addBindValue(name);
+        if (!known.exec() || !known.next())
+            Fail(QStringLiteral("dictionary"), Reason(known.lastError()));
+        if (known.value(0).toLongLong() == 0)
+            return;
 
-    QSqlQuery query = Prepared(QString::fromLatin1(SelectDictionary));
-    query.addBindValue(name);
-    if (!query.exec())
-        Fail(QStringLiteral("dictionary"), query.lastError().text());
-    TDictionaryEntries entries;
-    while (query.next())
-        entries << TDictionaryEntry{query.value(0).toString(), query.value(1).toString()};
-    return entries;
+        QSqlQuery query = Prepared(QString::fromLatin1(SelectDictionary));
+        query.addBindValue(name);
+        if (!query.exec())
+            Fail(QStringLiteral("dictionary"), Reason(query.lastError()));
+        TDictionaryEntries entries;
+        while (query.next())
+            entries << TDictionaryEntry{query.value(0).toString(), query.value(1).toString()};
+        if (query.lastError().isValid())
+            Fail(QStringLiteral("dictionary"), Reason(query.lastError()));
+        result = entries;
+    });
+    return result;
 }
 
 TDateTime TSqlLedgerDatabase::DatabaseDate() {
-    QSqlQuery query(FDatabase);
-    if (!query.exec(QString::fromLatin1(FDialect.CurrentDateTime)) || !query.next())
-        Fail(QStringLiteral("current date"), query.lastError().text());
-    const QVariant value = query.value(0);
-    QDateTime moment = value.toDateTime();
-    if (value.typeId() == QMetaType::QString) {
-        QString text = value.toString();
+    TDateTime result = 0;
+    Reading([&]() {
+        QSqlQuery query(FDatabase);
+        if (!query.exec(QString::fromLatin1(FDialect.CurrentDateTime)) || !query.next())
+            Fail(QStringLiteral("current date"), Reason(query.lastError()));
+        // Text in both dialects, so that no driver's time-zone handling
+        // shifts the database's local time.
+        QString text = query.value(0).toString();
         text.replace(QLatin1Char(' '), QLatin1Char('T'));
-        moment = QDateTime::fromString(text, Qt::ISODate);
-    }
-    if (!moment.isValid())
-        Fail(QStringLiteral("current date"),
-             QStringLiteral("\"%1\" is not a date and time").arg(value.toString()));
-    return QDateTimeToDateTime(moment);
+        const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (!moment.isValid())
+            Fail(QStringLiteral("current date"),
+                 QStringLiteral("\"%1\" is not a date and time").arg(query.value(0).toString()));
+        result = QDateTimeToDateTime(moment);
+    });
+    return result;
 }
 
 qint64 TSqlLedgerDatabase::LedgerRowCount() {
-    QSqlQuery query(FDatabase);
-    if (!query.exec(QString::fromLatin1(SelectLedgerCount)) || !query.next())
-        Fail(QStringLiteral("ledger rows"), query.lastError().text());
-    return query.value(0).toLongLong();
+    qint64 count = 0;
+    Reading([&]() {
+        QSqlQuery query(FDatabase);
+        if (!query.exec(QString::fromLatin1(SelectLedgerCount)) || !query.next())
+            Fail(QStringLiteral("ledger rows"), Reason(query.lastError()));
+        count = query.value(0).toLongLong();
+    });
+    return count;
 }

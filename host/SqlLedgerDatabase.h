@@ -1,12 +1,13 @@
 #pragma once
 // TSqlLedgerDatabase: the host's database over Qt SQL (QSqlDatabase,
-// QSqlQuery). Today the back end is the embedded SQLite file (driver
-// QSQLITE); the SQL is plain and portable (no driver-specific syntax beyond
-// the current-time query, which the dialect holds), every value is a bound
-// parameter, and a server back end adds its dialect and its way to connect.
+// QSqlQuery), on the embedded SQLite file (driver QSQLITE) or on a
+// PostgreSQL server (driver QPSQL). The SQL is plain and the same for both;
+// what differs (the driver, the current-time query, whether the host's
+// connection may write) is the small dialect below. Every value is a bound
+// parameter.
 //
-// Schema (created on first use of an empty database, with the sample ledger
-// of SampleLedger.h, in one transaction):
+// Schema (the same statements on both back ends), created with the sample
+// ledger of SampleLedger.h in one transaction:
 //   lw_info            (vc_key, vc_value): schema version, the host's user
 //   lw_account_set     (l_ztbh, vc_name, l_order)
 //   lw_user            (vc_code, vc_name, l_order)
@@ -16,6 +17,21 @@
 //   lw_dictionary      (vc_name, vc_code, vc_text, l_order)
 //   lw_fxjjthbtz       (l_ztbh, d_rq, l_tzlb, en_jtqdwjz, en_jtjz, en_zcfe,
 //                      en_jtbl, en_je), primary key (l_ztbh, d_rq, l_tzlb)
+// The ledger rows are written in multi-row INSERT statements of
+// InsertBatchRows rows each.
+//
+// SQLite: an empty file gets the schema and the sample on first use.
+// PostgreSQL: the host's connection only reads. Its session is read-only,
+// and it should log in as the reading role (ReaderRole) that the explicit
+// initialization (InitializePostgres, lwhost --init-database) creates with
+// SELECT on the seven tables and nothing more. An empty database is refused
+// with a pointer to that step.
+//
+// Answers are the same on both back ends: the amounts are read as doubles
+// (NUMERIC values written from doubles read back as the same doubles, since
+// the sample's values fit the columns' scales), dates as day numbers of
+// TDateTime, the current time from a text of the database's local time, and
+// rows in the order of ORDER BY l_ztbh, d_rq, l_tzlb.
 //
 // Ledger queries list the account sets as "IN (?, ?, ...)" with one bound
 // placeholder per number, in groups of at most QueryGroupSize numbers taken
@@ -23,33 +39,65 @@
 // final order; no value is ever part of the statement's text, and a query
 // writes nothing.
 //
+// A server connection that fails is probed: when the server dropped it
+// (stopped, restarted, the backend ended), the call opens the connection
+// again and runs once more (every call only reads, so repeating it is
+// harmless); when that fails too, the call raises one message saying the
+// connection is lost, and the next call tries again. Messages never hold a
+// password: the URL's password (plain and percent-encoded) and PGPASSWORD
+// are cut out of every driver text, and line breaks are folded.
+//
 // Not thread-safe; one connection per object, closed and removed with it.
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "LedgerDatabase.h"
 
+class QSqlError;
 class QSqlQuery;
 class TSampleLedger;
 
 // What differs between back ends.
 struct TSqlDialect {
     const char* Driver;
-    // One row, one column: the server's current local date and time.
+    // One row, one column: the database's current local date and time as
+    // the text "yyyy-mm-dd hh:mm:ss[.zzz]".
     const char* CurrentDateTime;
+    // A shared server: the host's connection only reads, the schema is made
+    // by the explicit initialization, and a dropped connection is made again.
+    bool Server;
 };
 
 class TSqlLedgerDatabase : public TLedgerDatabase {
 public:
     // Account-set numbers per ledger statement.
     static constexpr int QueryGroupSize = 500;
+    // Ledger rows per INSERT statement of the sample (8 parameters each).
+    static constexpr int InsertBatchRows = 250;
     // The schema version this host reads and writes.
     static constexpr int SchemaVersion = 1;
+    // The PostgreSQL role the host reads as.
+    static constexpr const char* ReaderRole = "lwhost_reader";
 
-    // Opens (and creates) the SQLite file; see OpenLedgerDatabase.
-    static std::unique_ptr<TSqlLedgerDatabase> OpenSqlite(const QString& file, qint64 seedRows);
+    // Opens (and creates) the SQLite file; see OpenLedgerDatabase. A valid
+    // `sampleDate` is the day a written sample ends on (else the database's
+    // date).
+    static std::unique_ptr<TSqlLedgerDatabase> OpenSqlite(const QString& file, qint64 seedRows,
+                                                          const QDate& sampleDate = QDate());
+    // Opens a prepared PostgreSQL database for reading; see OpenLedgerDatabase.
+    static std::unique_ptr<TSqlLedgerDatabase> OpenPostgres(const TDatabaseLocation& location);
+    // The explicit preparation of a PostgreSQL database (see
+    // InitializeLedgerDatabase); `readerPassword` (printable ASCII, or
+    // empty to leave the role's password as it is) becomes the reading
+    // role's password.
+    static TLedgerInitialization InitializePostgres(const TDatabaseLocation& location,
+                                                    qint64 seedRows, const QString& readerPassword,
+                                                    const QDate& sampleDate = QDate());
     ~TSqlLedgerDatabase() override;
     TSqlLedgerDatabase(const TSqlLedgerDatabase&) = delete;
     TSqlLedgerDatabase& operator=(const TSqlLedgerDatabase&) = delete;
@@ -62,22 +110,44 @@ public:
 
     // The host's user, as the database names it.
     QString HostUser() const { return FHostUser; }
+    // Whether opening wrote the schema and the sample.
+    bool SampleWritten() const { return FSampleWritten; }
     // Replaces the whole content by `sample`, in one transaction.
     void WriteSample(const TSampleLedger& sample);
+    // The connection, for callers that run statements of their own (tools,
+    // tests); it stays this object's.
+    QSqlDatabase Connection() const { return FDatabase; }
 
 private:
     TSqlLedgerDatabase(const TSqlDialect& dialect, const QString& description);
 
-    void Open(const QString& databaseName);
-    // Creates and fills an empty database; checks the version of a filled one.
-    void Prepare(qint64 seedRows);
+    void OpenFile(const QString& file);
+    void OpenServer(const TDatabaseLocation& location, bool reading);
+    void StartSession();
+    // Opens the connection again; raises with `what` when it cannot.
+    void Reconnect(const QString& what);
+    bool ConnectionAlive();
+    // Runs a call that reads; see the header comment for a dropped
+    // connection.
+    void Reading(const std::function<void()>& body);
+    // Creates and fills an empty database (when `mayWrite`); checks the
+    // version of a filled one.
+    void Prepare(bool mayWrite, qint64 seedRows, const QDate& sampleDate = QDate());
     void ReadHostUser();
+    void GrantReader(const QString& readerPassword);
     QSqlQuery Prepared(const QString& statement);
+    void Execute(const QString& statement, const QString& what);
+    // The driver's text of an error, on one line, without secrets.
+    QString Reason(const QSqlError& error) const;
+    QString Redacted(QString text) const;
     [[noreturn]] void Fail(const QString& what, const QString& reason) const;
 
     TSqlDialect FDialect;
     QString FDescription; // names the database in messages
     QString FConnection;
     QSqlDatabase FDatabase;
+    bool FReading = false; // a server connection of the host: read-only session
+    QStringList FSecrets;  // texts that never appear in a message
     QString FHostUser;
+    bool FSampleWritten = false;
 };

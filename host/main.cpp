@@ -4,6 +4,9 @@
 // creates the ledger window through Fxjjthbtz, sets the window's filters
 // (account sets, date range, kind), shows the window and frees it on exit.
 //
+// With --init-database it only prepares the database (LedgerDatabase.h,
+// InitializeLedgerDatabase), says in one line what it did, and exits.
+//
 // Exit codes: 0 done, 1 the database, the module or the window failed (or
 // a headless run met an error message), 2 a bad command line.
 #include <QCoreApplication>
@@ -16,11 +19,13 @@
 #include <optional>
 
 #include "GridDump.h"
+#include "GridSort.h"
 #include "HeadlessDialogs.h"
 #include "HostOptions.h"
 #include "HostServices.h"
 #include "LedgerBusinessService.h"
 #include "LedgerDatabase.h"
+#include "ModuleExport.h"
 #include "ModuleLibrary.h"
 #include "WindowFilters.h"
 #include "rtl/SysUtils.h"
@@ -108,6 +113,13 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
     QString error;
     ModuleWindow->Show();
     SettleWindow(ModuleWindow);
+    if (options.Sort) {
+        if (!SortGridByTitleClicks(FindFirstGrid(ModuleWindow), *options.Sort, error)) {
+            PrintLine(stderr, QStringLiteral("lwhost: ") + error + QStringLiteral(" (see --help)"));
+            return 2;
+        }
+        SettleWindow(ModuleWindow);
+    }
 
     if (options.Dump) {
         if (!DumpGrid(ModuleWindow)) {
@@ -115,6 +127,15 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
             return 1;
         }
         return dialogs && dialogs->Closed() > 0 ? 1 : 0;
+    }
+
+    if (!options.ExportFile.isEmpty()) {
+        if (!ExportWindow(ModuleWindow, options.ExportFile, dialogs, error)) {
+            if (!error.isEmpty())
+                PrintLine(stderr, QStringLiteral("lwhost: ") + error);
+            return 1;
+        }
+        return 0;
     }
 
     QString screenshot = options.ScreenshotFile;
@@ -132,6 +153,30 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
     if (options.ScreenshotFile.isEmpty())
         PrintLine(stdout, QStringLiteral("lwhost: screenshot written to ") + screenshot);
     return 0;
+}
+
+int InitDatabase(const THostOptions& options) {
+    try {
+        const TLedgerInitialization done =
+            InitializeLedgerDatabase(options.Database, options.SeedRows);
+        QString line = QStringLiteral("lwhost: %1: %2, %3 ledger rows")
+                           .arg(options.Database.Shown,
+                                done.SampleWritten ? QStringLiteral("schema and sample written")
+                                                   : QStringLiteral("the ledger is in place"))
+                           .arg(done.LedgerRows);
+        if (!done.ReaderRole.isEmpty())
+            line += QStringLiteral("; hosts read it as %1 (%2)")
+                        .arg(done.ReaderRole,
+                             done.ReaderPasswordSet
+                                 ? QStringLiteral("password set from %1")
+                                       .arg(QString::fromLatin1(ReaderPasswordVariable))
+                                 : QStringLiteral("password unchanged"));
+        PrintLine(stdout, line);
+        return 0;
+    } catch (const std::exception& e) {
+        PrintLine(stderr, QStringLiteral("lwhost: ") + ExceptionText(e));
+        return 1;
+    }
 }
 
 int Run(const THostOptions& options, bool noDisplay) {
@@ -226,7 +271,7 @@ int main(int argc, char** argv) {
     // of failing. A dump is text only: it never needs a screen.
     const bool noPlatform = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     const bool noDisplay = !HasDisplay() && noPlatform;
-    if (noDisplay || (options.Dump && noPlatform))
+    if (noDisplay || ((options.Dump || options.InitDatabase) && noPlatform))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The module scales its own sizes by the screen's pixels per inch, as the
     // class library's forms do; Qt must not scale them a second time.
@@ -235,5 +280,7 @@ int main(int argc, char** argv) {
 
     QCoreApplication::setApplicationName(QStringLiteral("lwhost"));
     TQtApplication app(argc, argv);
+    if (options.InitDatabase)
+        return InitDatabase(options);
     return Run(options, noDisplay);
 }

@@ -118,8 +118,8 @@ void CheckWindowPicture(const QString& file, int ppi) {
 TEST_F(HostProgramTest, HelpListsEveryOption) {
     const TRun run = Run({QStringLiteral("--help")});
     EXPECT_EQ(run.ExitCode, 0);
-    for (const char* option : {"--help", "--screenshot", "--database", "--dump", "--books",
-                               "--from", "--to", "--kind", "--seed-rows"})
+    for (const char* option : {"--help", "--screenshot", "--database", "--init-database", "--dump",
+                               "--books", "--from", "--to", "--kind", "--seed-rows"})
         EXPECT_TRUE(run.Out.contains(QString::fromLatin1(option))) << option;
     EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
     EXPECT_FALSE(QFile::exists(SettingsFile()));
@@ -137,7 +137,19 @@ TEST_F(HostProgramTest, BadCommandLinesGetOneLineAndExitCode2) {
         {"--database", "mysql://server/db"},
         {"--database", "sqlite:"},
         {"--database", "sqlite:" + FHome.path()},
-        {"--database", "postgresql://ledger:s3cret@db.example:5432/ledger"},
+        {"--database", "postgresql://ledger:s3cret@db.example:99999/ledger"},
+        {"--database", "postgresql://ledger:s3cret@db.example/ledger?options=-csearch_path%3Dx"},
+        {"--database", "postgresql://ledger:s3cret@db.example/ledger?sslmode=maybe"},
+        {"--database", "postgresql://ledger:s3cret@db.example/ledger?connect_timeout=0"},
+        {"--database", "postgresql://ledger:s3cret@db.example/led/ger"},
+        {"--database", "postgresql://ledger:s3cret@db.example/ledger#x"},
+        {"--database", "postgres://ledger:s3cret/x@db.example:54x/ledger"},
+        {"--database", "postgresql://ledger:s3cret@db.example/ledger", "--seed-rows", "10"},
+        {"--init-database"},
+        {"--init-database", "postgresql://ledger:s3cret@db.example/ledger", "--dump"},
+        {"--init-database", "postgresql://ledger:s3cret@db.example/ledger", "--kind", "1"},
+        {"--init-database", "sqlite:a.db", "--database", "sqlite:b.db"},
+        {"--init-database", "mysql://ledger:s3cret@db.example/ledger"},
         {"--database", "mysql://ledger:s3cret@db.example/ledger"},
         {"--books", "x"},
         {"--books", "1,x"},
@@ -219,6 +231,27 @@ TEST_F(HostProgramTest, NewSqliteFileIsCreatedAndFilledOnce) {
     EXPECT_EQ(ledgerRows(), 1500);
 }
 
+TEST_F(HostProgramTest, InitDatabaseFillsAnSqliteFileOnceAndSaysSo) {
+    const QString file = FHome.filePath(QStringLiteral("init.db"));
+    const QStringList arguments = {QStringLiteral("--init-database"),
+                                   QStringLiteral("sqlite:") + file};
+    TRun run = Run(arguments);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(
+        run.Out.trimmed(),
+        QStringLiteral("lwhost: sqlite:%1: schema and sample written, 192 ledger rows").arg(file));
+    run = Run(QStringList(arguments) << QStringLiteral("--seed-rows") << QStringLiteral("700"));
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("schema and sample written, 700 ledger rows")))
+        << run.Out.toStdString();
+    run = Run(arguments);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("the ledger is in place, 700 ledger rows")))
+        << run.Out.toStdString();
+    // No window was made: nothing stored its settings.
+    EXPECT_FALSE(QFile::exists(SettingsFile()));
+}
+
 TEST_F(HostProgramTest, FileThatIsNoDatabaseGetsOneLineAndExitCode1) {
     const QString file = FHome.filePath(QStringLiteral("notes.txt"));
     {
@@ -236,19 +269,16 @@ TEST_F(HostProgramTest, FileThatIsNoDatabaseGetsOneLineAndExitCode1) {
     EXPECT_EQ(ReadFile(file), before);
 }
 
-// The dump needs the ledger frame's grid: until a frame is shown, one clear
-// line and exit code 1; with it, the eight titles and one line per row.
-TEST_F(HostProgramTest, DumpPrintsTheGridOrSaysThereIsNone) {
+// The dump prints the ledger frame's grid: the eight titles, then one line
+// per row of the sample, of the kind asked for.
+TEST_F(HostProgramTest, DumpPrintsTheGrid) {
     const TRun run = Run({QStringLiteral("--dump"), QStringLiteral("--kind"), QStringLiteral("2")});
-    if (run.ExitCode == 1) {
-        EXPECT_EQ(run.Err.trimmed(), QStringLiteral("lwhost: --dump: the window shows no grid"));
-        EXPECT_TRUE(run.Out.isEmpty()) << run.Out.toStdString();
-        return;
-    }
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     const QStringList lines = run.Out.trimmed().split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 2) << run.Out.toStdString();
-    EXPECT_EQ(lines[0].split(QLatin1Char('\t')).size(), 8) << lines[0].toStdString();
+    EXPECT_EQ(lines[0].split(QLatin1Char('\t')),
+              (QStringList{"账套", "日期", "类型", "计提前单位净值", "计提基准", "信托份额",
+                           "计提比例(%)", "金额"}));
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList cells = lines[i].split(QLatin1Char('\t'));
         ASSERT_EQ(cells.size(), 8) << lines[i].toStdString();

@@ -1,0 +1,324 @@
+// The host's business query at 10^5 and 10^6 ledger rows on both back ends:
+// the time from the call of "lwFxjjthbtz_query" (every account set the user
+// sees, every date, every kind) to its ADO XML answer, on the SQLite file
+// and on the PostgreSQL server named by LW_PG_URL (make bench runs the
+// private one of scripts/pg-test-server; without LW_PG_URL only SQLite is
+// measured). Printed side by side with the module's own part of the
+// refresh, reading that answer into a recordset.
+//
+// Limit measured in the same run, per back end and size:
+//   answer <= 2 x (the same rows read with a bare forward-only QSqlQuery
+//                  + AdoXml::WriteText of the answer's recordset)
+// so that what the host adds around the database and the writer (grouping,
+// typed columns, the reconnecting wrapper) stays small. Prints every ratio
+// against its limit and exits 1 when one is exceeded.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/AdoXml.h"
+#include "data/Recordset.h"
+#include "host/LedgerBusinessService.h"
+#include "host/LedgerDatabase.h"
+#include "host/SqlLedgerDatabase.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+constexpr int kSmall = 100000;
+constexpr int kLarge = 1000000;
+const QDate kSampleDay(2024, 6, 30);
+constexpr double kLimit = 2.0;
+
+// The rows the answer holds, read bare: the same columns, user and order.
+const char* const kRawQuery =
+    "SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
+    "FROM lw_fxjjthbtz f JOIN lw_user_grant g ON g.l_ztbh = f.l_ztbh "
+    "WHERE g.vc_user = '1001' ORDER BY f.l_ztbh, f.d_rq, f.l_tzlb";
+
+struct TBackend {
+    std::string Name;
+    int Rows = 0;
+    std::unique_ptr<TLedgerDatabase> Database;
+    QString Param;
+    QString RawConnection;
+    QString Answer; // the last answer, for the writer and the module's part
+};
+
+std::vector<std::unique_ptr<TBackend>> Backends;
+QTemporaryDir* Folder = nullptr;
+QString PgAdminConnection;
+QStringList PgDatabases;
+
+[[noreturn]] void Die(const QString& text) {
+    std::fprintf(stderr, "bench_host: %s\n", text.toLocal8Bit().constData());
+    std::exit(1);
+}
+
+QString AllBooksParam(TLedgerDatabase& database) {
+    QStringList books;
+    for (const TAccountBook& book : database.AccountSets())
+        books << QString::number(book.Number);
+    return QStringLiteral("<param><ztbh>%1</ztbh><begindate>2000-01-01</begindate>"
+                          "<enddate>2100-12-31</enddate><l_tzlb>0</l_tzlb></param>")
+        .arg(books.join(QLatin1Char(',')));
+}
+
+void AddSqlite(int rows) {
+    auto backend = std::make_unique<TBackend>();
+    backend->Name = "SQLite";
+    backend->Rows = rows;
+    const QString file = Folder->filePath(QStringLiteral("ledger-%1.sqlite").arg(rows));
+    const TDatabaseLocation location(TDatabaseLocation::SQLite, file);
+    InitializeLedgerDatabase(location, rows, kSampleDay);
+    backend->Database = OpenLedgerDatabase(location);
+    backend->RawConnection = QStringLiteral("bench-raw-sqlite-%1").arg(rows);
+    QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), backend->RawConnection);
+    raw.setDatabaseName(file);
+    if (!raw.open())
+        Die(raw.lastError().text());
+    backend->Param = AllBooksParam(*backend->Database);
+    Backends.push_back(std::move(backend));
+}
+
+QSqlDatabase PgConnection(const QString& name, const TDatabaseLocation& location,
+                          const QString& database) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(location.Host);
+    if (location.Port > 0)
+        db.setPort(location.Port);
+    db.setUserName(location.User);
+    if (!location.Password.isEmpty())
+        db.setPassword(location.Password);
+    db.setDatabaseName(database);
+    if (!db.open())
+        Die(QStringLiteral("%1: %2").arg(location.Shown, db.lastError().databaseText()));
+    return db;
+}
+
+void AddPostgres(const TDatabaseLocation& admin, int rows) {
+    auto backend = std::make_unique<TBackend>();
+    backend->Name = "PostgreSQL";
+    backend->Rows = rows;
+    const QString database =
+        QStringLiteral("lwbench_%1_%2").arg(QCoreApplication::applicationPid()).arg(rows);
+    QSqlQuery create(QSqlDatabase::database(PgAdminConnection));
+    if (!create.exec(QStringLiteral("CREATE DATABASE %1").arg(database)))
+        Die(create.lastError().text());
+    PgDatabases << database;
+
+    TDatabaseLocation owner = admin;
+    owner.DatabaseName = database;
+    InitializeLedgerDatabase(owner, rows, kSampleDay);
+    TDatabaseLocation reader = owner;
+    reader.User = QString::fromLatin1(TSqlLedgerDatabase::ReaderRole);
+    reader.Password.clear();
+    backend->Database = OpenLedgerDatabase(reader);
+    backend->RawConnection = QStringLiteral("bench-raw-pg-%1").arg(rows);
+    PgConnection(backend->RawConnection, reader, database);
+    backend->Param = AllBooksParam(*backend->Database);
+    Backends.push_back(std::move(backend));
+}
+
+void DropPostgres() {
+    for (const auto& backend : Backends)
+        backend->Database.reset();
+    if (PgAdminConnection.isEmpty())
+        return;
+    // FORCE ends the bare connections as well.
+    for (const QString& database : PgDatabases) {
+        QSqlQuery drop(QSqlDatabase::database(PgAdminConnection));
+        drop.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+    }
+    PgDatabases.clear();
+}
+
+void BM_Answer(benchmark::State& state, TBackend* backend) {
+    TLedgerBusinessService service(*backend->Database);
+    for (auto _ : state) {
+        QString result, error;
+        if (service.Call(QString::fromLatin1(LedgerQueryMethod), backend->Param, result, error) !=
+            0) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(result.size());
+        backend->Answer = std::move(result);
+    }
+    state.counters["rows"] = static_cast<double>(AdoXml::Read(backend->Answer)->RecordCount());
+}
+
+void BM_Raw(benchmark::State& state, TBackend* backend) {
+    QSqlDatabase db = QSqlDatabase::database(backend->RawConnection);
+    for (auto _ : state) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(QString::fromLatin1(kRawQuery))) {
+            state.SkipWithError(query.lastError().text().toStdString().c_str());
+            return;
+        }
+        double sum = 0;
+        while (query.next())
+            for (int c = 0; c < 8; ++c)
+                sum += c == 1 ? static_cast<double>(query.value(c).toDate().day())
+                              : query.value(c).toDouble();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_Write(benchmark::State& state, TBackend* backend) {
+    const RecordsetPtr rows = AdoXml::Read(backend->Answer);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AdoXml::WriteText(*rows).size());
+}
+
+// The module's part: its answer read into a recordset.
+void BM_ModuleRead(benchmark::State& state, TBackend* backend) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AdoXml::Read(backend->Answer)->RecordCount());
+}
+
+std::string Key(const char* what, const TBackend& backend) {
+    return std::string(what) + "_" + backend.Name + "/" + std::to_string(backend.Rows);
+}
+
+void Register() {
+    // The answer first: the writer and the module's part use it.
+    for (const auto& backend : Backends) {
+        const int repetitions = backend->Rows >= kLarge ? 2 : 3;
+        for (const auto& [what, function] :
+             std::vector<std::pair<const char*, void (*)(benchmark::State&, TBackend*)>>{
+                 {"BM_Answer", BM_Answer},
+                 {"BM_Raw", BM_Raw},
+                 {"BM_Write", BM_Write},
+                 {"BM_ModuleRead", BM_ModuleRead}})
+            benchmark::RegisterBenchmark(Key(what, *backend).c_str(), function, backend.get())
+                ->Iterations(1)
+                ->Repetitions(repetitions)
+                ->ReportAggregatesOnly(false)
+                ->Unit(benchmark::kMillisecond);
+    }
+}
+
+// Keeps the fastest repetition's time, in seconds, by name.
+class FastestReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> Seconds;
+    bool Errors = false;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                Errors = true;
+                continue;
+            }
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const double seconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            std::string name = run.run_name.function_name;
+            const auto it = Seconds.find(name);
+            if (it == Seconds.end() || seconds < it->second)
+                Seconds[name] = seconds;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        Die(QStringLiteral("no temporary folder"));
+    Folder = &folder;
+
+    TDatabaseLocation admin;
+    const QString url = qEnvironmentVariable("LW_PG_URL");
+    if (!url.isEmpty()) {
+        QString error;
+        if (!ParseDatabaseUrl(url, admin, error))
+            Die(QStringLiteral("LW_PG_URL: ") + error);
+        PgAdminConnection = QStringLiteral("bench-pg-admin");
+        PgConnection(PgAdminConnection, admin, admin.DatabaseName);
+    }
+    std::fprintf(stderr, "bench_host: writing the samples (%s)...\n",
+                 url.isEmpty() ? "SQLite only: LW_PG_URL is not set" : "SQLite and PostgreSQL");
+    try {
+        for (int rows : {kSmall, kLarge}) {
+            AddSqlite(rows);
+            if (!url.isEmpty())
+                AddPostgres(admin, rows);
+        }
+    } catch (const Exception& e) {
+        DropPostgres();
+        Die(e.Message());
+    }
+
+    Register();
+    FastestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const auto seconds = [&](const char* what, const TBackend& backend) {
+        const auto it = reporter.Seconds.find(Key(what, backend));
+        return it == reporter.Seconds.end() ? -1.0 : it->second;
+    };
+    const auto backendOf = [&](const char* name, int rows) -> const TBackend* {
+        for (const auto& b : Backends)
+            if (b->Name == name && b->Rows == rows)
+                return b.get();
+        return nullptr;
+    };
+    std::printf("\n%-9s %16s %18s %18s\n", "rows", "SQLite answer", "PostgreSQL answer",
+                "module reads it");
+    for (int rows : {kSmall, kLarge}) {
+        const TBackend* sqlite = backendOf("SQLite", rows);
+        const TBackend* pg = backendOf("PostgreSQL", rows);
+        const double a = sqlite ? seconds("BM_Answer", *sqlite) : -1;
+        const double b = pg ? seconds("BM_Answer", *pg) : -1;
+        const double m = sqlite ? seconds("BM_ModuleRead", *sqlite) : -1;
+        const auto shown = [](double s) {
+            char text[32] = "-";
+            if (s >= 0)
+                std::snprintf(text, sizeof text, "%.1f ms", s * 1000.0);
+            return std::string(text);
+        };
+        std::printf("%-9d %16s %18s %18s\n", rows, shown(a).c_str(), shown(b).c_str(),
+                    shown(m).c_str());
+    }
+
+    int failures = reporter.Errors ? 1 : 0;
+    std::printf("\n%-58s %10s %10s\n", "ratio", "measured", "limit");
+    for (const auto& backend : Backends) {
+        const double answer = seconds("BM_Answer", *backend);
+        const double raw = seconds("BM_Raw", *backend);
+        const double write = seconds("BM_Write", *backend);
+        if (answer < 0 || raw < 0 || write < 0)
+            continue; // filtered out
+        const double ratio = answer / (raw + write);
+        const bool ok = ratio <= kLimit;
+        failures += ok ? 0 : 1;
+        const std::string label =
+            backend->Name + " answer / (bare read + writer) at " + std::to_string(backend->Rows);
+        std::printf("%-58s %10.3f %10.3f  %s\n", label.c_str(), ratio, kLimit,
+                    ok ? "ok" : "EXCEEDED");
+    }
+    DropPostgres();
+    benchmark::Shutdown();
+    return failures == 0 ? 0 : 1;
+}

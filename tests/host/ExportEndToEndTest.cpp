@@ -1,0 +1,330 @@
+// Excel export and printing end to end, from the host's sample database:
+// `lwhost --export` writes what `lwhost --dump` shows (titles, rows, their
+// order, the values and the number formats the grid shows them with), read
+// back by openpyxl (.xlsx) and xlrd (.xls) through the Python readers of the
+// report library's tests; a ledger beyond one sheet of the Excel 97-2003
+// format takes two sheets; and the window's print command, printed to a PDF
+// file from the print dialog, holds the title, the column titles on every
+// page and every row (read with pdftotext).
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "HostRun.h"
+#include "ModalDialogWatcher.h"
+#include "SampleWindow.h"
+#include "vcl/ToolBar.h"
+
+namespace {
+
+const QString kTitle = QStringLiteral("风险金计提回补台账");
+
+// The workbook format each amount column gets from its display format.
+const std::map<QString, QString> kAmountFormats = {
+    {QStringLiteral("计提前单位净值"), QStringLiteral("#,##0.00########")},
+    {QStringLiteral("计提基准"), QStringLiteral("#,##0.00##")},
+    {QStringLiteral("信托份额"), QStringLiteral("#,##0.00######")},
+    {QStringLiteral("计提比例(%)"), QStringLiteral("#,##0.00########")},
+    {QStringLiteral("金额"), QStringLiteral("#,##0.00######")},
+};
+const QString kDateTitle = QStringLiteral("日期");
+
+QString ScriptDir() {
+    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../runtime"));
+}
+
+// The workbook as the Python reader of its format sees it.
+QJsonObject ReadWorkbook(const QString& file, bool valuesOnly) {
+    const QString script =
+        QDir(ScriptDir())
+            .filePath(file.endsWith(QStringLiteral(".xlsx")) ? QStringLiteral("read_xlsx.py")
+                                                             : QStringLiteral("read_xls.py"));
+    QStringList arguments{script, file};
+    if (valuesOnly)
+        arguments << QStringLiteral("--values");
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!reader.waitForFinished(300000) || reader.exitCode() != 0) {
+        ADD_FAILURE() << script.toStdString() << " failed on " << file.toStdString() << ": "
+                      << reader.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+}
+
+// A number as Excel shows it under a format of the form "#,##0.00##".
+QString Shown(double value, const QString& format) {
+    const QString decimals = format.section(QLatin1Char('.'), 1);
+    const int least = static_cast<int>(decimals.count(QLatin1Char('0')));
+    const int most = least + static_cast<int>(decimals.count(QLatin1Char('#')));
+    // Excel shows at most 15 significant digits.
+    const int whole =
+        value == 0 ? 1
+                   : std::max(1, 1 + static_cast<int>(std::floor(std::log10(std::fabs(value)))));
+    QString text = QString::number(std::fabs(value), 'f', std::clamp(15 - whole, least, most));
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    while (text.size() - point - 1 > least && text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (format.contains(QLatin1Char(',')))
+        for (qsizetype at = (point < 0 ? text.size() : point) - 3; at > 0; at -= 3)
+            text.insert(at, QLatin1Char(','));
+    return value < 0 ? QLatin1Char('-') + text : text;
+}
+
+// Checks one workbook cell against the dump's text of it under its title.
+void CheckCell(const QJsonValue& cell, const QString& title, const QString& shown,
+               const std::string& where) {
+    const bool full = cell.isObject();
+    const QJsonValue value = full ? cell.toObject().value(QStringLiteral("v")) : cell;
+    const QString type = full ? cell.toObject().value(QStringLiteral("t")).toString() : QString();
+    const QString format = full ? cell.toObject().value(QStringLiteral("f")).toString() : QString();
+    const auto amount = kAmountFormats.find(title);
+    if (amount != kAmountFormats.end()) {
+        ASSERT_TRUE(value.isDouble()) << where;
+        if (full) {
+            EXPECT_EQ(type, QStringLiteral("number")) << where;
+            EXPECT_EQ(format, amount->second) << where;
+        }
+        EXPECT_EQ(Shown(value.toDouble(), amount->second), shown) << where;
+    } else if (title == kDateTitle) {
+        ASSERT_TRUE(value.isDouble()) << where;
+        if (full) {
+            EXPECT_EQ(type, QStringLiteral("date")) << where;
+            EXPECT_EQ(format, QStringLiteral("yyyy-mm-dd")) << where;
+        }
+        const double serial = value.toDouble();
+        EXPECT_EQ(serial, std::floor(serial)) << where;
+        EXPECT_EQ(QDate(1899, 12, 30).addDays(static_cast<qint64>(serial)).toString(Qt::ISODate),
+                  shown)
+            << where;
+    } else {
+        EXPECT_EQ(value.toString(), shown) << where;
+        if (full) {
+            EXPECT_EQ(type, QStringLiteral("text")) << where;
+        }
+    }
+}
+
+QString CellValueText(const QJsonValue& cell) {
+    return (cell.isObject() ? cell.toObject().value(QStringLiteral("v")) : cell).toString();
+}
+
+// Every sheet starts with the report title and the dump's column titles;
+// the sheets' rows, one after the other, are the dump's rows.
+void CheckWorkbook(const QJsonObject& book, const QStringList& dump, int sheets) {
+    const QJsonArray all = book.value(QStringLiteral("sheets")).toArray();
+    ASSERT_EQ(all.size(), sheets);
+    const QStringList titles = dump[0].split(QLatin1Char('\t'));
+    qsizetype next = 1; // the dump line the next workbook row must show
+    for (qsizetype s = 0; s < all.size(); ++s) {
+        const QJsonObject sheet = all[s].toObject();
+        const QJsonArray rows = sheet.value(QStringLiteral("rows")).toArray();
+        ASSERT_GE(rows.size(), 2) << "sheet " << s;
+        EXPECT_LE(rows.size(), 65536) << "sheet " << s;
+        EXPECT_EQ(CellValueText(rows[0].toArray()[0]), kTitle) << "sheet " << s;
+        const QJsonArray header = rows[1].toArray();
+        ASSERT_EQ(header.size(), titles.size()) << "sheet " << s;
+        for (qsizetype c = 0; c < titles.size(); ++c)
+            EXPECT_EQ(CellValueText(header[c]), titles[c]) << "sheet " << s << " column " << c;
+        for (qsizetype r = 2; r < rows.size(); ++r, ++next) {
+            ASSERT_LT(next, dump.size()) << "more rows than the grid shows";
+            const QStringList cells = dump[next].split(QLatin1Char('\t'));
+            const QJsonArray row = rows[r].toArray();
+            ASSERT_EQ(row.size(), cells.size()) << "sheet " << s << " row " << r;
+            for (qsizetype c = 0; c < cells.size(); ++c) {
+                CheckCell(row[c], titles[c], cells[c],
+                          "sheet " + std::to_string(s) + " row " + std::to_string(r) + " column " +
+                              std::to_string(c));
+                if (testing::Test::HasFatalFailure())
+                    return;
+            }
+        }
+    }
+    EXPECT_EQ(next, dump.size()) << "the workbook lacks rows the grid shows";
+}
+
+class ExportEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(FHome.isValid()); }
+
+    QStringList Database(const QString& name = QStringLiteral("ledger.db")) const {
+        return {QStringLiteral("--database"), QStringLiteral("sqlite:") + FHome.filePath(name)};
+    }
+    QStringList Dump(const QStringList& arguments) const {
+        const THostRun run =
+            RunHost(arguments + QStringList{QStringLiteral("--dump")}, FHome.path());
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        return run.Out.trimmed().split(QLatin1Char('\n'));
+    }
+    bool Export(const QStringList& arguments, const QString& file) const {
+        const THostRun run =
+            RunHost(arguments + QStringList{QStringLiteral("--export"), file}, FHome.path());
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        return run.ExitCode == 0;
+    }
+
+    QTemporaryDir FHome;
+};
+
+TEST_F(ExportEndToEndTest, TheWorkbookHoldsWhatTheDumpShows) {
+    struct TCase {
+        const char* File;
+        QStringList Sort;
+    };
+    const TCase cases[] = {
+        {"ledger.xlsx", {}},
+        {"ledger.xls", {}},
+        {"sorted.xlsx", {QStringLiteral("--sort"), QStringLiteral("en_je DESC")}},
+        {"sorted.xls", {QStringLiteral("--sort"), QStringLiteral("en_je DESC")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        const QStringList arguments = Database() + c.Sort;
+        const QStringList dump = Dump(arguments);
+        ASSERT_GT(dump.size(), 20);
+        const QString file = FHome.filePath(QString::fromLatin1(c.File));
+        ASSERT_TRUE(Export(arguments, file));
+        CheckWorkbook(ReadWorkbook(file, false), dump, 1);
+    }
+}
+
+TEST_F(ExportEndToEndTest, SeventyThousandRowsTakeTwoSheetsOfTheOldFormat) {
+    const QStringList arguments =
+        Database(QStringLiteral("large.db")) +
+        QStringList{QStringLiteral("--seed-rows"), QStringLiteral("70000"),
+                    QStringLiteral("--from"),      QStringLiteral("2000-01-01"),
+                    QStringLiteral("--to"),        QStringLiteral("2100-12-31")};
+    const QStringList dump = Dump(arguments);
+    // The sixth account set belongs to another user; the rest is more than
+    // one sheet holds.
+    ASSERT_GT(dump.size(), 65536);
+    ASSERT_LE(dump.size(), 70001);
+    const QString file = FHome.filePath(QStringLiteral("large.xls"));
+    ASSERT_TRUE(Export(arguments, file));
+    CheckWorkbook(ReadWorkbook(file, true), dump, 2);
+}
+
+// pdftotext's text of the file, pages separated by form feeds.
+QString PdfText(const QString& file, bool layout) {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) {
+        ADD_FAILURE() << "pdftotext not found (poppler-utils; scripts/setup installs it)";
+        return {};
+    }
+    QStringList arguments;
+    if (layout)
+        arguments << QStringLiteral("-layout");
+    arguments << file << QStringLiteral("-");
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed on " << file.toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class PrintEndToEndTest : public SampleWindowTest {};
+
+TEST_F(PrintEndToEndTest, PrintedToPdfHoldsTheTitleTheColumnTitlesOnEveryPageAndEveryRow) {
+    TDBGridEh* grid = Show();
+    ASSERT_NE(grid, nullptr);
+    const QStringList dump = GridDumpLines(grid);
+    ASSERT_GT(dump.size(), 60); // more than one page
+    auto* print = Named<TToolButton>("btnPrint");
+    ASSERT_NE(print, nullptr);
+    const QString pdf = FDir.filePath(QStringLiteral("ledger.pdf"));
+
+    bool printed = false;
+    ModalDialogWatcher watcher([&](QWidget* dialog) {
+        if (!dialog->inherits("QPrintPreviewDialog"))
+            return;
+        // The print dialog: the user picks the PDF printer and names the file.
+        ModalDialogWatcher printDialog([&](QWidget* d) {
+            if (!d->inherits("QPrintDialog"))
+                return;
+            auto* printers = d->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
+            if (!printers || !name)
+                return;
+            const int pdfPrinter = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
+            if (pdfPrinter < 0)
+                return;
+            printers->setCurrentIndex(pdfPrinter);
+            name->setText(pdf);
+            printed = true;
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        for (QAction* a : dialog->findChildren<QAction*>())
+            if (a->text().contains(QStringLiteral("Print"), Qt::CaseInsensitive) &&
+                !a->text().contains(QStringLiteral("setup"), Qt::CaseInsensitive)) {
+                a->trigger();
+                break;
+            }
+    });
+    QTest::mouseClick(print, Qt::LeftButton);
+    ASSERT_GE(watcher.Count(), 1);
+    EXPECT_EQ(watcher.Dialogs()[0].className, QStringLiteral("QPrintPreviewDialog"));
+    ASSERT_TRUE(printed) << "no print dialog with a PDF printer";
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+
+    QStringList pages = PdfText(pdf, true).split(QLatin1Char('\f'));
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    ASSERT_GE(pages.size(), 2);
+    const QStringList titles = dump[0].split(QLatin1Char('\t'));
+    // pdftotext keeps the blanks between cells but may drop or add them
+    // inside Chinese text: compare without blanks.
+    const auto squeezed = [](QString text) {
+        return text.remove(QRegularExpression(QStringLiteral("\\s")));
+    };
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const QString page = squeezed(pages[p]);
+        EXPECT_TRUE(page.contains(kTitle)) << "page " << p;
+        for (const QString& title : titles)
+            EXPECT_TRUE(page.contains(squeezed(title)))
+                << "page " << p << ": " << title.toStdString();
+    }
+    // Every row, in order: its cells on one printed line, a cell cut with
+    // "…" where the column is too narrow for it.
+    QStringList lines;
+    for (const QString& page : pages)
+        lines << page.split(QLatin1Char('\n'));
+    qsizetype at = 0;
+    for (qsizetype r = 1; r < dump.size(); ++r) {
+        QString pattern;
+        for (const QString& cell : dump[r].split(QLatin1Char('\t'))) {
+            QString alternatives = QRegularExpression::escape(squeezed(cell));
+            for (qsizetype cut = cell.size() - 1; cut > 0; --cut)
+                alternatives += QLatin1Char('|') +
+                                QRegularExpression::escape(squeezed(cell.left(cut))) +
+                                QStringLiteral("…");
+            pattern += QStringLiteral("(?:") + alternatives + QLatin1Char(')');
+        }
+        const QRegularExpression row(QLatin1Char('^') + pattern + QLatin1Char('$'));
+        while (at < lines.size() && !row.match(squeezed(lines[at])).hasMatch())
+            ++at;
+        ASSERT_LT(at, lines.size())
+            << "row " << r << " not printed in order: " << dump[r].toStdString();
+        ++at;
+    }
+}
+
+} // namespace

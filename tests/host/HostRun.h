@@ -1,0 +1,38 @@
+#pragma once
+// Runs the built lwhost as a script does: offscreen, with the user's folders
+// in a test's temporary folder, and collects its exit code and output.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+struct THostRun {
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+inline THostRun RunHost(const QStringList& arguments, const QString& home, int timeoutMs = 300000) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(LW_HOST_EXE), arguments);
+    THostRun run;
+    if (!process.waitForStarted(30000) || !process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "lwhost did not finish: " << arguments.join(' ').toStdString();
+        return run;
+    }
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = QString::fromUtf8(process.readAllStandardOutput());
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}

@@ -1,0 +1,497 @@
+// The business service on PostgreSQL beside SQLite, in process: the same
+// sample in both gives the same ADO XML for every query and dictionary; the
+// host's connection reads as the reading role and cannot write; the
+// preparation step repeats safely; connection failures say one line without
+// a password; a dropped connection is made again on the next call; two
+// connections at once answer alike.
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "PgTestServer.h"
+#include "data/AdoXml.h"
+#include "data/Recordset.h"
+#include "host/LedgerBusinessService.h"
+#include "host/ScramVerifier.h"
+#include "host/SqlLedgerDatabase.h"
+#include "rtl/SysUtils.h"
+#include "runtime/lwCommon/lwCommonProtocol.h"
+
+namespace {
+
+// The day both samples end on: a leap day, so month ends include 02-29.
+const QDate SampleDay(2024, 2, 29);
+
+QString LedgerParam(const QString& books, const QString& from, const QString& to,
+                    const QString& kind) {
+    return QStringLiteral("<param><ztbh>%1</ztbh><begindate>%2</begindate><enddate>%3</enddate>"
+                          "<l_tzlb>%4</l_tzlb></param>")
+        .arg(books, from, to, kind);
+}
+
+QString DictionaryParam(const QString& name) {
+    return QStringLiteral("<param><dictname>%1</dictname></param>").arg(name);
+}
+
+struct TAnswer {
+    int Code = 0;
+    QString Result;
+    QString Error;
+};
+
+TAnswer Ask(TLedgerDatabase& database, const char* method, const QString& param) {
+    TLedgerBusinessService service(database);
+    TAnswer answer;
+    answer.Code = service.Call(QString::fromLatin1(method), param, answer.Result, answer.Error);
+    return answer;
+}
+
+// The first line where two documents differ, for a readable failure.
+std::string FirstDifference(const QString& a, const QString& b) {
+    const QStringList left =
+        QString(a).replace(QStringLiteral("><"), QStringLiteral(">\n<")).split(QLatin1Char('\n'));
+    const QStringList right =
+        QString(b).replace(QStringLiteral("><"), QStringLiteral(">\n<")).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < std::max(left.size(), right.size()); ++i) {
+        const QString l = i < left.size() ? left[i] : QStringLiteral("(end)");
+        const QString r = i < right.size() ? right[i] : QStringLiteral("(end)");
+        if (l != r)
+            return ("SQLite:     " + l + "\nPostgreSQL: " + r).toStdString();
+    }
+    return "no difference";
+}
+
+int Backend(TLedgerDatabase& database) {
+    auto* sql = dynamic_cast<TSqlLedgerDatabase*>(&database);
+    QSqlQuery query(sql->Connection());
+    if (!query.exec(QStringLiteral("SELECT pg_backend_pid()")) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+// A port of 127.0.0.1 where nothing listens: one the system hands out,
+// given back at once.
+int ClosedPort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 1;
+    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    if (s >= 0)
+        ::close(s);
+    return port;
+}
+
+void ExpectOneCleanLine(const QString& text, const QStringList& secrets) {
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Database postgresql://"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1Char('\n'))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1Char('\t'))) << text.toStdString();
+    for (const QString& secret : secrets)
+        EXPECT_FALSE(text.contains(secret)) << text.toStdString();
+}
+
+class PgBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LW_REQUIRE_PG_SERVER();
+        PrepareSamples();
+    }
+
+    // Once per program: the fixed sample in a PostgreSQL database and in an
+    // SQLite file.
+    static void PrepareSamples() {
+        if (!SampleDatabase.isEmpty())
+            return;
+        PgTestServer& server = PgTestServer::Instance();
+        SampleDatabase = server.NewDatabase();
+        const TLedgerInitialization done =
+            InitializeLedgerDatabase(server.AdminLocation(SampleDatabase), 0, SampleDay);
+        ASSERT_TRUE(done.SampleWritten);
+        ASSERT_EQ(done.ReaderRole, QString::fromLatin1(TSqlLedgerDatabase::ReaderRole));
+        SqliteDir = std::make_unique<QTemporaryDir>();
+        SqliteFile = SqliteDir->filePath(QStringLiteral("ledger.sqlite"));
+        InitializeLedgerDatabase(TDatabaseLocation(TDatabaseLocation::SQLite, SqliteFile), 0,
+                                 SampleDay);
+    }
+    static void TearDownTestSuite() { SqliteDir.reset(); }
+
+    std::unique_ptr<TLedgerDatabase> OpenSqlite() {
+        return OpenLedgerDatabase(TDatabaseLocation(TDatabaseLocation::SQLite, SqliteFile));
+    }
+    std::unique_ptr<TLedgerDatabase> OpenReader(const QString& database) {
+        return OpenLedgerDatabase(PgTestServer::Instance().ReaderLocation(database));
+    }
+
+    static inline QString SampleDatabase;
+    static inline std::unique_ptr<QTemporaryDir> SqliteDir;
+    static inline QString SqliteFile;
+};
+
+} // namespace
+
+TEST_F(PgBackendTest, BothBackEndsAnswerByteIdenticalXml) {
+    const std::unique_ptr<TLedgerDatabase> sqlite = OpenSqlite();
+    const std::unique_ptr<TLedgerDatabase> pg = OpenReader(SampleDatabase);
+
+    struct TCase {
+        QString Param;
+        int MinimumRows;
+    };
+    const QString all = QStringLiteral("1,2,3,4,5,6");
+    const QList<TCase> cases = {
+        {LedgerParam(all, QStringLiteral("2000-01-01"), QStringLiteral("2100-12-31"), "0"), 160},
+        {LedgerParam(QStringLiteral("5, 3,1"), QStringLiteral("2022-03-01"),
+                     QStringLiteral("2024-02-29"), "1"),
+         72},
+        {LedgerParam(all, QStringLiteral("2023-01-01"), QStringLiteral("2023-12-31"), "2"), 20},
+        // One day, both ends included; the leap day itself.
+        {LedgerParam(all, QStringLiteral("2024-02-29"), QStringLiteral("2024-02-29"), "0"), 5},
+        {LedgerParam(all, QStringLiteral("2023-12-31"), QStringLiteral("2023-12-31"), "2"), 5},
+        // Another user's account set, a begin after the end: no rows.
+        {LedgerParam(QStringLiteral("6"), QStringLiteral("2000-01-01"),
+                     QStringLiteral("2100-12-31"), "0"),
+         0},
+        {LedgerParam(all, QStringLiteral("2024-01-01"), QStringLiteral("2023-01-01"), "0"), 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Param.toStdString());
+        const TAnswer a = Ask(*sqlite, LedgerQueryMethod, c.Param);
+        const TAnswer b = Ask(*pg, LedgerQueryMethod, c.Param);
+        ASSERT_EQ(a.Code, 0) << a.Error.toStdString();
+        ASSERT_EQ(b.Code, 0) << b.Error.toStdString();
+        EXPECT_EQ(a.Result, b.Result) << FirstDifference(a.Result, b.Result);
+        const RecordsetPtr rows = AdoXml::Read(b.Result);
+        EXPECT_GE(rows->RecordCount(), c.MinimumRows);
+        if (c.MinimumRows == 0) {
+            EXPECT_EQ(rows->RecordCount(), 0);
+        }
+    }
+
+    // Row by row through the data layer too: the same typed values.
+    const QString param =
+        LedgerParam(all, QStringLiteral("2000-01-01"), QStringLiteral("2100-12-31"), "0");
+    const RecordsetPtr left = AdoXml::Read(Ask(*sqlite, LedgerQueryMethod, param).Result);
+    const RecordsetPtr right = AdoXml::Read(Ask(*pg, LedgerQueryMethod, param).Result);
+    ASSERT_EQ(left->RecordCount(), right->RecordCount());
+    ASSERT_EQ(left->RecordCount(), 5 * (24 + 8));
+    left->MoveFirst();
+    right->MoveFirst();
+    for (int row = 0; !left->adoEOF(); ++row, left->MoveNext(), right->MoveNext())
+        for (const char* name :
+             {"l_ztbh", "d_rq", "l_tzlb", "en_jtqdwjz", "en_jtjz", "en_zcfe", "en_jtbl", "en_je"}) {
+            const Variant l = left->Collect(QString::fromLatin1(name));
+            const Variant r = right->Collect(QString::fromLatin1(name));
+            ASSERT_EQ(l.Type(), r.Type()) << row << " " << name;
+            ASSERT_EQ(l.AsString(), r.AsString()) << row << " " << name;
+        }
+
+    for (const QString& name :
+         {QStringLiteral("用户账套"), QStringLiteral("基金账套"), QStringLiteral("管理账套"),
+          QStringLiteral("用户列表"), QStringLiteral("没有的字典")}) {
+        SCOPED_TRACE(name.toStdString());
+        const TAnswer a = Ask(*sqlite, LwCommonDictionaryMethod, DictionaryParam(name));
+        const TAnswer b = Ask(*pg, LwCommonDictionaryMethod, DictionaryParam(name));
+        EXPECT_EQ(a.Code, b.Code);
+        EXPECT_EQ(a.Result, b.Result) << FirstDifference(a.Result, b.Result);
+        EXPECT_EQ(a.Error, b.Error);
+    }
+
+    const TAccountBooks books = pg->AccountSets();
+    ASSERT_EQ(books.size(), 5);
+    const TAccountBooks sqliteBooks = sqlite->AccountSets();
+    for (int i = 0; i < books.size(); ++i) {
+        EXPECT_EQ(books[i].Number, sqliteBooks[i].Number);
+        EXPECT_EQ(books[i].Name, sqliteBooks[i].Name);
+        EXPECT_EQ(books[i].Grant, sqliteBooks[i].Grant);
+    }
+    EXPECT_EQ(pg->LedgerRowCount(), sqlite->LedgerRowCount());
+
+    // The database date: the server's local time as the same TDateTime.
+    const TAnswer date = Ask(*pg, LwCommonDatabaseDateMethod, QStringLiteral("<param/>"));
+    ASSERT_EQ(date.Code, 0) << date.Error.toStdString();
+    const RecordsetPtr now = AdoXml::Read(date.Result);
+    ASSERT_EQ(now->RecordCount(), 1);
+    const TDateTime pgNow = now->Collect(QString::fromLatin1(LwCommonDatabaseDateField)).AsDate();
+    EXPECT_LT(std::abs(pgNow - sqlite->DatabaseDate()) * 86400.0, 60.0);
+}
+
+TEST_F(PgBackendTest, TheHostsConnectionReadsAsTheReaderAndCannotWrite) {
+    const std::unique_ptr<TLedgerDatabase> pg = OpenReader(SampleDatabase);
+    QSqlDatabase connection = dynamic_cast<TSqlLedgerDatabase&>(*pg).Connection();
+    QSqlQuery query(connection);
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT current_user")) && query.next());
+    EXPECT_EQ(query.value(0).toString(), QString::fromLatin1(TSqlLedgerDatabase::ReaderRole));
+
+    PgTestServer& server = PgTestServer::Instance();
+    const qint64 before =
+        server.Admin(SampleDatabase, QStringLiteral("SELECT COUNT(*) FROM lw_fxjjthbtz"))
+            .toLongLong();
+    const QStringList writes = {
+        QStringLiteral(
+            "INSERT INTO lw_fxjjthbtz (l_ztbh, d_rq, l_tzlb) VALUES (1, '1999-01-31', 1)"),
+        QStringLiteral("UPDATE lw_fxjjthbtz SET en_je = 0"),
+        QStringLiteral("DELETE FROM lw_user_grant"),
+        QStringLiteral("CREATE TABLE lw_extra (x INTEGER)"),
+        QStringLiteral("DROP TABLE lw_info"),
+        QStringLiteral("ALTER TABLE lw_info ADD COLUMN x INTEGER"),
+    };
+    // Read-only by its session, and without the rights when the session
+    // is switched to writing.
+    for (const bool switched : {false, true}) {
+        if (switched) {
+            ASSERT_TRUE(query.exec(
+                QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE")));
+        }
+        for (const QString& sql : writes) {
+            SCOPED_TRACE(sql.toStdString());
+            QSqlQuery write(connection);
+            EXPECT_FALSE(write.exec(sql));
+            const QString error = write.lastError().databaseText();
+            EXPECT_TRUE(switched ? (error.contains(QStringLiteral("permission denied")) ||
+                                    error.contains(QStringLiteral("must be owner")))
+                                 : error.contains(QStringLiteral("read-only transaction")))
+                << error.toStdString();
+        }
+    }
+    EXPECT_EQ(server.Admin(SampleDatabase, QStringLiteral("SELECT COUNT(*) FROM lw_fxjjthbtz"))
+                  .toLongLong(),
+              before);
+    EXPECT_EQ(server.Admin(SampleDatabase, QStringLiteral("SELECT COUNT(*) FROM lw_user_grant"))
+                  .toLongLong(),
+              server.Admin(SampleDatabase, QStringLiteral("SELECT COUNT(*) FROM lw_user_grant"))
+                  .toLongLong());
+    EXPECT_EQ(
+        server
+            .Admin(SampleDatabase,
+                   QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE tablename = 'lw_extra'"))
+            .toInt(),
+        0);
+    // The role has no rights beyond reading.
+    EXPECT_FALSE(
+        server
+            .Admin(SampleDatabase, QStringLiteral("SELECT rolsuper OR rolcreaterole OR rolcreatedb "
+                                                  "FROM pg_roles WHERE rolname = 'lwhost_reader'"))
+            .toBool());
+
+    // Neither a sample size nor an empty database makes the host write.
+    EXPECT_THROW(OpenLedgerDatabase(server.ReaderLocation(SampleDatabase), 100), EDatabaseError);
+    const QString empty = server.NewDatabase();
+    try {
+        OpenReader(empty);
+        ADD_FAILURE() << "an empty database was opened";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("--init-database")))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(server
+                  .Admin(empty, QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE "
+                                               "schemaname = 'public'"))
+                  .toInt(),
+              0);
+}
+
+TEST_F(PgBackendTest, InitializationRepeatsSafelyAndKeepsTheReadersRights) {
+    PgTestServer& server = PgTestServer::Instance();
+    const QString database = server.NewDatabase();
+    TLedgerInitialization done = InitializeLedgerDatabase(server.AdminLocation(database));
+    EXPECT_TRUE(done.SampleWritten);
+    EXPECT_EQ(done.LedgerRows, 6 * (24 + 8));
+    EXPECT_EQ(done.ReaderPasswordSet, !qEnvironmentVariableIsEmpty(ReaderPasswordVariable));
+    OpenReader(database);
+
+    // Again: the ledger stays as it is.
+    server.Admin(database, QStringLiteral("UPDATE lw_fxjjthbtz SET en_je = 1 WHERE l_ztbh = 1"));
+    done = InitializeLedgerDatabase(server.AdminLocation(database));
+    EXPECT_FALSE(done.SampleWritten);
+    EXPECT_EQ(server
+                  .Admin(database, QStringLiteral("SELECT COUNT(*) FROM lw_fxjjthbtz WHERE "
+                                                  "l_ztbh = 1 AND en_je = 1"))
+                  .toInt(),
+              32);
+
+    // A sample of a given size replaces it, in tables made anew, which the
+    // reader may read as well.
+    done = InitializeLedgerDatabase(server.AdminLocation(database), 1234);
+    EXPECT_TRUE(done.SampleWritten);
+    EXPECT_EQ(done.LedgerRows, 1234);
+    EXPECT_EQ(OpenReader(database)->LedgerRowCount(), 1234);
+
+    // A database of another program is left alone.
+    const QString other = server.NewDatabase();
+    server.Admin(other, QStringLiteral("CREATE TABLE notes (x INTEGER)"));
+    EXPECT_THROW(InitializeLedgerDatabase(server.AdminLocation(other)), EDatabaseError);
+    EXPECT_EQ(server
+                  .Admin(other, QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE "
+                                               "schemaname = 'public'"))
+                  .toInt(),
+              1);
+}
+
+TEST_F(PgBackendTest, TheReadersPasswordVerifierIsTheServersOwn) {
+    PgTestServer& server = PgTestServer::Instance();
+    const QString role = QStringLiteral("lwpg_scram_%1").arg(QCoreApplication::applicationPid());
+    const QString password = QStringLiteral("Pencil-4096 ~!$x");
+    server.Admin(QString(), QStringLiteral("CREATE ROLE %1 PASSWORD '%2'").arg(role, password));
+    const QString stored =
+        server
+            .Admin(
+                QString(),
+                QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = '%1'").arg(role))
+            .toString();
+    server.Admin(QString(), QStringLiteral("DROP ROLE %1").arg(role));
+    // SCRAM-SHA-256$<iterations>:<salt>$<StoredKey>:<ServerKey>
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    ASSERT_EQ(parts.size(), 3) << stored.toStdString();
+    const QStringList salt = parts[1].split(QLatin1Char(':'));
+    ASSERT_EQ(salt.size(), 2);
+    EXPECT_EQ(
+        ScramSha256Verifier(password, QByteArray::fromBase64(salt[1].toLatin1()), salt[0].toInt()),
+        stored);
+    EXPECT_NE(ScramSha256Verifier(password), ScramSha256Verifier(password)) << "salt not random";
+    EXPECT_FALSE(ScramPasswordAcceptable(QStringLiteral("密码")));
+    EXPECT_FALSE(ScramPasswordAcceptable(QStringLiteral("tab\there")));
+    EXPECT_FALSE(ScramPasswordAcceptable(QString()));
+}
+
+TEST_F(PgBackendTest, ConnectionFailuresGiveOneLineWithoutThePassword) {
+    PgTestServer& server = PgTestServer::Instance();
+    const QString reader = QString::fromLatin1(TSqlLedgerDatabase::ReaderRole);
+    const QString wrong = QStringLiteral("Wr0ng-s3cret");
+    struct TCase {
+        QString Url;
+        const char* Says;
+    };
+    const QList<TCase> cases = {
+        {QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/%4")
+             .arg(reader, wrong)
+             .arg(ClosedPort())
+             .arg(SampleDatabase),
+         "refused"},
+        {server.Url(reader, SampleDatabase, wrong), "password authentication failed"},
+        {server.Url(QStringLiteral("lwpg_nobody"), SampleDatabase, wrong),
+         "password authentication failed"},
+        {server.Url(reader, QStringLiteral("lwpg_missing"), wrong), "lwpg_missing"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Url.toStdString());
+        TDatabaseLocation location;
+        QString error;
+        ASSERT_TRUE(ParseDatabaseUrl(c.Url, location, error)) << error.toStdString();
+        try {
+            OpenLedgerDatabase(location);
+            ADD_FAILURE() << "opened";
+        } catch (const EDatabaseError& e) {
+            ExpectOneCleanLine(e.Message(), {wrong});
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("cannot be opened")))
+                << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.Says)))
+                << e.Message().toStdString();
+        }
+    }
+
+    // A wrong password from the environment overrides the password file,
+    // and does not show either.
+    const QByteArray saved = qgetenv("PGPASSWORD");
+    qputenv("PGPASSWORD", wrong.toLatin1());
+    try {
+        OpenReader(SampleDatabase);
+        ADD_FAILURE() << "opened with a wrong PGPASSWORD";
+    } catch (const EDatabaseError& e) {
+        ExpectOneCleanLine(e.Message(), {wrong});
+    }
+    if (saved.isNull())
+        qunsetenv("PGPASSWORD");
+    else
+        qputenv("PGPASSWORD", saved);
+}
+
+TEST_F(PgBackendTest, ADroppedConnectionIsMadeAgainOnTheNextCall) {
+    PgTestServer& server = PgTestServer::Instance();
+    const QString database = server.NewDatabase();
+    InitializeLedgerDatabase(server.AdminLocation(database), 0, SampleDay);
+    // The reader's password in the URL itself, to see that it never shows.
+    const QString password = qEnvironmentVariable(ReaderPasswordVariable);
+    TDatabaseLocation location =
+        server.Location(QString::fromLatin1(TSqlLedgerDatabase::ReaderRole), database, password);
+    const std::unique_ptr<TLedgerDatabase> pg = OpenLedgerDatabase(location);
+    const QString param = LedgerParam(QStringLiteral("1,2,3"), QStringLiteral("2000-01-01"),
+                                      QStringLiteral("2100-01-01"), "0");
+    const TAnswer first = Ask(*pg, LedgerQueryMethod, param);
+    ASSERT_EQ(first.Code, 0) << first.Error.toStdString();
+
+    const auto terminate = [&](int pid) {
+        ASSERT_GT(pid, 0);
+        server.Admin(QString(), QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return server
+                           .Admin(QString(), QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity "
+                                                            "WHERE pid = %1")
+                                                 .arg(pid))
+                           .toInt() == 0;
+            },
+            10000));
+    };
+
+    // The server ended the host's backend: the next call opens a new
+    // connection and answers as before.
+    const int backend = Backend(*pg);
+    terminate(backend);
+    const TAnswer again = Ask(*pg, LedgerQueryMethod, param);
+    ASSERT_EQ(again.Code, 0) << again.Error.toStdString();
+    EXPECT_EQ(again.Result, first.Result);
+    EXPECT_NE(Backend(*pg), backend);
+
+    // Gone and not to be reached: one negative answer with one line, and
+    // again on the call after; once it is back, the next call works.
+    server.Admin(QString(),
+                 QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS false").arg(database));
+    terminate(Backend(*pg));
+    const TAnswer lost = Ask(*pg, LedgerQueryMethod, param);
+    EXPECT_EQ(lost.Code, TLedgerBusinessService::DatabaseFailed);
+    EXPECT_TRUE(lost.Result.isEmpty());
+    ExpectOneCleanLine(lost.Error, {password});
+    EXPECT_TRUE(lost.Error.contains(QStringLiteral("connection to the server was lost")))
+        << lost.Error.toStdString();
+    const TAnswer still = Ask(*pg, LwCommonDictionaryMethod, DictionaryParam("用户账套"));
+    EXPECT_EQ(still.Code, TLedgerBusinessService::DatabaseFailed);
+    ExpectOneCleanLine(still.Error, {password});
+    EXPECT_TRUE(still.Error.contains(QStringLiteral("cannot be opened")))
+        << still.Error.toStdString();
+
+    server.Admin(QString(),
+                 QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS true").arg(database));
+    const TAnswer back = Ask(*pg, LedgerQueryMethod, param);
+    ASSERT_EQ(back.Code, 0) << back.Error.toStdString();
+    EXPECT_EQ(back.Result, first.Result);
+}
+
+TEST_F(PgBackendTest, TwoConnectionsAtOnceAnswerAlike) {
+    const std::unique_ptr<TLedgerDatabase> a = OpenReader(SampleDatabase);
+    const std::unique_ptr<TLedgerDatabase> b = OpenReader(SampleDatabase);
+    EXPECT_NE(Backend(*a), Backend(*b));
+    const QStringList kinds = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
+    // Interleaved: a query on one while the other's answer is read.
+    for (int round = 0; round < 6; ++round) {
+        const QString param = LedgerParam(QStringLiteral("1,2,3,4,5"), QStringLiteral("2022-01-01"),
+                                          QStringLiteral("2024-12-31"), kinds[round % 3]);
+        const TAnswer x = Ask(round % 2 ? *a : *b, LedgerQueryMethod, param);
+        const TAnswer y = Ask(round % 2 ? *b : *a, LedgerQueryMethod, param);
+        ASSERT_EQ(x.Code, 0) << x.Error.toStdString();
+        ASSERT_EQ(y.Code, 0) << y.Error.toStdString();
+        EXPECT_EQ(x.Result, y.Result);
+        EXPECT_GT(AdoXml::Read(x.Result)->RecordCount(), 0);
+    }
+}
