@@ -1,43 +1,410 @@
 // TBaseListFrame: multiple selection with check boxes, the verification
 // columns and commands, and the cell painter. See Base_ListFrame.h.
 //
-// For now multi-select only creates and frees the selection list (so that
-// MultiSelect reads true exactly while it exists), verification keeps its
-// values (on only with modes), and the painter adds nothing to the grid's own
-// drawing.
+// Multi-select puts the check-box column "_Select" first and keeps the
+// selected row keys in FSelectList, in the order they were added. Clicks
+// toggle one row, replace the selection, or select the range from the anchor
+// (FSelectAnchor, a record number) to the clicked row; a click on the
+// "_Select" title selects every row or none. Bulk selections walk a
+// read-only clone of the ADO recordset (so the grid neither scrolls nor
+// repaints), or another data set with its controls disabled; the grid is
+// repainted once per change of the list.
+//
+// Choices of this implementation:
+// - A range walks the clone in the grid's order: the clone gets the
+//   recordset's Filter and its Sort, so that record numbers mean the rows the
+//   user sees.
+// - No key that is Null (a row without key) enters the list by a click.
+// - Text cells are drawn with DT_NOPREFIX, so that "&" in the data shows as
+//   itself.
+// - The check box (13 by 13 at 96 dpi) and the text margins are scaled by
+//   the screen's pixels per inch.
+// - Should filling a user column from the dictionary fail, verification
+//   still ends up whole (columns, frozen columns, commands) before the
+//   failure passes on.
 
 #include "listframe/Base_ListFrame.h"
+
+#include <exception>
+
+#include "common/lwPubUtils.h"
+#include "data/ADOInt.h"
+#include "grid/ToolCtrlsEh.h"
+#include "vcl/Menus.h"
+#include "vcl/Windows.h"
+
+namespace {
+
+const QString kSelectField = QStringLiteral("_Select");
+const QString kStatusField = QStringLiteral("L_XGBZ");
+const QString kMakerField = QStringLiteral("VC_MAKER");
+const QString kVerifierField = QStringLiteral("VC_FHR");
+const QString kUserDictionary = QStringLiteral("用户列表");
+
+} // namespace
+
+struct TBaseListFrame::Selection {
+    // Whether OnCanSelect (when assigned) lets the key be selected.
+    static bool CanSelect(TBaseListFrame& f, const Variant& key) {
+        bool can = true;
+        if (f.OnCanSelect)
+            f.OnCanSelect(key, can);
+        return can;
+    }
+
+    // Adds the key at the end when it is not in the list yet, else removes
+    // it; the caller has asked OnCanSelect.
+    static void Flip(TBaseListFrame& f, const Variant& key) {
+        const int i = f.FSelectList->IndexOf(key);
+        if (i >= 0)
+            f.FSelectList->Delete(i);
+        else
+            f.FSelectList->Add(key);
+        f.DBGridEh1->Refresh();
+    }
+
+    // Toggles the current row, when OnCanSelect allows it.
+    static void ToggleCurrent(TBaseListFrame& f) {
+        Variant key;
+        f.GetCurrentKey(key);
+        if (!CanSelect(f, key) || VarIsClear(key))
+            return;
+        Flip(f, key);
+    }
+
+    // Adds the key of the current record of the source when allowed.
+    static void AddAllowed(TBaseListFrame& f, TDataSet* ds, Recordset* rs) {
+        Variant key;
+        f.ReadRowKey(ds, rs, key);
+        if (CanSelect(f, key))
+            f.FSelectList->Add(key);
+    }
+
+    // A read-only clone of the recordset with its filter (and its sort when
+    // asked), so that the clone's order is the data set's.
+    static RecordsetPtr CloneOf(const Recordset& rs, bool withSort) {
+        RecordsetPtr clone = rs.Clone(adLockReadOnly);
+        if (!rs.Filter().isEmpty())
+            clone->SetFilter(rs.Filter());
+        if (withSort && !rs.Sort().isEmpty())
+            clone->SetSort(rs.Sort());
+        return clone;
+    }
+
+    // Walks a data set that is not an ADO data set, from record number
+    // `from` (0: the first record) to `to` (-1: the end), with its controls
+    // disabled, and returns to where it was.
+    static void WalkDataSet(TBaseListFrame& f, TDataSet* ds, int from, int to) {
+        const TBookmark bookmark = ds->Bookmark();
+        ds->DisableControls();
+        const auto restore = [&] {
+            if (ds->BookmarkValid(bookmark))
+                ds->GotoBookmark(bookmark);
+            ds->EnableControls();
+        };
+        try {
+            if (from <= 0)
+                ds->First();
+            else
+                ds->SetRecNo(from);
+            while (!ds->Eof() && (to < 0 || ds->RecNo() <= to)) {
+                AddAllowed(f, ds, nullptr);
+                ds->Next();
+            }
+        } catch (...) {
+            restore();
+            throw;
+        }
+        restore();
+    }
+
+    // Selects the rows from record number lo to hi of the data set's order.
+    static void SelectRange(TBaseListFrame& f, TDataSet* ds, int lo, int hi) {
+        f.FSelectList->Clear();
+        if (lo < 1)
+            lo = 1;
+        if (auto* ado = dynamic_cast<TCustomADODataSet*>(ds); ado && ado->Recordset()) {
+            const RecordsetPtr clone = CloneOf(*ado->Recordset(), true);
+            if (lo <= clone->RecordCount()) {
+                clone->SetAbsolutePosition(lo);
+                while (!clone->adoEOF()) {
+                    const int position = clone->AbsolutePosition();
+                    if (position < lo || position > hi)
+                        break;
+                    AddAllowed(f, ds, clone.get());
+                    clone->MoveNext();
+                }
+            }
+        } else if (lo <= ds->RecordCount()) {
+            WalkDataSet(f, ds, lo, hi);
+        }
+        f.DBGridEh1->Refresh();
+    }
+
+    // Selects every row that OnCanSelect allows, in the recordset's own
+    // (unsorted) order for an ADO data set.
+    static void SelectAll(TBaseListFrame& f, TDataSet* ds) {
+        if (!ds || !ds->Active())
+            return;
+        if (auto* ado = dynamic_cast<TCustomADODataSet*>(ds); ado && ado->Recordset()) {
+            const RecordsetPtr clone = CloneOf(*ado->Recordset(), false);
+            if (clone->RecordCount() > 0) {
+                clone->MoveFirst();
+                while (!clone->adoEOF()) {
+                    AddAllowed(f, ds, clone.get());
+                    clone->MoveNext();
+                }
+            }
+        } else if (!ds->IsEmpty()) {
+            WalkDataSet(f, ds, 0, -1);
+        }
+    }
+
+    static void UpdateVerifyCommands(TBaseListFrame& f) {
+        const bool on = f.FVerifyEnabled;
+        f.acVerify->SetVisible(on);
+        f.acUndo->SetVisible(on && f.FVerifyModes.Contains(vmUndo));
+        f.acUnVerify->SetVisible(on && f.FVerifyModes.Contains(vmUnVerify));
+    }
+
+    static void FreeColumn(TBaseListFrame& f, const QString& field) {
+        if (TColumnEh* column = f.ColumnByField(field, false))
+            column->Free();
+    }
+
+    static void ShiftFrozenCols(TBaseListFrame& f, int by) {
+        const int frozen = f.DBGridEh1->FrozenCols();
+        if (frozen > 0)
+            f.DBGridEh1->SetFrozenCols(frozen + by);
+    }
+};
+
+// ------------------------------------------------------------ multi-select
 
 void TBaseListFrame::SetMultiSelect(bool Value) {
     if (Value == MultiSelect())
         return;
     FSelectAnchor = -1;
-    if (Value)
+    if (Value) {
         FSelectList = std::make_unique<TVariantList>();
-    else
+        TColumnEh* column = ColumnByField(kSelectField, true);
+        ApplyColumnSpec(column, QStringLiteral("Width=30;Title=选择;Checkbox=true;Index=0"));
+        column->OnGetCellParams =
+            TGetColCellParamsEventEh(this, &TBaseListFrame::SelectColumnGetCellParams);
+        DBGridEh1->OnTitleClick = TDBGridEhClickEvent(this, &TBaseListFrame::SelectTitleClick);
+        DBGridEh1->OnMouseDown = TMouseEvent(this, &TBaseListFrame::GridMouseDown);
+        Selection::ShiftFrozenCols(*this, 1);
+        Variant key;
+        GetCurrentKey(key);
+        if (!VarIsClear(key)) {
+            FSelectList->Add(key);
+            DBGridEh1->Refresh();
+        }
+    } else {
         FSelectList.reset();
+        if (DBGridEh1->OnTitleClick.IsBoundTo(this))
+            DBGridEh1->OnTitleClick = nullptr;
+        if (DBGridEh1->OnMouseDown.IsBoundTo(this))
+            DBGridEh1->OnMouseDown = nullptr;
+        Selection::FreeColumn(*this, kSelectField);
+        Selection::ShiftFrozenCols(*this, -1);
+    }
 }
+
+void TBaseListFrame::SelectColumnGetCellParams(TObject*, bool, TColCellParamsEh* Params) {
+    if (!FSelectList || !Params)
+        return;
+    Variant key;
+    GetCurrentKey(key);
+    Params->CheckboxState = FSelectList->IndexOf(key) >= 0 ? cbChecked : cbUnchecked;
+}
+
+void TBaseListFrame::GridMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TDataSet* ds = dsData->DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty() || !FSelectList)
+        return;
+    const TDBGridOptions options = DBGridEh1->Options();
+    const TGridCoord cell = DBGridEh1->MouseCoord(X, Y);
+    const int firstDataRow = (options & dgTitles) ? 1 : 0;
+    if (cell.X < 0 || cell.Y < firstDataRow)
+        return;
+    const int indicator = (options & dgIndicator) ? 1 : 0;
+    TDBGridColumnsEh* columns = DBGridEh1->Columns();
+    TColumnEh* column = nullptr;
+    if (cell.X >= indicator && cell.X - indicator < columns->Count())
+        column = columns->Items(cell.X - indicator);
+    const int recNo = ds->RecNo();
+    const bool left = Button == mbLeft;
+
+    if (column && column->FieldName() == kSelectField) { // a: the check box
+        Selection::ToggleCurrent(*this);
+    } else if (left && Shift == (ssLeft | ssCtrl)) { // b: Ctrl exactly
+        FSelectAnchor = recNo;
+        Selection::ToggleCurrent(*this);
+    } else if (left && (Shift & ssShift) && FSelectAnchor < 0) { // c: Shift, no anchor
+        FSelectAnchor = recNo;
+    } else if (left && (Shift & ssShift)) { // d: range from the anchor
+        Selection::SelectRange(*this, ds, std::min(FSelectAnchor, recNo),
+                               std::max(FSelectAnchor, recNo));
+    } else if (!left) { // e: right or middle button
+        FSelectAnchor = -1;
+    } else { // f: plain (also Alt, Ctrl+Alt, double click)
+        FSelectAnchor = recNo;
+        Variant key;
+        GetCurrentKey(key);
+        if (!Selection::CanSelect(*this, key))
+            return;
+        if (FMultiSelectEx) {
+            if (!VarIsClear(key))
+                Selection::Flip(*this, key);
+            return;
+        }
+        FSelectList->Clear();
+        if (!VarIsClear(key))
+            FSelectList->Add(key);
+        DBGridEh1->Refresh();
+    }
+}
+
+void TBaseListFrame::SelectTitleClick(TColumnEh* Column) {
+    if (!FSelectList || !Column || Column->FieldName() != kSelectField)
+        return;
+    FSelectAnchor = -1;
+    if (FSelectList->Count() > 0)
+        FSelectList->Clear();
+    else
+        Selection::SelectAll(*this, dsData->DataSet());
+    DBGridEh1->Refresh();
+}
+
+// ------------------------------------------------------------ verification
 
 void TBaseListFrame::SetVerifyEnabled(bool Value) {
     if (Value == FVerifyEnabled)
         return;
-    if (Value && FVerifyModes.IsEmpty())
+    if (!Value) {
+        FVerifyEnabled = false;
+        Selection::FreeColumn(*this, kStatusField);
+        Selection::FreeColumn(*this, kMakerField);
+        Selection::FreeColumn(*this, kVerifierField);
+        Selection::ShiftFrozenCols(*this, -1);
+        Selection::UpdateVerifyCommands(*this);
         return;
-    FVerifyEnabled = Value;
+    }
+    if (FVerifyModes.IsEmpty())
+        return;
+    FVerifyEnabled = true;
+
+    TColumnEh* status = ColumnByField(kStatusField, true);
+    ApplyColumnSpec(status, QStringLiteral("Width=30;Title=状态;align=left;Index=") +
+                                (MultiSelect() ? QStringLiteral("1") : QStringLiteral("0")));
+    status->KeyList()->SetCommaText(QStringLiteral("1,2,3"));
+    status->PickList()->SetCommaText(QStringLiteral("新增,修改,删除"));
+
+    std::exception_ptr failure;
+    const auto userColumn = [&](const QString& field, const QString& layout) {
+        TColumnEh* column = ColumnByField(field, true);
+        ApplyColumnSpec(column, layout);
+        if (failure)
+            return;
+        try {
+            FillDictionary(kUserDictionary, column->KeyList(), column->PickList());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    userColumn(kMakerField, QStringLiteral("Width=60;Title=修改人"));
+    userColumn(kVerifierField, QStringLiteral("Width=60;Title=复核人"));
+
+    Selection::ShiftFrozenCols(*this, 1);
+    Selection::UpdateVerifyCommands(*this);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TBaseListFrame::SetVerifyModes(TVerifyModes Value) {
     if (Value == FVerifyModes)
         return;
     FVerifyModes = Value;
-    if (FVerifyEnabled && Value.IsEmpty())
+    if (!FVerifyEnabled)
+        return;
+    if (Value.IsEmpty()) {
         SetVerifyEnabled(false);
+        return;
+    }
+    acUndo->SetVisible(Value.Contains(vmUndo));
+    acUnVerify->SetVisible(Value.Contains(vmUnVerify));
 }
 
-void TBaseListFrame::SelectColumnGetCellParams(TObject*, bool, TColCellParamsEh*) {}
+// ---------------------------------------------------------- cell painter
 
-void TBaseListFrame::GridMouseDown(TObject*, TMouseButton, TShiftState, int, int) {}
+void TBaseListFrame::GridDrawColumnCell(TObject*, const TRect& Rect, int DataCol, TColumnEh* Column,
+                                        TGridDrawState State) {
+    TCanvas* canvas = DBGridEh1->Canvas();
+    if (!Column || !canvas->Painter())
+        return;
+    TRect cell = Rect;
+    int marginX = 2;
+    if (DBGridEh1->OptionsEh() & dghData3D) {
+        InflateRect(cell, -1, -1);
+        marginX = 1;
+    }
+    const int marginY = marginX - (DBGridEh1->Flat() ? 1 : 0);
 
-void TBaseListFrame::SelectTitleClick(TColumnEh*) {}
+    if (!Column->Checkboxes()) {
+        unsigned format = DT_LEFT;
+        if (Column->Alignment() == taRightJustify)
+            format = DT_RIGHT;
+        else if (Column->Alignment() == taCenter)
+            format = DT_CENTER;
+        format |= Column->WordWrap() ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER);
+        const QString text = Column->DisplayText();
+        canvas->FillRect(cell);
+        TRect textRect = cell;
+        InflateRect(textRect, -ScaleBy96(marginX), -ScaleBy96(marginY));
+        DrawTextA(canvas->Handle(), text, textRect, format | DT_NOPREFIX);
+        return;
+    }
 
-void TBaseListFrame::GridDrawColumnCell(TObject*, const TRect&, int, TColumnEh*, TGridDrawState) {}
+    canvas->FillRect(cell);
+    const int size = ScaleBy96(13);
+    TRect box = cell;
+    if (cell.Width() >= size) {
+        box.Left = cell.Left + cell.Width() / 2 - size / 2;
+        box.Right = box.Left + size;
+    }
+    if (cell.Height() >= size) {
+        box.Top = cell.Top + cell.Height() / 2 - size / 2;
+        box.Bottom = box.Top + size;
+    }
+    UseButtonsBitmapCache = false;
+
+    bool may = true;
+    if (FSelectList && OnCanSelect && Column->FieldName() == kSelectField) {
+        Variant key;
+        GetCurrentKey(key);
+        OnCanSelect(key, may);
+    }
+    const TColor parent = canvas->Brush.Color;
+    const bool flat = DBGridEh1->Flat();
+    if (!may) {
+        PaintButtonControlEh(canvas->Handle(), box, parent, bcsCheckboxEh, 0, flat, true, false,
+                             cbUnchecked);
+        return;
+    }
+    TColCellParamsEh params;
+    params.Background = parent;
+    params.Font = canvas->Font;
+    params.State = State;
+    params.Text = Column->DisplayText();
+    params.Alignment = Column->Alignment();
+    params.CheckboxState = Column->CheckboxState();
+    params.ReadOnly = DBGridEh1->ReadOnly() || Column->ReadOnly();
+    const TGridCoord coord =
+        DBGridEh1->MouseCoord((Rect.Left + Rect.Right) / 2, (Rect.Top + Rect.Bottom) / 2);
+    params.Col = coord.X >= 0 ? coord.X : DataCol + ((DBGridEh1->Options() & dgIndicator) ? 1 : 0);
+    params.Row = coord.Y;
+    Column->GetColCellParams(false, &params);
+    PaintButtonControlEh(canvas->Handle(), box, parent, bcsCheckboxEh, 0, flat, true, true,
+                         params.CheckboxState);
+}

@@ -115,6 +115,8 @@ TEST(Commands, MultiSelectUsesTheFirstSelectedKey) {
     auto* f = host.Add(alClient);
     f->RefreshList();
     f->SetMultiSelect(true);
+    // Switching multiple selection on selects the current row; start afresh.
+    f->SelectList()->Clear();
     f->SelectList()->Add(KeyAt(f, 2));
     f->SelectList()->Add(KeyAt(f, 4));
     f->ADODataSet1->SetRecNo(6);
