@@ -113,19 +113,36 @@ Qt::Alignment CellAlignment(const ReportColumn& column) {
     return column.Kind == ColumnKind::Number ? Qt::AlignRight : Qt::AlignLeft;
 }
 
-// One line of text in a framed cell, cut with "…" when it does not fit.
+// One line of text in a framed cell. Text that does not fit is drawn in a
+// smaller font; numbers and dates are never cut (a cut amount would read as
+// another amount), other texts are cut with "…" once the font has shrunk by a
+// quarter.
 void DrawCell(QPainter& painter, const QRectF& cell, const QString& text, Qt::Alignment alignment,
-              double padding) {
+              double padding, bool keepWhole = false) {
     painter.drawRect(cell);
     if (text.isEmpty())
         return;
     QString line = text;
     line.replace(u'\r', u' ').replace(u'\n', u' ').replace(u'\t', u' ');
     const QRectF inner = cell.adjusted(padding, 0, -padding, 0);
-    const QString shown =
-        painter.fontMetrics().elidedText(line, Qt::ElideRight, static_cast<int>(inner.width()));
-    painter.drawText(inner, static_cast<int>(alignment | Qt::AlignVCenter | Qt::TextSingleLine),
-                     shown);
+    const int flags = static_cast<int>(alignment | Qt::AlignVCenter | Qt::TextSingleLine);
+    const double natural = QFontMetricsF(painter.font(), painter.device()).horizontalAdvance(line);
+    if (natural <= inner.width() || inner.width() <= 0) {
+        painter.drawText(inner, flags, line);
+        return;
+    }
+    constexpr double SmallestShare = 0.75;
+    const double share = inner.width() / natural;
+    const QFont original = painter.font();
+    QFont smaller = original;
+    smaller.setPointSizeF(original.pointSizeF() *
+                          (keepWhole ? share : std::max(share, SmallestShare)));
+    painter.setFont(smaller);
+    const QString shown = keepWhole ? line
+                                    : QFontMetricsF(smaller, painter.device())
+                                          .elidedText(line, Qt::ElideRight, inner.width());
+    painter.drawText(inner, flags, shown);
+    painter.setFont(original);
 }
 
 void DrawPage(QPainter& painter, PrintTable& table, const PageGeometry& g,
@@ -159,8 +176,10 @@ void DrawPage(QPainter& painter, PrintTable& table, const PageGeometry& g,
         x = 0;
         for (int c = 0; c < table.ColumnCount(); ++c) {
             const double w = g.Widths[static_cast<size_t>(c)];
+            const ReportColumn& column = table.Column(c);
             DrawCell(painter, QRectF(x, y, w, g.RowHeight), table.CellText(r, c),
-                     CellAlignment(table.Column(c)), g.Padding);
+                     CellAlignment(column), g.Padding,
+                     column.Kind == ColumnKind::Number || column.Kind == ColumnKind::Date);
             x += w;
         }
         y += g.RowHeight;

@@ -241,90 +241,143 @@ QString PdfText(const QString& file, bool layout) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-class PrintEndToEndTest : public SampleWindowTest {};
+// pdftotext keeps the blanks between cells but may drop or add them inside
+// Chinese text: lines are compared without blanks.
+QString Squeezed(QString text) {
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
 
-TEST_F(PrintEndToEndTest, PrintedToPdfHoldsTheTitleTheColumnTitlesOnEveryPageAndEveryRow) {
-    TDBGridEh* grid = Show();
-    ASSERT_NE(grid, nullptr);
-    const QStringList dump = GridDumpLines(grid);
-    ASSERT_GT(dump.size(), 60); // more than one page
-    auto* print = Named<TToolButton>("btnPrint");
-    ASSERT_NE(print, nullptr);
-    const QString pdf = FDir.filePath(QStringLiteral("ledger.pdf"));
+bool IsNumberOrDate(const QString& cell) {
+    static const QRegularExpression form(
+        QStringLiteral("^-?[0-9][0-9,]*(\\.[0-9]+)?$|^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    return form.match(cell).hasMatch();
+}
 
-    bool printed = false;
-    ModalDialogWatcher watcher([&](QWidget* dialog) {
-        if (!dialog->inherits("QPrintPreviewDialog"))
-            return;
-        // The print dialog: the user picks the PDF printer and names the file.
-        ModalDialogWatcher printDialog([&](QWidget* d) {
-            if (!d->inherits("QPrintDialog"))
-                return;
-            auto* printers = d->findChild<QComboBox*>(QStringLiteral("printers"));
-            auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
-            if (!printers || !name)
-                return;
-            const int pdfPrinter = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
-            if (pdfPrinter < 0)
-                return;
-            printers->setCurrentIndex(pdfPrinter);
-            name->setText(pdf);
-            printed = true;
-            QMetaObject::invokeMethod(d, "accept");
-        });
-        for (QAction* a : dialog->findChildren<QAction*>())
-            if (a->text().contains(QStringLiteral("Print"), Qt::CaseInsensitive) &&
-                !a->text().contains(QStringLiteral("setup"), Qt::CaseInsensitive)) {
-                a->trigger();
-                break;
-            }
-    });
-    QTest::mouseClick(print, Qt::LeftButton);
-    ASSERT_GE(watcher.Count(), 1);
-    EXPECT_EQ(watcher.Dialogs()[0].className, QStringLiteral("QPrintPreviewDialog"));
-    ASSERT_TRUE(printed) << "no print dialog with a PDF printer";
-    ASSERT_TRUE(QFileInfo::exists(pdf));
-
-    QStringList pages = PdfText(pdf, true).split(QLatin1Char('\f'));
-    while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    ASSERT_GE(pages.size(), 2);
-    const QStringList titles = dump[0].split(QLatin1Char('\t'));
-    // pdftotext keeps the blanks between cells but may drop or add them
-    // inside Chinese text: compare without blanks.
-    const auto squeezed = [](QString text) {
-        return text.remove(QRegularExpression(QStringLiteral("\\s")));
-    };
-    for (qsizetype p = 0; p < pages.size(); ++p) {
-        const QString page = squeezed(pages[p]);
-        EXPECT_TRUE(page.contains(kTitle)) << "page " << p;
-        for (const QString& title : titles)
-            EXPECT_TRUE(page.contains(squeezed(title)))
-                << "page " << p << ": " << title.toStdString();
+// The pattern of a printed line showing the row: its cells one after the
+// other, each maybe cut with "…" to its column (numbers and dates only when
+// `cutNumbers`).
+QRegularExpression PrintedRow(const QString& row, bool cutNumbers) {
+    QString pattern;
+    for (const QString& cell : row.split(QLatin1Char('\t'))) {
+        QString alternatives = QRegularExpression::escape(Squeezed(cell));
+        if (cutNumbers || !IsNumberOrDate(cell))
+            for (qsizetype cut = cell.size() - 1; cut > 0; --cut)
+                alternatives += QLatin1Char('|') +
+                                QRegularExpression::escape(Squeezed(cell.left(cut))) +
+                                QStringLiteral("…");
+        pattern += QStringLiteral("(?:") + alternatives + QLatin1Char(')');
     }
-    // Every row, in order: its cells on one printed line, a cell cut with
-    // "…" where the column is too narrow for it.
+    return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'));
+}
+
+// Every row of the dump, in order, as one printed line.
+void CheckRowsPrinted(const QStringList& dump, const QStringList& pages, bool cutNumbers) {
     QStringList lines;
     for (const QString& page : pages)
         lines << page.split(QLatin1Char('\n'));
     qsizetype at = 0;
     for (qsizetype r = 1; r < dump.size(); ++r) {
-        QString pattern;
-        for (const QString& cell : dump[r].split(QLatin1Char('\t'))) {
-            QString alternatives = QRegularExpression::escape(squeezed(cell));
-            for (qsizetype cut = cell.size() - 1; cut > 0; --cut)
-                alternatives += QLatin1Char('|') +
-                                QRegularExpression::escape(squeezed(cell.left(cut))) +
-                                QStringLiteral("…");
-            pattern += QStringLiteral("(?:") + alternatives + QLatin1Char(')');
-        }
-        const QRegularExpression row(QLatin1Char('^') + pattern + QLatin1Char('$'));
-        while (at < lines.size() && !row.match(squeezed(lines[at])).hasMatch())
+        const QRegularExpression row = PrintedRow(dump[r], cutNumbers);
+        const qsizetype from = at;
+        while (at < lines.size() && !row.match(Squeezed(lines[at])).hasMatch())
             ++at;
-        ASSERT_LT(at, lines.size())
-            << "row " << r << " not printed in order: " << dump[r].toStdString();
-        ++at;
+        if (at < lines.size()) {
+            ++at;
+            continue;
+        }
+        // Say what was printed instead: the row with a number cut, or nothing.
+        const QRegularExpression cut = PrintedRow(dump[r], true);
+        QString printed;
+        for (qsizetype i = from; i < lines.size() && printed.isEmpty(); ++i)
+            if (cut.match(Squeezed(lines[i])).hasMatch())
+                printed = lines[i].trimmed();
+        FAIL() << "row " << r << " is not printed whole and in order: " << dump[r].toStdString()
+               << (printed.isEmpty() ? std::string("\nnot printed at all")
+                                     : "\nprinted with a number or date cut to its column: " +
+                                           printed.toStdString());
     }
+}
+
+class PrintEndToEndTest : public SampleWindowTest {
+protected:
+    // Shows the window, prints it with the tool bar's print button to a PDF
+    // file chosen in the print dialog, and answers the pages' text; `dump`
+    // gets what the grid shows.
+    QStringList PrintToPdf(QStringList& dump) {
+        TDBGridEh* grid = Show();
+        if (!grid)
+            return {};
+        dump = GridDumpLines(grid);
+        EXPECT_GT(dump.size(), 60); // more than one page
+        auto* print = Named<TToolButton>("btnPrint");
+        EXPECT_NE(print, nullptr);
+        if (!print)
+            return {};
+        const QString pdf = FDir.filePath(QStringLiteral("ledger.pdf"));
+
+        bool chosen = false;
+        ModalDialogWatcher watcher([&](QWidget* dialog) {
+            if (!dialog->inherits("QPrintPreviewDialog"))
+                return;
+            // The print dialog: the user picks the PDF printer and names the
+            // file.
+            ModalDialogWatcher printDialog([&](QWidget* d) {
+                if (!d->inherits("QPrintDialog"))
+                    return;
+                auto* printers = d->findChild<QComboBox*>(QStringLiteral("printers"));
+                auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
+                const int pdfPrinter =
+                    printers ? printers->findText(QStringLiteral("PDF"), Qt::MatchContains) : -1;
+                if (!name || pdfPrinter < 0)
+                    return;
+                printers->setCurrentIndex(pdfPrinter);
+                name->setText(pdf);
+                chosen = true;
+                QMetaObject::invokeMethod(d, "accept");
+            });
+            for (QAction* a : dialog->findChildren<QAction*>())
+                if (a->text().contains(QStringLiteral("Print"), Qt::CaseInsensitive) &&
+                    !a->text().contains(QStringLiteral("setup"), Qt::CaseInsensitive)) {
+                    a->trigger();
+                    break;
+                }
+        });
+        QTest::mouseClick(print, Qt::LeftButton);
+        EXPECT_GE(watcher.Count(), 1);
+        if (watcher.Count() > 0) {
+            EXPECT_EQ(watcher.Dialogs()[0].className, QStringLiteral("QPrintPreviewDialog"));
+        }
+        EXPECT_TRUE(chosen) << "no print dialog with a PDF printer";
+        EXPECT_TRUE(QFileInfo::exists(pdf));
+        QStringList pages = PdfText(pdf, true).split(QLatin1Char('\f'));
+        while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        return pages;
+    }
+};
+
+TEST_F(PrintEndToEndTest, PrintedToPdfHoldsTheTitleTheColumnTitlesOnEveryPageAndEveryRow) {
+    QStringList dump;
+    const QStringList pages = PrintToPdf(dump);
+    ASSERT_GE(pages.size(), 2);
+    const QStringList titles = dump[0].split(QLatin1Char('\t'));
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const QString page = Squeezed(pages[p]);
+        EXPECT_TRUE(page.contains(kTitle)) << "page " << p;
+        for (const QString& title : titles)
+            EXPECT_TRUE(page.contains(Squeezed(title)))
+                << "page " << p << ": " << title.toStdString();
+    }
+    CheckRowsPrinted(dump, pages, true);
+}
+
+// A printed ledger must show its amounts and dates whole: a name may be cut
+// to its column, a number may not.
+TEST_F(PrintEndToEndTest, PrintedAmountsAndDatesAreWhole) {
+    QStringList dump;
+    const QStringList pages = PrintToPdf(dump);
+    ASSERT_GE(pages.size(), 2);
+    CheckRowsPrinted(dump, pages, false);
 }
 
 } // namespace

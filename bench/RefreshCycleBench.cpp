@@ -1,0 +1,454 @@
+// The ledger's whole refresh cycle at 10^5 and 10^6 rows, as a person's F5
+// runs it in the ledger window that lwhost makes: the business method
+// "lwFxjjthbtz_query" on the host's SQLite database (SQL, then the answer
+// written as ADO XML), the module reading the answer into a recordset, and
+// the data set and the grid bound and positioned on the row that was
+// current (near the end, so the re-positioning looks at nearly every row).
+//
+// Printed per size: the time of each stage and its share of the cycle,
+//   SQL                 the database's query alone (TLedgerDatabase)
+//   ADO XML writing     the service's answer beyond its SQL
+//   XML -> recordset    the module's XmlToRecordSet of that answer alone
+//                       (of which the answer's text turned into UTF-8)
+//   bind and position   the rest of the module's part
+// and the ratio
+//   module's part (the refresh beyond the service's answer)
+//       <= 2 x (pugixml parse + std::from_chars into typed columns of the
+//               same answer: the XML-to-columns limit, measured in the run)
+// The program exits 1 when the ratio exceeds its limit.
+//
+// The sample databases are kept in the program's folder
+// (refresh-cycle-<rows>.sqlite) and made again only when missing or of
+// another size: making 10^6 rows takes some seconds.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "data/DB.h"
+#include "grid/DBGridEh.h"
+#include "host/GridDump.h"
+#include "host/HostOptions.h"
+#include "host/LedgerBusinessService.h"
+#include "host/LedgerDatabase.h"
+#include "host/ModuleLibrary.h"
+#include "host/WindowFilters.h"
+#include "lwfalib/lwHostServices.h"
+#include "lwfalib/lwXmlToRecordSet.h"
+#include "rtl/SysUtils.h"
+#include "vcl/ActnList.h"
+#include "vcl/Application.h"
+#include "vcl/Forms.h"
+
+namespace {
+
+constexpr double kLimit = 2.0;
+constexpr int kSizes[] = {100000, 1000000};
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+[[noreturn]] void Die(const QString& text) {
+    std::fprintf(stderr, "bench_refresh_cycle: %s\n", text.toLocal8Bit().constData());
+    std::exit(1);
+}
+
+// --- the XML-to-columns limit ---------------------------------------------------
+
+// The answer's columns as plain typed vectors, straight from pugixml: the
+// integers and the timestamp (as a day number) and the amounts, each with
+// its null flags.
+struct TRawColumns {
+    std::vector<std::string> Names;
+    std::vector<char> Kinds; // 'i' integer, 'd' date and time, 'f' floating point
+    std::vector<std::vector<std::int64_t>> Ints;
+    std::vector<std::vector<double>> Reals;
+    std::vector<std::vector<std::uint8_t>> Nulls;
+};
+
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+double ParseIsoDateTime(const char* t, std::size_t n) {
+    const auto num = [&](std::size_t at, std::size_t len) {
+        int v = 0;
+        for (std::size_t i = at; i < at + len && i < n; ++i)
+            v = v * 10 + (t[i] - '0');
+        return v;
+    };
+    const std::int64_t days = DaysFromCivil(num(0, 4), static_cast<unsigned>(num(5, 2)),
+                                            static_cast<unsigned>(num(8, 2))) -
+                              DaysFromCivil(1899, 12, 30);
+    const int seconds = n >= 19 ? num(11, 2) * 3600 + num(14, 2) * 60 + num(17, 2) : 0;
+    return static_cast<double>(days) + seconds / 86400.0;
+}
+
+TRawColumns RawRead(const QByteArray& xml) {
+    pugi::xml_document doc;
+    doc.load_buffer(xml.constData(), static_cast<std::size_t>(xml.size()), pugi::parse_default,
+                    pugi::encoding_utf8);
+    const pugi::xml_node root = doc.document_element();
+    TRawColumns raw;
+    for (pugi::xml_node a = root.child("s:Schema").child("s:ElementType").child("s:AttributeType");
+         a; a = a.next_sibling("s:AttributeType")) {
+        const std::string type = a.child("s:datatype").attribute("dt:type").value();
+        raw.Names.emplace_back(a.attribute("name").value());
+        raw.Kinds.push_back(type == "int" || type == "i4" || type == "i8" ? 'i'
+                            : type == "dateTime"                          ? 'd'
+                                                                          : 'f');
+    }
+    const std::size_t columns = raw.Names.size();
+    const pugi::xml_node data = root.child("rs:data");
+    std::size_t rows = 0;
+    for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling())
+        ++rows;
+    raw.Ints.resize(columns);
+    raw.Reals.resize(columns);
+    raw.Nulls.resize(columns);
+    for (std::size_t c = 0; c < columns; ++c) {
+        (raw.Kinds[c] == 'i' ? static_cast<void>(raw.Ints[c].reserve(rows))
+                             : static_cast<void>(raw.Reals[c].reserve(rows)));
+        raw.Nulls[c].reserve(rows);
+    }
+    for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
+        pugi::xml_attribute a = r.first_attribute();
+        for (std::size_t c = 0; c < columns; ++c) {
+            const bool present = a && raw.Names[c] == a.name();
+            raw.Nulls[c].push_back(present ? 0 : 1);
+            const char* v = present ? a.value() : "0";
+            const std::size_t n = std::strlen(v);
+            if (raw.Kinds[c] == 'i') {
+                std::int64_t x = 0;
+                std::from_chars(v, v + n, x);
+                raw.Ints[c].push_back(x);
+            } else if (raw.Kinds[c] == 'd') {
+                raw.Reals[c].push_back(present ? ParseIsoDateTime(v, n) : 0);
+            } else {
+                double x = 0;
+                std::from_chars(v, v + n, x);
+                raw.Reals[c].push_back(x);
+            }
+            if (present)
+                a = a.next_attribute();
+        }
+    }
+    return raw;
+}
+
+// --- the window over a sample database ---------------------------------------
+
+// The ledger window as lwhost makes it, over a kept sample database of
+// `rows` rows, its filters choosing every row.
+class TCycle {
+public:
+    explicit TCycle(int rows) : FRows(rows) {
+        const QString file = QStringLiteral("%1/refresh-cycle-%2.sqlite")
+                                 .arg(QCoreApplication::applicationDirPath())
+                                 .arg(rows);
+        const TDatabaseLocation location(TDatabaseLocation::SQLite, file);
+        const bool kept = QFileInfo::exists(file) && StoredRows(file) == rows;
+        if (!kept)
+            std::printf("making the sample of %d rows in %s\n", rows,
+                        file.toLocal8Bit().constData());
+        FDatabase = OpenLedgerDatabase(location, kept ? 0 : rows);
+        FBooks = FDatabase->AccountSets();
+        FService = std::make_unique<TLedgerBusinessService>(*FDatabase);
+        for (const TAccountBook& book : FBooks)
+            FQuery.AccountSets << book.Number;
+        FQuery.From = QDate(2000, 1, 1);
+        FQuery.To = QDate(2100, 12, 31);
+
+        THostServices services;
+        services.BusinessService = [this](const QString& method, const QString& param,
+                                          QString& result, QString& error) {
+            const Clock::time_point start = Clock::now();
+            const int code = FService->Call(method, param, result, error);
+            if (method == QString::fromLatin1(LedgerQueryMethod)) {
+                FServiceSeconds += Seconds(start, Clock::now());
+                FAnswer = result;
+            }
+            return code;
+        };
+        services.AccountBooks = FBooks;
+        services.LibraryDir = QCoreApplication::applicationDirPath();
+        RegisterHostServices(services);
+
+        QString error;
+        const TFxjjthbtzProc entry =
+            LoadModuleEntry(ModuleLibraryFile(QCoreApplication::applicationDirPath()), error);
+        if (!entry)
+            Die(error);
+        FWindow = entry(L"", 0, nullptr);
+        if (!FWindow)
+            Die(QStringLiteral("the module answered no window"));
+        FWindow->resize(870, 500);
+        THostOptions options;
+        options.From = FQuery.From;
+        options.To = FQuery.To;
+        if (ApplyWindowFilters(FWindow, options, FBooks, error) != TFilterResult::Applied)
+            Die(error);
+        FWindow->Show();
+        Settle();
+        FGrid = FindFirstGrid(FWindow);
+        TDataSet* ds = FGrid ? FGrid->DataSet() : nullptr;
+        if (!ds || ds->RecordCount() < rows * 9 / 10)
+            Die(QStringLiteral("the window shows %1 rows of %2")
+                    .arg(ds ? ds->RecordCount() : 0)
+                    .arg(rows));
+        FShownRows = ds->RecordCount();
+        for (TComponent* owner = FGrid->Owner(); owner && !FRefresh; owner = owner->Owner())
+            FRefresh = dynamic_cast<TAction*>(owner->FindComponent(QStringLiteral("acRefresh")));
+        if (!FRefresh)
+            Die(QStringLiteral("the ledger frame has no acRefresh"));
+        // The current row near the end: the refresh locates it again.
+        ds->Last();
+        ds->MoveBy(-10);
+        FAnswerUtf8 = FAnswer.toUtf8();
+        // The limit reads the same rows and columns the module reads.
+        const TRawColumns raw = RawRead(FAnswerUtf8);
+        if (raw.Names.size() != 8 || raw.Nulls[0].size() != static_cast<std::size_t>(FShownRows))
+            Die(QStringLiteral("the XML-to-columns limit read %1 columns of %2 rows")
+                    .arg(raw.Names.size())
+                    .arg(raw.Nulls.empty() ? 0 : raw.Nulls[0].size()));
+    }
+    ~TCycle() {
+        if (FWindow)
+            FWindow->Free();
+        ClearHostServices();
+    }
+    TCycle(const TCycle&) = delete;
+    TCycle& operator=(const TCycle&) = delete;
+
+    static void Settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // One F5: answers the whole cycle's seconds and the service's share.
+    void Refresh(double& total, double& service) {
+        FServiceSeconds = 0;
+        const Clock::time_point start = Clock::now();
+        FRefresh->Execute();
+        Settle();
+        total = Seconds(start, Clock::now());
+        service = FServiceSeconds;
+    }
+
+    int Rows() const { return FRows; }
+    int ShownRows() const { return FShownRows; }
+    TDBGridEh* Grid() const { return FGrid; }
+    TLedgerDatabase& Database() { return *FDatabase; }
+    const TLedgerQuery& Query() const { return FQuery; }
+    const QString& Answer() const { return FAnswer; }
+    const QByteArray& AnswerUtf8() const { return FAnswerUtf8; }
+
+private:
+    static qint64 StoredRows(const QString& file) {
+        qint64 count = -1;
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-count"));
+            db.setDatabaseName(file);
+            if (db.open()) {
+                QSqlQuery query(db);
+                if (query.exec(QStringLiteral("SELECT COUNT(*) FROM lw_fxjjthbtz")) && query.next())
+                    count = query.value(0).toLongLong();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench-count"));
+        return count;
+    }
+
+    int FRows;
+    int FShownRows = 0;
+    std::unique_ptr<TLedgerDatabase> FDatabase;
+    TAccountBooks FBooks;
+    std::unique_ptr<TLedgerBusinessService> FService;
+    TLedgerQuery FQuery;
+    double FServiceSeconds = 0;
+    QString FAnswer;
+    QByteArray FAnswerUtf8;
+    TForm* FWindow = nullptr;
+    TDBGridEh* FGrid = nullptr;
+    TAction* FRefresh = nullptr;
+};
+
+// --- measurements ---------------------------------------------------------------
+
+// The window of the size being measured; made when a measurement of
+// another size starts (the one before is freed first).
+std::unique_ptr<TCycle> Window;
+
+TCycle& Cycle(const benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    if (!Window || Window->Rows() != rows) {
+        Window.reset();
+        Window = std::make_unique<TCycle>(rows);
+    }
+    return *Window;
+}
+
+// The fastest of each, per size.
+struct TBest {
+    int Shown = 0;
+    double Total = std::numeric_limits<double>::max();
+    double Service = 0;
+    double Module = std::numeric_limits<double>::max();
+    double Sql = std::numeric_limits<double>::max();
+    double Read = std::numeric_limits<double>::max();
+    double Utf8 = std::numeric_limits<double>::max();
+    double Raw = std::numeric_limits<double>::max();
+};
+std::map<int, TBest> Best;
+
+void BM_RefreshCycle(benchmark::State& state) {
+    TCycle& cycle = Cycle(state);
+    TBest& best = Best[cycle.Rows()];
+    best.Shown = cycle.ShownRows();
+    for (auto _ : state) {
+        double total = 0, service = 0;
+        cycle.Refresh(total, service);
+        state.SetIterationTime(total);
+        if (total < best.Total) {
+            best.Total = total;
+            best.Service = service;
+        }
+        best.Module = std::min(best.Module, total - service);
+    }
+    state.counters["rows"] = cycle.Grid()->DataSet()->RecordCount();
+}
+
+// Timed by hand so that each stage keeps its own fastest run.
+template <typename F> void Measured(benchmark::State& state, double TBest::*best, F&& work) {
+    TCycle& cycle = Cycle(state);
+    double& fastest = Best[cycle.Rows()].*best;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        work(cycle);
+        const double seconds = Seconds(start, Clock::now());
+        state.SetIterationTime(seconds);
+        fastest = std::min(fastest, seconds);
+    }
+}
+
+void BM_Sql(benchmark::State& state) {
+    Measured(state, &TBest::Sql, [](TCycle& cycle) {
+        benchmark::DoNotOptimize(cycle.Database().QueryLedger(cycle.Query()).get());
+    });
+}
+
+void BM_XmlToRecordSet(benchmark::State& state) {
+    Measured(state, &TBest::Read, [](TCycle& cycle) {
+        RecordsetPtr rows;
+        XmlToRecordSet(cycle.Answer(), rows);
+        benchmark::DoNotOptimize(rows.get());
+    });
+}
+
+// The part of XmlToRecordSet that turns the answer's text into UTF-8.
+void BM_AnswerToUtf8(benchmark::State& state) {
+    Measured(state, &TBest::Utf8,
+             [](TCycle& cycle) { benchmark::DoNotOptimize(cycle.Answer().toUtf8().size()); });
+}
+
+void BM_XmlToColumnsLimit(benchmark::State& state) {
+    Measured(state, &TBest::Raw, [](TCycle& cycle) {
+        TRawColumns raw = RawRead(cycle.AnswerUtf8());
+        benchmark::DoNotOptimize(raw.Nulls.data());
+    });
+}
+
+void RegisterAll() {
+    using TFunction = void (*)(benchmark::State&);
+    const std::pair<const char*, TFunction> all[] = {
+        {"BM_RefreshCycle", BM_RefreshCycle},
+        {"BM_Sql", BM_Sql},
+        {"BM_XmlToRecordSet", BM_XmlToRecordSet},
+        {"BM_AnswerToUtf8", BM_AnswerToUtf8},
+        {"BM_XmlToColumnsLimit", BM_XmlToColumnsLimit}};
+    // Every measurement of one size before the next size.
+    for (int rows : kSizes)
+        for (const auto& [name, function] : all)
+            benchmark::RegisterBenchmark(name, function)
+                ->Arg(rows)
+                ->Iterations(rows >= 1000000 ? 2 : 5)
+                ->Repetitions(3)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setApplicationName(QStringLiteral("bench_refresh_cycle"));
+    TQtApplication app(argc, argv);
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const Exception& e) {
+        Die(e.Message());
+    }
+    Window.reset();
+
+    int failures = 0;
+    for (const auto& [rows, b] : Best) {
+        if (b.Raw == std::numeric_limits<double>::max() ||
+            b.Total == std::numeric_limits<double>::max())
+            continue; // filtered out
+        std::printf("\nrefresh cycle at %d rows (%d shown): %.3f s\n", rows, b.Shown, b.Total);
+        const double xmlWrite = std::max(0.0, b.Service - b.Sql);
+        const double bind = std::max(0.0, (b.Total - b.Service) - b.Read);
+        const struct {
+            const char* Name;
+            double Seconds;
+        } stages[] = {{"SQL", std::min(b.Sql, b.Service)},
+                      {"ADO XML writing", xmlWrite},
+                      {"XML -> recordset", b.Read},
+                      {"bind and position", bind}};
+        for (const auto& s : stages)
+            std::printf("  %-20s %9.3f s %6.1f %%\n", s.Name, s.Seconds,
+                        100.0 * s.Seconds / b.Total);
+        if (b.Utf8 != std::numeric_limits<double>::max())
+            std::printf("  (of the XML -> recordset: the answer's text to UTF-8 %.3f s)\n", b.Utf8);
+        const double ratio = b.Module / b.Raw;
+        const bool ok = ratio <= kLimit;
+        failures += ok ? 0 : 1;
+        std::printf(
+            "  module's part %.3f s / XML-to-columns limit %.3f s = %.3f (limit %.1f)  %s\n",
+            b.Module, b.Raw, ratio, kLimit, ok ? "ok" : "EXCEEDED");
+    }
+    benchmark::Shutdown();
+    return failures == 0 ? 0 : 1;
+}
