@@ -11,14 +11,14 @@
 
 namespace {
 
-struct TOptionSpec {
+struct TOptionDef {
     const char* Names;
     const char* ValueName;
     const char* Description;
 };
 
 // The one table both the parser and the help text are built from.
-const TOptionSpec OptionSpecs[] = {
+const TOptionDef OptionDefs[] = {
     {"h|help", nullptr, "Show this help and exit."},
     {"screenshot", "FILE.png",
      "Render the ledger window into FILE.png once it is shown, then exit."},
@@ -48,12 +48,12 @@ const TOptionSpec OptionSpecs[] = {
      "Replace the database's sample ledger by a new one of N rows (for benchmarks)."},
 };
 
-QCommandLineOption MakeOption(const TOptionSpec& spec) {
-    const QStringList names = QString::fromLatin1(spec.Names).split(QLatin1Char('|'));
-    if (spec.ValueName)
-        return QCommandLineOption(names, QString::fromLatin1(spec.Description),
-                                  QString::fromLatin1(spec.ValueName));
-    return QCommandLineOption(names, QString::fromLatin1(spec.Description));
+QCommandLineOption MakeOption(const TOptionDef& option) {
+    const QStringList names = QString::fromLatin1(option.Names).split(QLatin1Char('|'));
+    if (option.ValueName)
+        return QCommandLineOption(names, QString::fromLatin1(option.Description),
+                                  QString::fromLatin1(option.ValueName));
+    return QCommandLineOption(names, QString::fromLatin1(option.Description));
 }
 
 bool CheckBooks(const QString& text, THostOptions& options, QString& error) {
@@ -137,8 +137,8 @@ bool ParseHostOptions(const QStringList& arguments, THostOptions& options, QStri
     options = THostOptions();
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const TOptionSpec& spec : OptionSpecs)
-        parser.addOption(MakeOption(spec));
+    for (const TOptionDef& option : OptionDefs)
+        parser.addOption(MakeOption(option));
 
     // QCommandLineParser takes the program name first.
     QStringList all = arguments;
@@ -151,9 +151,9 @@ bool ParseHostOptions(const QStringList& arguments, THostOptions& options, QStri
         error = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments()[0]);
         return false;
     }
-    for (const TOptionSpec& spec : OptionSpecs) {
-        const QString name = QString::fromLatin1(spec.Names).split(QLatin1Char('|')).last();
-        if (spec.ValueName && parser.values(name).size() > 1) {
+    for (const TOptionDef& option : OptionDefs) {
+        const QString name = QString::fromLatin1(option.Names).split(QLatin1Char('|')).last();
+        if (option.ValueName && parser.values(name).size() > 1) {
             error = QStringLiteral("--%1 is given more than once").arg(name);
             return false;
         }
@@ -181,8 +181,8 @@ bool ParseHostOptions(const QStringList& arguments, THostOptions& options, QStri
     if (given("database") && !ParseDatabaseUrl(value("database"), options.Database, error))
         return false;
     if (given("init-database")) {
-        for (const TOptionSpec& spec : OptionSpecs) {
-            const QString name = QString::fromLatin1(spec.Names).split(QLatin1Char('|')).last();
+        for (const TOptionDef& option : OptionDefs) {
+            const QString name = QString::fromLatin1(option.Names).split(QLatin1Char('|')).last();
             if (name != QStringLiteral("init-database") && name != QStringLiteral("seed-rows") &&
                 name != QStringLiteral("help") && parser.isSet(name)) {
                 error = QStringLiteral("--init-database: only --seed-rows may go with it, "
@@ -227,20 +227,20 @@ QString HostHelpText() {
                                   "module.\n\nOptions:\n");
     QStringList left;
     int width = 0;
-    for (const TOptionSpec& spec : OptionSpecs) {
+    for (const TOptionDef& option : OptionDefs) {
         QStringList names;
-        for (const QString& n : QString::fromLatin1(spec.Names).split(QLatin1Char('|')))
+        for (const QString& n : QString::fromLatin1(option.Names).split(QLatin1Char('|')))
             names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
         QString l = names.join(QStringLiteral(", "));
-        if (spec.ValueName)
-            l += QLatin1Char(' ') + QString::fromLatin1(spec.ValueName);
+        if (option.ValueName)
+            l += QLatin1Char(' ') + QString::fromLatin1(option.ValueName);
         width = std::max(width, static_cast<int>(l.size()));
         left << l;
     }
-    for (std::size_t i = 0; i < std::size(OptionSpecs); ++i)
+    for (std::size_t i = 0; i < std::size(OptionDefs); ++i)
         text += QStringLiteral("  %1  %2\n")
                     .arg(left[static_cast<int>(i)], -width)
-                    .arg(QString::fromLatin1(OptionSpecs[i].Description));
+                    .arg(QString::fromLatin1(OptionDefs[i].Description));
     text += QStringLiteral(
         "\nWithout a display the window is rendered on Qt's offscreen platform; when nothing\n"
         "headless was asked for, the grid is printed as --dump does and a screenshot is\n"

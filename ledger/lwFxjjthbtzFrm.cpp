@@ -19,7 +19,7 @@ const QString QueryCaption = QStringLiteral("获取风险金计提回补台账")
 
 struct TColumnDecl {
     const char* Field;
-    const char* Spec;
+    const char* Layout;
 };
 
 // The ledger's columns, in the grid's order.
@@ -67,7 +67,7 @@ TlwFxjjthbtzFrm::TlwFxjjthbtzFrm(TComponent* AOwner) : TBaseListFrame(AOwner) {
     for (const TColumnDecl& decl : LedgerColumns) {
         const QString field = QString::fromLatin1(decl.Field);
         TColumnEh* column = ColumnByField(field, true);
-        ApplyColumnSpec(column, QString::fromUtf8(decl.Spec));
+        ApplyColumnSpec(column, QString::fromUtf8(decl.Layout));
         if (field == QLatin1String("l_ztbh")) {
             FillDictionary(QStringLiteral("用户账套"), column->KeyList(), column->PickList(), true);
         } else if (field == QLatin1String("l_tzlb")) {

@@ -50,7 +50,7 @@ inline QString Reversed(const QString& xml) {
            xml.mid(end);
 }
 
-// A list as a module declares one: key fields, columns from specifications,
+// A list as a module declares one: key fields, columns from column specifications,
 // rows from an ADO XML document on every refresh.
 class TTestListFrame : public TBaseListFrame {
 public:

@@ -114,17 +114,17 @@ ReportView::ReportView(int rows) {
     Source->SetDataSet(DataSet);
 
     Grid = new TDBGridEh(nullptr);
-    struct Spec {
+    struct ColumnDef {
         const char* field;
         const char* title;
         int width;
     };
-    const Spec specs[] = {{"_Select", "选择", 30},      {"l_ztbh", "账套", 120},
-                          {"d_rq", "日期", 80},         {"l_tzlb", "类型", 60},
-                          {"en_jtjz", "计提净值", 100}, {"en_jtbl", "计提比例", 110},
-                          {"en_je", "金额", 100},       {"b_qy", "启用", 40},
-                          {"vc_bz", "备注", 80},        {"vc_name", "单位名称", 120}};
-    for (const Spec& s : specs) {
+    const ColumnDef columns[] = {{"_Select", "选择", 30},      {"l_ztbh", "账套", 120},
+                                 {"d_rq", "日期", 80},         {"l_tzlb", "类型", 60},
+                                 {"en_jtjz", "计提净值", 100}, {"en_jtbl", "计提比例", 110},
+                                 {"en_je", "金额", 100},       {"b_qy", "启用", 40},
+                                 {"vc_bz", "备注", 80},        {"vc_name", "单位名称", 120}};
+    for (const ColumnDef& s : columns) {
         TColumnEh* c = Grid->Columns()->Add();
         c->SetFieldName(QString::fromUtf8(s.field));
         c->Title()->SetCaption(QString::fromUtf8(s.title));
