@@ -105,9 +105,11 @@ const char* const GrantReaderTables =
     "GRANT SELECT ON lw_info, lw_account_set, lw_user, lw_user_grant, lw_dictionary_name, "
     "lw_dictionary, lw_fxjjthbtz TO lwhost_reader";
 
-const TSqlDialect SqliteDialect = {"QSQLITE", "SELECT datetime('now', 'localtime')", false};
-const TSqlDialect PostgresDialect = {
-    "QPSQL", "SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS.MS')", true};
+const TSqlDialect SqliteDialect = {"QSQLITE", "SELECT datetime('now', 'localtime')",
+                                   "SELECT count(*) FROM sqlite_master", false};
+const TSqlDialect PostgresDialect = {"QPSQL",
+                                     "SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS.MS')",
+                                     "SELECT count(*) FROM pg_catalog.pg_tables", true};
 
 const char* const VersionKey = "schema_version";
 const char* const HostUserKey = "host_user";
@@ -245,6 +247,9 @@ void TSqlLedgerDatabase::OpenFile(const QString& file) {
                  .arg(QString::fromLatin1(FDialect.Driver)));
     FDatabase = QSqlDatabase::addDatabase(QString::fromLatin1(FDialect.Driver), FConnection);
     FDatabase.setDatabaseName(file);
+    // Another process writing the file holds it locked; wait a little for it,
+    // then say so rather than keep the user waiting.
+    FDatabase.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
     if (!FDatabase.open())
         Fail(QStringLiteral("cannot be opened"), Reason(FDatabase.lastError()));
 }
@@ -333,9 +338,10 @@ void TSqlLedgerDatabase::Execute(const QString& statement, const QString& what) 
 }
 
 void TSqlLedgerDatabase::Prepare(bool mayWrite, qint64 seedRows, const QDate& sampleDate) {
-    // tables() also reads the file, so a file that is no database fails here.
+    // Reading the catalogue reads the file, so a file that is damaged, locked
+    // or no database at all fails here and is never written to.
     QSqlQuery probe(FDatabase);
-    if (!probe.exec(QString::fromLatin1(Probe)))
+    if (!probe.exec(QString::fromLatin1(FDialect.ReadCatalogue)) || !probe.next())
         Fail(QStringLiteral("cannot be read"), Reason(probe.lastError()));
     const QStringList tables = FDatabase.tables(QSql::Tables);
     if (FDatabase.lastError().isValid())

@@ -68,6 +68,9 @@ struct TSqlDialect {
     // One row, one column: the database's current local date and time as
     // the text "yyyy-mm-dd hh:mm:ss[.zzz]".
     const char* CurrentDateTime;
+    // One statement that reads the database's own catalogue, so that a
+    // damaged or locked file fails here, before anything is written to it.
+    const char* ReadCatalogue;
     // A shared server: the host's connection only reads, the schema is made
     // by the explicit initialization, and a dropped connection is made again.
     bool Server;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QtGlobal>
 #include <dlfcn.h>
 
 #include "lwHostServices.h"
@@ -13,6 +14,12 @@ namespace {
 QHash<QString, void*>& LoadedLibraries() {
     static QHash<QString, void*> libraries;
     return libraries;
+}
+
+// The loader's reason for the last library that exists but did not load.
+QString& LastLoadError() {
+    static QString error;
+    return error;
 }
 
 bool IsPlainFileName(const QString& name) {
@@ -33,7 +40,14 @@ void* OpenLibrary(const QString& path) {
     dlerror();
     void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        dlerror();
+        // The file is there but is no loadable library (not a shared object,
+        // a missing dependency): keep the loader's reason and put it in the
+        // host's log once per reason; the caller answers as for a missing one.
+        const char* reason = dlerror();
+        const QString text = reason ? QString::fromLocal8Bit(reason) : path;
+        if (text != LastLoadError())
+            qWarning("lwLibLoader: cannot load %s", qUtf8Printable(text));
+        LastLoadError() = text;
         return nullptr;
     }
     libraries.insert(path, handle);
@@ -41,6 +55,10 @@ void* OpenLibrary(const QString& path) {
 }
 
 } // namespace
+
+QString LastLibraryLoadError() {
+    return LastLoadError();
+}
 
 QString LibraryFileName(const QString& library) {
     if (library.endsWith(QLatin1String(".so")))

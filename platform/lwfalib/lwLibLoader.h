@@ -17,6 +17,10 @@
 // look-up tries again.
 //
 // Answers nullptr when the library or the routine is missing; never raises.
+// A library file that exists but fails to load (not a shared object, a
+// missing dependency) answers as a missing one; the loader's reason is kept
+// (LastLibraryLoadError) and written once to the Qt message log (qWarning,
+// the host's standard error unless the host installs its own handler).
 
 #include <QString>
 
@@ -26,6 +30,10 @@
 // A name that already ends in ".so" is kept as it is. The rest of the name
 // keeps its case.
 QString LibraryFileName(const QString& library);
+
+// The loader's reason for the last library file that exists but did not
+// load ("…: invalid ELF header"); empty while none failed.
+QString LastLibraryLoadError();
 
 // The routine's address, or nullptr.
 void* GetLibProcAddress(const QString& library, const QString& routine);
