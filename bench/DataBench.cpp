@@ -13,8 +13,6 @@
 //
 // Prints every ratio against its limit and exits 1 when one is exceeded.
 
-#include <benchmark/benchmark.h>
-
 #include <QDateTime>
 #include <QVariant>
 #include <QXmlStreamReader>
@@ -28,10 +26,13 @@
 #include <numeric>
 #include <pugixml.hpp>
 
+#include "BenchSupport.h"
 #include "data/ADODB.h"
 #include "data/AdoXml.h"
 
 namespace {
+
+using namespace lwbench;
 
 constexpr int kSmall = 100000;
 constexpr int kLarge = 1000000;
@@ -428,16 +429,8 @@ void BM_Text(benchmark::State& state) {
 // can use the fastest repetition of each side (the machine may be busy).
 void Register(const char* name, void (*fn)(benchmark::State&), int smallIterations,
               int largeIterations, int repetitions) {
-    benchmark::RegisterBenchmark(name, fn)
-        ->Arg(kSmall)
-        ->Iterations(smallIterations)
-        ->Repetitions(repetitions)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(name, fn)
-        ->Arg(kLarge)
-        ->Iterations(largeIterations)
-        ->Repetitions(repetitions)
-        ->Unit(benchmark::kMillisecond);
+    RegisterRows(name, fn, kSmall, smallIterations)->Repetitions(repetitions);
+    RegisterRows(name, fn, kLarge, largeIterations)->Repetitions(repetitions);
 }
 
 void RegisterAll() {
@@ -454,31 +447,6 @@ void RegisterAll() {
     Register("BM_TextRaw", BM_TextRaw, 10, 2, 3);
     Register("BM_Text", BM_Text, 10, 2, 3);
 }
-
-// Keeps the fastest repetition's time per iteration, in seconds, by name
-// ("BM_Sort3/100000").
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Seconds;
-    bool Errors = false;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                Errors = true;
-                continue;
-            }
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const double seconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            const auto it = Seconds.find(name);
-            if (it == Seconds.end() || seconds < it->second)
-                Seconds[name] = seconds;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 std::size_t HeapInUse() {
     const struct mallinfo2 m = mallinfo2();
@@ -504,24 +472,15 @@ int main(int argc, char** argv) {
     // The documents are made before any measurement.
     Xml(kSmall);
     Xml(kLarge);
-    RatioReporter reporter;
+    TFastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    struct Check {
-        std::string Label;
-        double Ratio;
-        double Limit;
-    };
-    std::vector<Check> checks;
+    std::vector<TRatioCheck> checks;
     const auto ratio = [&](const char* label, const char* mine, const char* limit, int n,
                            double max) {
         const std::string suffix = "/" + std::to_string(n);
-        const auto a = reporter.Seconds.find(mine + suffix);
-        const auto b = reporter.Seconds.find(limit + suffix);
-        if (a == reporter.Seconds.end() || b == reporter.Seconds.end())
-            return; // filtered out
-        checks.push_back(
-            {std::string(label) + " at " + std::to_string(n), a->second / b->second, max});
+        AddRatio(checks, reporter, label + (" at " + std::to_string(n)), mine + suffix,
+                 limit + suffix, max);
     };
     for (int n : {kSmall, kLarge}) {
         ratio("ADO XML read / pugixml + from_chars", "BM_XmlRead", "BM_XmlRaw", n, 1.5);
@@ -541,14 +500,7 @@ int main(int argc, char** argv) {
                               RecordsetBytes(n) / raw, 1.5});
         }
 
-    int failures = reporter.Errors ? 1 : 0;
-    std::printf("\n%-58s %10s %10s\n", "ratio", "measured", "limit");
-    for (const Check& c : checks) {
-        const bool ok = c.Ratio <= c.Limit;
-        failures += ok ? 0 : 1;
-        std::printf("%-58s %10.3f %10.3f  %s\n", c.Label.c_str(), c.Ratio, c.Limit,
-                    ok ? "ok" : "EXCEEDED");
-    }
+    const int failures = (reporter.Errors ? 1 : 0) + PrintChecks(checks);
     benchmark::Shutdown();
     return failures == 0 ? 0 : 1;
 }

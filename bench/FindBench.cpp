@@ -11,15 +11,9 @@
 // are measured in the same run; the program prints the ratio and exits
 // non-zero above the limit.
 
-#include <algorithm>
-#include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
-#include <vector>
 
+#include "BenchSupport.h"
 #include "data/ADODB.h"
 #include "data/Recordset.h"
 #include "data/RowStore.h"
@@ -29,35 +23,10 @@
 
 namespace {
 
+using namespace lwbench;
+
 constexpr double kLimit = 2.0;
 constexpr int kRows = 1000000;
-
-using Clock = std::chrono::steady_clock;
-
-std::shared_ptr<RowStore> LedgerStore(int rows) {
-    auto store = std::make_shared<RowStore>();
-    const auto add = [&](const char* name, DataTypeEnum type) {
-        TColumnInfo c;
-        c.Name = QLatin1String(name);
-        c.Type = type;
-        return store->AddColumn(c);
-    };
-    const int ztbh = add("L_ZTBH", adInteger);
-    const int rq = add("D_RQ", adDBTimeStamp);
-    const int tzlb = add("L_TZLB", adInteger);
-    const int je = add("EN_JE", adDouble);
-    const int bz = add("VC_BZ", adVarChar);
-    store->Reserve(static_cast<std::size_t>(rows));
-    for (int i = 0; i < rows; ++i) {
-        store->Column(ztbh).AppendInt(1 + i % 5);
-        store->Column(rq).AppendReal(40000.0 + i / 10);
-        store->Column(tzlb).AppendInt(1 + (i / 5) % 2);
-        store->Column(je).AppendReal(i * 0.37);
-        store->Column(bz).AppendText(QStringLiteral("note %1").arg(i % 1000));
-    }
-    store->CommitRows();
-    return store;
-}
 
 class TBenchList : public TBaseListFrame {
 public:
@@ -97,7 +66,8 @@ TBenchList* gList = nullptr;
 
 TBenchList& List() {
     if (!gList) {
-        gList = new TBenchList(LedgerStore(kRows));
+        gList = new TBenchList(LedgerListStore(
+            kRows, [](int i) { return i * 0.37; }, true));
         gList->resize(900, 600);
         gList->show();
         gList->RefreshList();
@@ -118,7 +88,7 @@ void BM_FormatEveryCell(benchmark::State& state) {
             for (int c = 0; c < columns->Count(); ++c)
                 total += static_cast<std::size_t>(columns->Items(c)->DisplayText().size());
         }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        SetIterationTime(state, start);
     }
     benchmark::DoNotOptimize(total);
 }
@@ -134,66 +104,22 @@ void BM_FindNothingUnderAll(benchmark::State& state) {
         ds->SetRecNo(1);
         const auto start = Clock::now();
         list.DoFind(dialog);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        SetIterationTime(state, start);
     }
     if (ds->RecNo() != 1 || ds->ControlsDisabled())
         state.SkipWithError("the press did not come back to the starting row");
     dialog->Free();
 }
 
-const auto kMin = [](const std::vector<double>& v) {
-    return *std::min_element(v.begin(), v.end());
-};
-
-BENCHMARK(BM_FormatEveryCell)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", kMin)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_FindNothingUnderAll)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", kMin)
-    ->ReportAggregatesOnly(true);
-
-// Keeps the fastest repetition of each run for the ratio: on a busy machine
-// the minimum is the least disturbed measure of the work itself.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" &&
-                !run.error_occurred)
-                Fastest[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> Fastest;
-};
+BENCHMARK(BM_FormatEveryCell)->Apply(ManualFastest<5, 1>);
+BENCHMARK(BM_FindNothingUnderAll)->Apply(ManualFastest<5, 1>);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    TQtApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    FreeAndNil(gList);
-
-    const auto format = reporter.Fastest.find("BM_FormatEveryCell");
-    const auto find = reporter.Fastest.find("BM_FindNothingUnderAll");
-    if (format == reporter.Fastest.end() || find == reporter.Fastest.end() || format->second <= 0) {
-        std::printf("find: runs missing, no ratio\n");
-        return 1;
-    }
-    const double ratio = find->second / format->second;
-    std::printf("find nothing under <全部> / display text of every cell once, 10^6 rows: %.3f "
-                "(limit %.1f) %s\n",
-                ratio, kLimit, ratio <= kLimit ? "ok" : "TOO SLOW");
-    return ratio <= kLimit ? 0 : 1;
+    return RunWidgetBenchmarks(
+        argc, argv, [] { FreeAndNil(gList); },
+        {{"find", "find nothing under <全部> / display text of every cell once, 10^6 rows",
+          "BM_FindNothingUnderAll", "BM_FormatEveryCell"}},
+        kLimit);
 }

@@ -4,13 +4,10 @@
 // exits non-zero when it is above the limit.
 
 #include <QImage>
-#include <algorithm>
-#include <benchmark/benchmark.h>
-#include <cstdio>
 #include <map>
 #include <memory>
-#include <string>
 
+#include "BenchSupport.h"
 #include "data/ADODB.h"
 #include "data/DB.h"
 #include "data/Recordset.h"
@@ -20,25 +17,21 @@
 
 namespace {
 
+using namespace lwbench;
+
 constexpr double kLimit = 1.2;
 
 // The eight ledger fields, rows made up from the row number.
 std::shared_ptr<RowStore> LedgerStore(int rows) {
     auto store = std::make_shared<RowStore>();
-    const auto add = [&](const char* name, DataTypeEnum type) {
-        TColumnInfo c;
-        c.Name = QLatin1String(name);
-        c.Type = type;
-        return store->AddColumn(c);
-    };
-    const int ztbh = add("l_ztbh", adInteger);
-    const int rq = add("d_rq", adDBTimeStamp);
-    const int tzlb = add("l_tzlb", adInteger);
-    const int first = add("en_jtqdwjz", adDouble);
-    add("en_jtjz", adDouble);
-    add("en_zcfe", adDouble);
-    add("en_jtbl", adDouble);
-    const int last = add("en_je", adDouble);
+    const int ztbh = AddColumn(*store, "l_ztbh", adInteger);
+    const int rq = AddColumn(*store, "d_rq", adDBTimeStamp);
+    const int tzlb = AddColumn(*store, "l_tzlb", adInteger);
+    const int first = AddColumn(*store, "en_jtqdwjz", adDouble);
+    AddColumn(*store, "en_jtjz", adDouble);
+    AddColumn(*store, "en_zcfe", adDouble);
+    AddColumn(*store, "en_jtbl", adDouble);
+    const int last = AddColumn(*store, "en_je", adDouble);
     store->Reserve(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) {
         store->Column(ztbh).AppendInt(1 + i % 7);
@@ -122,45 +115,14 @@ BENCHMARK(BM_GridPaint)
     ->Arg(1000)
     ->Arg(1000000)
     ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(7)
-    ->ComputeStatistics("min",
-                        [](const std::vector<double>& v) {
-                            return *std::min_element(v.begin(), v.end());
-                        })
-    ->ReportAggregatesOnly(true);
-
-// Keeps the fastest repetition of each run for the ratio: on a busy machine
-// the minimum is the least disturbed measure of the work itself.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-                Fastest[run.run_name.args] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> Fastest;
-};
+    ->Apply(KeepFastest<7>);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    TQtApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    gSetups.clear();
-
-    const auto small = reporter.Fastest.find("1000");
-    const auto large = reporter.Fastest.find("1000000");
-    if (small == reporter.Fastest.end() || large == reporter.Fastest.end() || small->second <= 0) {
-        std::printf("grid paint: runs missing, no ratio\n");
-        return 1;
-    }
-    const double ratio = large->second / small->second;
-    std::printf("grid paint of a screenful, 10^6 rows / 10^3 rows: %.3f (limit %.1f) %s\n", ratio,
-                kLimit, ratio <= kLimit ? "ok" : "TOO SLOW");
-    return ratio <= kLimit ? 0 : 1;
+    return RunWidgetBenchmarks(
+        argc, argv, [] { gSetups.clear(); },
+        {{"grid paint", "grid paint of a screenful, 10^6 rows / 10^3 rows", "BM_GridPaint/1000000",
+          "BM_GridPaint/1000"}},
+        kLimit);
 }

@@ -13,8 +13,6 @@
 // typed columns, the reconnecting wrapper) stays small. Prints every ratio
 // against its limit and exits 1 when one is exceeded.
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -27,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "data/AdoXml.h"
 #include "data/Recordset.h"
 #include "host/LedgerBusinessService.h"
@@ -35,6 +34,8 @@
 #include "rtl/SysUtils.h"
 
 namespace {
+
+using namespace lwbench;
 
 constexpr int kSmall = 100000;
 constexpr int kLarge = 1000000;
@@ -211,30 +212,6 @@ void Register() {
     }
 }
 
-// Keeps the fastest repetition's time, in seconds, by name.
-class FastestReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Seconds;
-    bool Errors = false;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                Errors = true;
-                continue;
-            }
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const double seconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            std::string name = run.run_name.function_name;
-            const auto it = Seconds.find(name);
-            if (it == Seconds.end() || seconds < it->second)
-                Seconds[name] = seconds;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -271,7 +248,7 @@ int main(int argc, char** argv) {
     }
 
     Register();
-    FastestReporter reporter;
+    TFastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const auto seconds = [&](const char* what, const TBackend& backend) {
@@ -302,22 +279,18 @@ int main(int argc, char** argv) {
                     shown(m).c_str());
     }
 
-    int failures = reporter.Errors ? 1 : 0;
-    std::printf("\n%-58s %10s %10s\n", "ratio", "measured", "limit");
+    std::vector<TRatioCheck> checks;
     for (const auto& backend : Backends) {
         const double answer = seconds("BM_Answer", *backend);
         const double raw = seconds("BM_Raw", *backend);
         const double write = seconds("BM_Write", *backend);
         if (answer < 0 || raw < 0 || write < 0)
             continue; // filtered out
-        const double ratio = answer / (raw + write);
-        const bool ok = ratio <= kLimit;
-        failures += ok ? 0 : 1;
-        const std::string label =
-            backend->Name + " answer / (bare read + writer) at " + std::to_string(backend->Rows);
-        std::printf("%-58s %10.3f %10.3f  %s\n", label.c_str(), ratio, kLimit,
-                    ok ? "ok" : "EXCEEDED");
+        checks.push_back(
+            {backend->Name + " answer / (bare read + writer) at " + std::to_string(backend->Rows),
+             answer / (raw + write), kLimit});
     }
+    const int failures = (reporter.Errors ? 1 : 0) + PrintChecks(checks);
     DropPostgres();
     benchmark::Shutdown();
     return failures == 0 ? 0 : 1;

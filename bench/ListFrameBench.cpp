@@ -11,15 +11,9 @@
 // grid does not follow), the locate's own work. Both are measured in the
 // same run; the program prints the ratio and exits non-zero above the limit.
 
-#include <algorithm>
-#include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
-#include <vector>
 
+#include "BenchSupport.h"
 #include "data/ADODB.h"
 #include "data/Recordset.h"
 #include "data/RowStore.h"
@@ -28,36 +22,11 @@
 
 namespace {
 
+using namespace lwbench;
+
 constexpr double kLimit = 1.2;
 constexpr int kRows = 1000000;
 constexpr int kCurrent = kRows - 10;
-
-using Clock = std::chrono::steady_clock;
-
-// Ledger rows with unique keys: ten rows per date, five account sets times
-// two kinds.
-std::shared_ptr<RowStore> LedgerStore(int rows) {
-    auto store = std::make_shared<RowStore>();
-    const auto add = [&](const char* name, DataTypeEnum type) {
-        TColumnInfo c;
-        c.Name = QLatin1String(name);
-        c.Type = type;
-        return store->AddColumn(c);
-    };
-    const int ztbh = add("L_ZTBH", adInteger);
-    const int rq = add("D_RQ", adDBTimeStamp);
-    const int tzlb = add("L_TZLB", adInteger);
-    const int je = add("EN_JE", adDouble);
-    store->Reserve(static_cast<std::size_t>(rows));
-    for (int i = 0; i < rows; ++i) {
-        store->Column(ztbh).AppendInt(1 + i % 5);
-        store->Column(rq).AppendReal(40000.0 + i / 10);
-        store->Column(tzlb).AppendInt(1 + (i / 5) % 2);
-        store->Column(je).AppendReal(i * 0.37);
-    }
-    store->CommitRows();
-    return store;
-}
 
 class TBenchList : public TBaseListFrame {
 public:
@@ -91,7 +60,7 @@ TBenchList* gList = nullptr;
 
 TBenchList& List() {
     if (!gList) {
-        gList = new TBenchList(LedgerStore(kRows));
+        gList = new TBenchList(LedgerListStore(kRows, [](int i) { return i * 0.37; }));
         gList->resize(900, 600);
         gList->show();
         gList->RefreshList();
@@ -110,7 +79,7 @@ void BM_Locate(benchmark::State& state) {
         ds->SetRecNo(1);
         const auto start = Clock::now();
         const bool found = ds->Locate(QStringLiteral("L_ZTBH;D_RQ;L_TZLB"), key, loCaseInsensitive);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        SetIterationTime(state, start);
         benchmark::DoNotOptimize(found);
     }
     ds->EnableControls();
@@ -133,57 +102,15 @@ void BM_RefreshBeyondHandler(benchmark::State& state) {
         state.SkipWithError("the refresh did not keep the row");
 }
 
-const auto kMin = [](const std::vector<double>& v) {
-    return *std::min_element(v.begin(), v.end());
-};
-
-BENCHMARK(BM_Locate)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(7)
-    ->ComputeStatistics("min", kMin)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_RefreshBeyondHandler)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(7)
-    ->ComputeStatistics("min", kMin)
-    ->ReportAggregatesOnly(true);
-
-// Keeps the fastest repetition of each run for the ratio: on a busy machine
-// the minimum is the least disturbed measure of the work itself.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" &&
-                !run.error_occurred)
-                Fastest[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> Fastest;
-};
+BENCHMARK(BM_Locate)->Apply(ManualFastest<7>);
+BENCHMARK(BM_RefreshBeyondHandler)->Apply(ManualFastest<7>);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    TQtApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    FreeAndNil(gList);
-
-    const auto locate = reporter.Fastest.find("BM_Locate");
-    const auto refresh = reporter.Fastest.find("BM_RefreshBeyondHandler");
-    if (locate == reporter.Fastest.end() || refresh == reporter.Fastest.end() ||
-        locate->second <= 0) {
-        std::printf("list refresh: runs missing, no ratio\n");
-        return 1;
-    }
-    const double ratio = refresh->second / locate->second;
-    std::printf("list refresh beyond its handler / one locate, 10^6 rows: %.3f (limit %.1f) %s\n",
-                ratio, kLimit, ratio <= kLimit ? "ok" : "TOO SLOW");
-    return ratio <= kLimit ? 0 : 1;
+    return RunWidgetBenchmarks(
+        argc, argv, [] { FreeAndNil(gList); },
+        {{"list refresh", "list refresh beyond its handler / one locate, 10^6 rows",
+          "BM_RefreshBeyondHandler", "BM_Locate"}},
+        kLimit);
 }

@@ -13,7 +13,6 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -21,6 +20,7 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include "BenchSupport.h"
 #include "runtime/lwReport/ExcelNumberFormat.h"
 #include "runtime/lwReport/XlsWriter.h"
 #include "runtime/lwReport/XlsxWriter.h"
@@ -198,52 +198,29 @@ void BM_XlsReport(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
-// Keeps every run's time in seconds by name ("BM_XlsxReport/100000").
-class RatioReporter : public benchmark::ConsoleReporter {
+// Also keeps each run's growth of the peak resident size ("peak_KiB") by
+// name ("BM_XlsxReport/100000").
+class TPeakReporter : public lwbench::TFastestReporter {
 public:
-    std::map<std::string, double> Seconds;
     std::map<std::string, double> PeakKiB;
-    bool Errors = false;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.error_occurred) {
-                Errors = true;
-                continue;
-            }
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            Seconds[name] =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const auto peak = run.counters.find("peak_KiB");
-            if (peak != run.counters.end())
-                PeakKiB[name] = peak->second.value;
+            if (!run.error_occurred && peak != run.counters.end())
+                PeakKiB[run.run_name.function_name + "/" + run.run_name.args] = peak->second.value;
         }
-        ConsoleReporter::ReportRuns(runs);
+        TFastestReporter::ReportRuns(runs);
     }
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::RegisterBenchmark("BM_XlsxDirect", BM_XlsxDirect)
-        ->Arg(kSmall)
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_XlsxReport", BM_XlsxReport)
-        ->Arg(kSmall)
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_XlsReport", BM_XlsReport)
-        ->Arg(kSmall)
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_XlsxDirect", BM_XlsxDirect)
-        ->Arg(kLarge)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_XlsxReport", BM_XlsxReport)
-        ->Arg(kLarge)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    lwbench::RegisterRows("BM_XlsxDirect", BM_XlsxDirect, kSmall, 3);
+    lwbench::RegisterRows("BM_XlsxReport", BM_XlsxReport, kSmall, 3);
+    lwbench::RegisterRows("BM_XlsReport", BM_XlsReport, kSmall, 3);
+    lwbench::RegisterRows("BM_XlsxDirect", BM_XlsxDirect, kLarge, 1);
+    lwbench::RegisterRows("BM_XlsxReport", BM_XlsxReport, kLarge, 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;
@@ -251,27 +228,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no temporary folder\n");
         return 2;
     }
-    RatioReporter reporter;
+    TPeakReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    struct Check {
-        std::string Label;
-        double Ratio;
-        double Limit;
-    };
-    std::vector<Check> checks;
-    const auto ratio = [&](const std::string& label, const std::string& mine,
-                           const std::string& limit, double max) {
-        const auto a = reporter.Seconds.find(mine);
-        const auto b = reporter.Seconds.find(limit);
-        if (a != reporter.Seconds.end() && b != reporter.Seconds.end())
-            checks.push_back({label, a->second / b->second, max});
-    };
+    std::vector<lwbench::TRatioCheck> checks;
     for (int n : {kSmall, kLarge})
-        ratio(".xlsx writer / libxlsxwriter direct at " + std::to_string(n),
-              "BM_XlsxReport/" + std::to_string(n), "BM_XlsxDirect/" + std::to_string(n), 1.3);
-    ratio(".xls writer / .xlsx writer at " + std::to_string(kSmall),
-          "BM_XlsReport/" + std::to_string(kSmall), "BM_XlsxReport/" + std::to_string(kSmall), 2.0);
+        lwbench::AddRatio(
+            checks, reporter, ".xlsx writer / libxlsxwriter direct at " + std::to_string(n),
+            "BM_XlsxReport/" + std::to_string(n), "BM_XlsxDirect/" + std::to_string(n), 1.3);
+    lwbench::AddRatio(checks, reporter, ".xls writer / .xlsx writer at " + std::to_string(kSmall),
+                      "BM_XlsReport/" + std::to_string(kSmall),
+                      "BM_XlsxReport/" + std::to_string(kSmall), 2.0);
 
     int failures = reporter.Errors ? 1 : 0;
     const auto small = reporter.PeakKiB.find("BM_XlsxReport/" + std::to_string(kSmall));
@@ -288,13 +255,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("\n%-58s %10s %10s\n", "ratio", "measured", "limit");
-    for (const Check& c : checks) {
-        const bool ok = c.Ratio <= c.Limit;
-        failures += ok ? 0 : 1;
-        std::printf("%-58s %10.3f %10.3f  %s\n", c.Label.c_str(), c.Ratio, c.Limit,
-                    ok ? "ok" : "EXCEEDED");
-    }
+    failures += lwbench::PrintChecks(checks);
     benchmark::Shutdown();
     return failures == 0 ? 0 : 1;
 }

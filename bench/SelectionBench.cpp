@@ -10,17 +10,10 @@
 // the program prints the ratios and exits non-zero when one is above the
 // limit.
 
-#include <algorithm>
-#include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdio>
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <QCoreApplication>
+#include <memory>
 
+#include "BenchSupport.h"
 #include "data/ADODB.h"
 #include "data/ADOInt.h"
 #include "data/Recordset.h"
@@ -30,36 +23,11 @@
 
 namespace {
 
+using namespace lwbench;
+
 constexpr double kLimit = 1.5;
 constexpr int kRows = 1000000;
 const QString kSort = QStringLiteral("EN_JE DESC");
-
-using Clock = std::chrono::steady_clock;
-
-// Ledger rows with unique keys: ten rows per date, five account sets times
-// two kinds.
-std::shared_ptr<RowStore> LedgerStore(int rows) {
-    auto store = std::make_shared<RowStore>();
-    const auto add = [&](const char* name, DataTypeEnum type) {
-        TColumnInfo c;
-        c.Name = QLatin1String(name);
-        c.Type = type;
-        return store->AddColumn(c);
-    };
-    const int ztbh = add("L_ZTBH", adInteger);
-    const int rq = add("D_RQ", adDBTimeStamp);
-    const int tzlb = add("L_TZLB", adInteger);
-    const int je = add("EN_JE", adDouble);
-    store->Reserve(static_cast<std::size_t>(rows));
-    for (int i = 0; i < rows; ++i) {
-        store->Column(ztbh).AppendInt(1 + i % 5);
-        store->Column(rq).AppendReal(40000.0 + i / 10);
-        store->Column(tzlb).AppendInt(1 + (i / 5) % 2);
-        store->Column(je).AppendReal(static_cast<double>((i * 7919LL) % kRows) * 0.37);
-    }
-    store->CommitRows();
-    return store;
-}
 
 class TBenchList : public TBaseListFrame {
 public:
@@ -89,7 +57,9 @@ TBenchList* gList = nullptr;
 
 TBenchList& List() {
     if (!gList) {
-        gList = new TBenchList(LedgerStore(kRows));
+        // Amounts in a scrambled order, so the sort moves rows.
+        gList = new TBenchList(LedgerListStore(
+            kRows, [](int i) { return static_cast<double>((i * 7919LL) % kRows) * 0.37; }));
         gList->resize(900, 600);
         gList->show();
         gList->RefreshList();
@@ -120,17 +90,13 @@ int WalkClone(TBenchList& list, bool withSort, int from, int to) {
     return keys;
 }
 
-void Seconds(benchmark::State& state, Clock::time_point start) {
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-}
-
 void BM_WalkAll(benchmark::State& state) {
     TBenchList& list = List();
     list.ADODataSet1->SetSort(QString());
     for (auto _ : state) {
         const auto start = Clock::now();
         const int keys = WalkClone(list, false, 1, kRows);
-        Seconds(state, start);
+        SetIterationTime(state, start);
         if (keys != kRows)
             state.SkipWithError("the walk missed rows");
     }
@@ -144,7 +110,7 @@ void BM_SelectAll(benchmark::State& state) {
         list.SelectList()->Clear();
         const auto start = Clock::now();
         list.SelectTitleClick(check);
-        Seconds(state, start);
+        SetIterationTime(state, start);
         if (list.SelectList()->Count() != kRows)
             state.SkipWithError("select all missed rows");
     }
@@ -156,7 +122,7 @@ void BM_WalkSortedRange(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Clock::now();
         const int keys = WalkClone(list, true, 1, kRows);
-        Seconds(state, start);
+        SetIterationTime(state, start);
         if (keys != kRows)
             state.SkipWithError("the walk missed rows");
     }
@@ -186,82 +152,26 @@ void BM_ShiftRangeSorted(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Clock::now();
         list.GridMouseDown(list.DBGridEh1, mbLeft, ssLeft | ssShift, x, y);
-        Seconds(state, start);
+        SetIterationTime(state, start);
         if (list.SelectList()->Count() != kRows)
             state.SkipWithError("the range missed rows");
     }
 }
 
-const auto kMin = [](const std::vector<double>& v) {
-    return *std::min_element(v.begin(), v.end());
-};
-
-#define LW_SELECTION_BENCH(fn)                                                                     \
-    BENCHMARK(fn)                                                                                  \
-        ->UseManualTime()                                                                          \
-        ->Unit(benchmark::kMillisecond)                                                            \
-        ->Iterations(1)                                                                            \
-        ->Repetitions(5)                                                                           \
-        ->ComputeStatistics("min", kMin)                                                           \
-        ->ReportAggregatesOnly(true)
-
-LW_SELECTION_BENCH(BM_WalkAll);
-LW_SELECTION_BENCH(BM_SelectAll);
-LW_SELECTION_BENCH(BM_WalkSortedRange);
-LW_SELECTION_BENCH(BM_ShiftRangeSorted);
-
-// Keeps the fastest repetition of each run for the ratio: on a busy machine
-// the minimum is the least disturbed measure of the work itself.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.error_occurred)
-                Failed = true;
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" &&
-                !run.error_occurred)
-                Fastest[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> Fastest;
-    bool Failed = false;
-};
+BENCHMARK(BM_WalkAll)->Apply(ManualFastest<5, 1>);
+BENCHMARK(BM_SelectAll)->Apply(ManualFastest<5, 1>);
+BENCHMARK(BM_WalkSortedRange)->Apply(ManualFastest<5, 1>);
+BENCHMARK(BM_ShiftRangeSorted)->Apply(ManualFastest<5, 1>);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    TQtApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    FreeAndNil(gList);
-
-    struct Pair {
-        const char* name;
-        const char* product;
-        const char* limit;
-    };
-    bool ok = !reporter.Failed;
-    if (reporter.Failed)
-        std::printf("a run failed\n");
-    for (const Pair& p :
-         {Pair{"select all", "BM_SelectAll", "BM_WalkAll"},
-          Pair{"sorted Shift-click range", "BM_ShiftRangeSorted", "BM_WalkSortedRange"}}) {
-        const auto product = reporter.Fastest.find(p.product);
-        const auto limit = reporter.Fastest.find(p.limit);
-        if (product == reporter.Fastest.end() || limit == reporter.Fastest.end() ||
-            limit->second <= 0) {
-            std::printf("%s: runs missing, no ratio\n", p.name);
-            ok = false;
-            continue;
-        }
-        const double ratio = product->second / limit->second;
-        std::printf("%s / clone walk building the keys, 10^6 rows: %.3f (limit %.1f) %s\n", p.name,
-                    ratio, kLimit, ratio <= kLimit ? "ok" : "TOO SLOW");
-        ok = ok && ratio <= kLimit;
-    }
-    return ok ? 0 : 1;
+    return RunWidgetBenchmarks(
+        argc, argv, [] { FreeAndNil(gList); },
+        {{"select all", "select all / clone walk building the keys, 10^6 rows", "BM_SelectAll",
+          "BM_WalkAll"},
+         {"sorted Shift-click range",
+          "sorted Shift-click range / clone walk building the keys, 10^6 rows",
+          "BM_ShiftRangeSorted", "BM_WalkSortedRange"}},
+        kLimit);
 }

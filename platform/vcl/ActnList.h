@@ -7,7 +7,8 @@
 // OnExecute and OnUpdate. Execute() runs the update handler first and does
 // nothing when the action is then disabled. Controls bound to an action
 // (tool buttons, menu items) listen to Changed() and follow its caption,
-// hint, image, enabled state and visibility.
+// hint, image, enabled state and visibility; TActionSeen passes on only what
+// changed.
 //
 // Shortcuts are not Qt shortcuts: the form that holds the action list
 // resolves them itself before the focused control sees the key (see TForm).
@@ -118,6 +119,42 @@ private:
     friend class TAction;
     std::vector<TAction*> FActions;
     TImageList* FImages = nullptr;
+};
+
+// What a control bound to an action (tool button, menu item) last took from
+// it. A change of the action passes on only the properties that did change,
+// so a value the control was given directly stays until the action's own
+// value changes.
+struct TActionSeen {
+    QString Caption, Hint;
+    int ImageIndex = -1;
+    bool Enabled = true, Visible = true, Checked = false;
+
+    // Binding: every property of `action` counts as taken.
+    void Take(const TAction& action) {
+        *this = TActionSeen{action.Caption(), action.Hint(),    action.ImageIndex(),
+                            action.Enabled(), action.Visible(), action.Checked()};
+    }
+
+    // Gives `control` (SetCaption, SetHint, SetImageIndex, SetEnabled,
+    // SetVisible and, WithChecked, SetChecked) each property of `action`
+    // that differs from the one taken last, and takes it.
+    template <bool WithChecked, class Control>
+    void PassChanges(const TAction& action, Control& control) {
+        if (action.Caption() != Caption)
+            control.SetCaption(Caption = action.Caption());
+        if (action.Hint() != Hint)
+            control.SetHint(Hint = action.Hint());
+        if (action.ImageIndex() != ImageIndex)
+            control.SetImageIndex(ImageIndex = action.ImageIndex());
+        if (action.Enabled() != Enabled)
+            control.SetEnabled(Enabled = action.Enabled());
+        if (action.Visible() != Visible)
+            control.SetVisible(Visible = action.Visible());
+        if constexpr (WithChecked)
+            if (action.Checked() != Checked)
+                control.SetChecked(Checked = action.Checked());
+    }
 };
 
 // The class library's ShortCut(Key, Shift): a virtual key code plus the

@@ -3,7 +3,8 @@
 // holding QPixmaps. Images are addressed by index (Width x Height, 16 x 16 by
 // default); GetIcon answers a QIcon for tool buttons, menu items and tree
 // nodes, Draw paints one image. Changed() tells the controls that show the
-// list's images to fetch them again.
+// list's images to fetch them again; ReplaceImageList switches a control to
+// another list.
 //
 // AddStandardToolImages and AddStandardTreeImages fill a list with this
 // application's pictures at the indexes the module uses.
@@ -11,6 +12,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QPixmap>
+#include <utility>
 #include <vector>
 
 #include "Component.h"
@@ -54,6 +56,30 @@ private:
     int FHeight = 16;
     std::vector<QPixmap> FImages;
 };
+
+// Points the image list field `current` of a control that shows the list's
+// images (`holder`, with `context` its QObject) at `images`: the old list's
+// Changed connection and free notification are dropped, the new list's are
+// taken, and its Changed() calls `changed` from then on. The holder still
+// clears the field when it hears the list go (Notification). Answers false,
+// doing nothing, when `images` is the current list already.
+template <class Changed>
+bool ReplaceImageList(TComponent& holder, const QObject* context, TImageList*& current,
+                      QMetaObject::Connection& connection, TImageList* images, Changed&& changed) {
+    if (images == current)
+        return false;
+    if (current) {
+        QObject::disconnect(connection);
+        holder.RemoveFreeNotification(current);
+    }
+    current = images;
+    if (images) {
+        holder.FreeNotification(images);
+        connection =
+            QObject::connect(images, &TImageList::Changed, context, std::forward<Changed>(changed));
+    }
+    return true;
+}
 
 // Tool bar and command images: 0 print, 2 add, 3 edit, 4 delete, 6 undo,
 // 11 refresh, 12 close, 19 view, 21 find, 22 Excel export, 25 verify,

@@ -86,8 +86,7 @@ void TMenuItem::SetAction(TAction* action) {
     FreeNotification(action);
     QObject::connect(action, &TAction::Changed, this, [this] { ActionChanged(); });
     // Binding takes every property from the action.
-    FSeen = ActionState{action->Caption(), action->Hint(),    action->ImageIndex(),
-                        action->Enabled(), action->Visible(), action->Checked()};
+    FSeen.Take(*action);
     FCaption = action->Caption();
     FHint = action->Hint();
     FImageIndex = action->ImageIndex();
@@ -99,21 +98,8 @@ void TMenuItem::SetAction(TAction* action) {
 }
 
 void TMenuItem::ActionChanged() {
-    TAction* a = FAction;
-    if (!a)
-        return;
-    if (a->Caption() != FSeen.caption)
-        SetCaption(FSeen.caption = a->Caption());
-    if (a->Hint() != FSeen.hint)
-        SetHint(FSeen.hint = a->Hint());
-    if (a->ImageIndex() != FSeen.imageIndex)
-        SetImageIndex(FSeen.imageIndex = a->ImageIndex());
-    if (a->Enabled() != FSeen.enabled)
-        SetEnabled(FSeen.enabled = a->Enabled());
-    if (a->Visible() != FSeen.visible)
-        SetVisible(FSeen.visible = a->Visible());
-    if (a->Checked() != FSeen.checked)
-        SetChecked(FSeen.checked = a->Checked());
+    if (FAction)
+        FSeen.PassChanges<true>(*FAction, *this);
 }
 
 void TMenuItem::Notification(TComponent* AComponent, TOperation Operation) {
@@ -361,19 +347,9 @@ QMenu* TPopupMenu::Menu() const {
 }
 
 void TPopupMenu::SetImages(TImageList* images) {
-    if (images == FImages)
-        return;
-    if (FImages) {
-        QObject::disconnect(FImagesChanged);
-        RemoveFreeNotification(FImages);
-    }
-    FImages = images;
-    if (images) {
-        FreeNotification(images);
-        FImagesChanged =
-            QObject::connect(images, &TImageList::Changed, this, [this] { FItems->UpdateIcons(); });
-    }
-    FItems->UpdateIcons();
+    if (ReplaceImageList(*this, this, FImages, FImagesChanged, images,
+                         [this] { FItems->UpdateIcons(); }))
+        FItems->UpdateIcons();
 }
 
 void TPopupMenu::SetPopupComponent(TComponent* component) {

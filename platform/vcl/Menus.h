@@ -39,6 +39,7 @@
 #include <QString>
 #include <vector>
 
+#include "ActnList.h"
 #include "Component.h"
 #include "rtl/Method.h"
 #include "rtl/SysUtils.h"
@@ -158,11 +159,7 @@ private:
     // The action and what it showed when it last changed, so that a change
     // passes on only the properties that did change.
     TAction* FAction = nullptr;
-    struct ActionState {
-        QString caption, hint;
-        int imageIndex = -1;
-        bool enabled = true, visible = true, checked = false;
-    } FSeen;
+    TActionSeen FSeen;
 };
 
 class TPopupMenu : public QObject, public TComponent {

@@ -69,19 +69,9 @@ void TToolBar::SetEdgeBorders(TEdgeBorders borders) {
 }
 
 void TToolBar::SetImages(TImageList* images) {
-    if (images == FImages)
-        return;
-    if (FImages) {
-        QObject::disconnect(FImagesChanged);
-        RemoveFreeNotification(FImages);
-    }
-    FImages = images;
-    if (images) {
-        FreeNotification(images);
-        FImagesChanged =
-            QObject::connect(images, &TImageList::Changed, this, [this] { RefreshButtons(); });
-    }
-    RefreshButtons();
+    if (ReplaceImageList(*this, this, FImages, FImagesChanged, images,
+                         [this] { RefreshButtons(); }))
+        RefreshButtons();
 }
 
 TToolButton* TToolBar::Buttons(int index) const {
@@ -218,8 +208,7 @@ void TToolButton::SetAction(TAction* action) {
         return;
     QObject::connect(action, &TAction::Changed, this, [this] { ActionChanged(); });
     // Binding takes every property from the action.
-    FSeen = ActionState{action->Caption(), action->Hint(), action->ImageIndex(), action->Enabled(),
-                        action->Visible()};
+    FSeen.Take(*action);
     FCaption = action->Caption();
     FImageIndex = action->ImageIndex();
     SetHint(action->Hint());
@@ -229,19 +218,9 @@ void TToolButton::SetAction(TAction* action) {
 }
 
 void TToolButton::ActionChanged() {
-    TAction* a = Action();
-    if (!a)
-        return;
-    if (a->Caption() != FSeen.caption)
-        SetCaption(FSeen.caption = a->Caption());
-    if (a->Hint() != FSeen.hint)
-        SetHint(FSeen.hint = a->Hint());
-    if (a->ImageIndex() != FSeen.imageIndex)
-        SetImageIndex(FSeen.imageIndex = a->ImageIndex());
-    if (a->Enabled() != FSeen.enabled)
-        SetEnabled(FSeen.enabled = a->Enabled());
-    if (a->Visible() != FSeen.visible)
-        SetVisible(FSeen.visible = a->Visible());
+    if (TAction* a = Action())
+        // A tool button has no checked state to follow.
+        FSeen.PassChanges<false>(*a, *this);
 }
 
 void TToolButton::SetStyle(TToolButtonStyle style) {

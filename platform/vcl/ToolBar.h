@@ -24,6 +24,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "ActnList.h"
 #include "Controls.h"
 #include "rtl/Method.h"
 
@@ -139,9 +140,5 @@ private:
     QString FCaption;
     int FImageIndex = -1;
     bool FAutoSize = false;
-    struct ActionState {
-        QString caption, hint;
-        int imageIndex = -1;
-        bool enabled = true, visible = true;
-    } FSeen;
+    TActionSeen FSeen;
 };

@@ -583,19 +583,11 @@ void TTreeView::SetShowButtons(bool value) {
 }
 
 void TTreeView::SetImages(TImageList* images) {
-    if (images == FImages)
+    if (!ReplaceImageList(*this, this, FImages, FImagesChanged, images,
+                          [this] { UpdateAllIcons(); }))
         return;
-    if (FImages) {
-        QObject::disconnect(FImagesChanged);
-        RemoveFreeNotification(FImages);
-    }
-    FImages = images;
-    if (images) {
-        FreeNotification(images);
-        FImagesChanged =
-            QObject::connect(images, &TImageList::Changed, this, [this] { UpdateAllIcons(); });
+    if (images)
         setIconSize(QSize(images->Width(), images->Height()));
-    }
     UpdateAllIcons();
 }
 
