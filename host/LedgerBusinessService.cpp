@@ -1,5 +1,7 @@
 #include "LedgerBusinessService.h"
 
+#include <QStringDecoder>
+
 #include <QHash>
 #include <QRegularExpression>
 #include <exception>
@@ -54,7 +56,12 @@ public:
                                 .arg(method, name);
                     return false;
                 }
-            FValues.insert(name, QString::fromUtf8(child.text().get()));
+            // Decoded keeping a leading U+FEFF (QString::fromUtf8 drops it), so
+            // that the checks below see exactly what was sent.
+            QStringDecoder utf8(QStringConverter::Utf8,
+                                QStringConverter::Flag::Stateless |
+                                    QStringConverter::Flag::ConvertInitialBom);
+            FValues.insert(name, utf8.decode(QByteArrayView(child.text().get())));
         }
         return true;
     }

@@ -340,9 +340,14 @@ void TSqlLedgerDatabase::Execute(const QString& statement, const QString& what) 
 void TSqlLedgerDatabase::Prepare(bool mayWrite, qint64 seedRows, const QDate& sampleDate) {
     // Reading the catalogue reads the file, so a file that is damaged, locked
     // or no database at all fails here and is never written to.
-    QSqlQuery probe(FDatabase);
-    if (!probe.exec(QString::fromLatin1(FDialect.ReadCatalogue)) || !probe.next())
-        Fail(QStringLiteral("cannot be read"), Reason(probe.lastError()));
+    {
+        QSqlQuery probe(FDatabase);
+        if (!probe.exec(QString::fromLatin1(FDialect.ReadCatalogue)) || !probe.next())
+            Fail(QStringLiteral("cannot be read"), Reason(probe.lastError()));
+        // An open statement would keep the tables locked for the sample's
+        // DROP TABLE.
+        probe.finish();
+    }
     const QStringList tables = FDatabase.tables(QSql::Tables);
     if (FDatabase.lastError().isValid())
         Fail(QStringLiteral("cannot be read"), Reason(FDatabase.lastError()));

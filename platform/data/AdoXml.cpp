@@ -1,6 +1,7 @@
 #include "AdoXml.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -33,8 +35,13 @@ pugi::xml_attribute Attr(pugi::xml_node node, std::string_view local) {
     return {};
 }
 
+// Names and texts of the document. A U+FEFF at the start is a character of
+// the text (QString::fromUtf8 would drop it as a byte-order mark).
 QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
+    static QStringDecoder decoder(QStringConverter::Utf8,
+                                  QStringConverter::Flag::Stateless |
+                                      QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8));
 }
 
 [[noreturn]] void Fail(const QString& what) {
@@ -484,6 +491,14 @@ void Reader::ReadValue(ColumnReader& c, const char* text, std::size_t rowNumber)
         double v = 0;
         if (!ParseReal(Trimmed(text), v))
             BadValue(c, text, rowNumber);
+        if (c.Type == adCurrency) {
+            // Only what a Currency holds: the field reads the value as one.
+            try {
+                (void)Currency::FromDouble(v);
+            } catch (const EVariantError&) {
+                BadValue(c, text, rowNumber);
+            }
+        }
         col.AppendReal(v);
         break;
     }
@@ -731,8 +746,12 @@ std::string DateText(double value, DataTypeEnum type) {
     char buf[48];
     const int h = static_cast<int>(ms / 3600000), mi = static_cast<int>(ms / 60000 % 60),
               s = static_cast<int>(ms / 1000 % 60), f = static_cast<int>(ms % 1000);
-    if (type == adDBDate)
+    // What the reader accepted comes back: a date column's value with a time
+    // of day, a time's milliseconds.
+    if (type == adDBDate && ms == 0)
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, dd);
+    else if (type == adDBTime && f)
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", h, mi, s, f);
     else if (type == adDBTime)
         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, mi, s);
     else if (f)
@@ -826,12 +845,18 @@ QByteArray Write(const Recordset& recordset) {
     et.append_attribute("content") = "eltOnly";
 
     std::vector<std::string> names(static_cast<std::size_t>(store.ColumnCount()));
+    std::unordered_set<QString> used;
     for (int i = 0; i < store.ColumnCount(); ++i) {
         const TColumnInfo& info = store.Info(i);
-        const QString xmlName =
+        QString xmlName =
             IsXmlName(info.XmlName) && (info.XmlName == info.Name || !IsXmlName(info.Name))
                 ? info.XmlName
                 : (IsXmlName(info.Name) ? info.Name : QStringLiteral("c%1").arg(i));
+        // Every column needs an attribute of its own: a name an earlier
+        // column already took falls back on c<i> (then c<i>_1, ...).
+        for (int k = 0; !used.insert(xmlName).second; ++k)
+            xmlName =
+                k == 0 ? QStringLiteral("c%1").arg(i) : QStringLiteral("c%1_%2").arg(i).arg(k);
         names[static_cast<std::size_t>(i)] = xmlName.toStdString();
         pugi::xml_node at = et.append_child("s:AttributeType");
         at.append_attribute("name") = names[static_cast<std::size_t>(i)].c_str();

@@ -38,7 +38,8 @@
 //
 // Writing produces the same format from a recordset's current view (its
 // filter and sort), declaring every column, hidden ones included; names that
-// are not XML names are written as c0, c1, ... with rs:name.
+// are not XML names, or that an earlier column's attribute already has, are
+// written as c0, c1, ... with rs:name.
 
 #include <QByteArray>
 #include <QString>

@@ -352,7 +352,9 @@ public:
 
 // Fixed-point values kept as Currency: four decimals at most, so a value
 // with a larger numeric scale loses its further decimals here (the
-// recordset keeps them). Size is the numeric scale.
+// recordset keeps them). A value a Currency cannot hold (beyond 9.2e14, or
+// not a number) is shown and read as its double; AsCurrency refuses it.
+// Size is the numeric scale.
 class TBCDField : public TNumericField {
 public:
     TBCDField(TDataSet* dataSet, const TFieldDef& def);
@@ -366,9 +368,7 @@ public:
 
 protected:
     QString PlainText() const override;
-    double CellValue(std::size_t row) const override {
-        return Currency::FromDouble(Data().Real(row)).ToDouble();
-    }
+    double CellValue(std::size_t row) const override;
 
 private:
     int FPrecision;

@@ -35,6 +35,19 @@ QString WithLocaleDecimal(QString text) {
     return text;
 }
 
+// Whether Currency::FromDouble takes the value (about |v| < 9.2e14: four
+// decimals in 64 bits). A BCD value beyond that, or not a number, keeps its
+// double (as Locate compares it): the field shows and reads it instead of
+// failing; only AsCurrency refuses it.
+bool FitsCurrency(double v) {
+    const double scaled = std::nearbyint(v * Currency::Scale);
+    return scaled > -9.2e18 && scaled < 9.2e18;
+}
+
+double BcdValue(double v) {
+    return FitsCurrency(v) ? Currency::FromDouble(v).ToDouble() : v;
+}
+
 } // namespace
 
 // --- TFieldDefs --------------------------------------------------------------
@@ -333,7 +346,13 @@ Currency TBCDField::AsCurrency() const {
 }
 
 double TBCDField::AsFloat() const {
-    return AsCurrency().ToDouble();
+    const std::int64_t row = Row();
+    if (row < 0 || Data().IsNull(static_cast<std::size_t>(row)))
+        return 0;
+    return BcdValue(Data().Real(static_cast<std::size_t>(row)));
+}
+double TBCDField::CellValue(std::size_t row) const {
+    return BcdValue(Data().Real(row));
 }
 qint64 TBCDField::AsLargeInt() const {
     return RoundToInt64(AsFloat());
@@ -345,13 +364,15 @@ QString TBCDField::AsString() const {
     return IsNull() ? QString() : PlainText();
 }
 QString TBCDField::PlainText() const {
-    return WithLocaleDecimal(AsCurrency().ToString());
+    const double v = AsFloat();
+    return FitsCurrency(v) ? WithLocaleDecimal(AsCurrency().ToString()) : FloatToDisplayText(v);
 }
 
 Variant TBCDField::AsVariant() const {
     if (IsNull())
         return Null();
-    return Variant(AsCurrency());
+    const double v = AsFloat();
+    return FitsCurrency(v) ? Variant(AsCurrency()) : Variant(v);
 }
 
 // --- TBooleanField -----------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "RowStore.h"
 
+#include <QStringDecoder>
 #include <limits>
 
 #include "rtl/SysUtils.h"
@@ -129,10 +130,18 @@ void TColumnData::AppendUtf8(const char* text, std::size_t size) {
         ++i;
     }
     if (i < size) {
-        // Not plain ASCII: let Qt decode the rest.
-        const QString rest = QString::fromUtf8(text + i, static_cast<qsizetype>(size - i));
-        FChars.resize(start + i);
-        FChars.insert(FChars.end(), rest.utf16(), rest.utf16() + rest.size());
+        // Not plain ASCII: Qt's decoder does the rest, straight into the
+        // arena. A U+FEFF at the start of the rest is a character of the
+        // text (QString::fromUtf8 would drop it as a byte-order mark).
+        static QStringDecoder decoder(QStringConverter::Utf8,
+                                      QStringConverter::Flag::Stateless |
+                                          QStringConverter::Flag::ConvertInitialBom);
+        const QByteArrayView rest(text + i, static_cast<qsizetype>(size - i));
+        FChars.resize(start + i + static_cast<std::size_t>(decoder.requiredSpace(rest.size())));
+        const QChar* end =
+            decoder.appendToBuffer(reinterpret_cast<QChar*>(FChars.data() + start + i), rest);
+        FChars.resize(
+            static_cast<std::size_t>(reinterpret_cast<const char16_t*>(end) - FChars.data()));
     }
     Push();
     EndString(FChars.size());
@@ -201,9 +210,13 @@ void RowStore::AppendValue(int column, const Variant& value) {
         case TColumnStorage::Integer:
             c.AppendInt(value.AsInt64());
             break;
-        case TColumnStorage::Float:
-            c.AppendReal(value.AsDouble());
+        case TColumnStorage::Float: {
+            const double d = value.AsDouble();
+            if (Info(column).Type == adCurrency)
+                (void)Currency::FromDouble(d); // a currency cell reads back as a Currency
+            c.AppendReal(d);
             break;
+        }
         case TColumnStorage::Date:
             c.AppendReal(value.AsDate());
             break;

@@ -96,8 +96,10 @@ void AddCodes(const TColumnData& c, std::size_t n, bool desc, std::vector<SlotCo
     switch (c.Storage()) {
     case TColumnStorage::Integer:
         if (c.HasNulls()) {
-            auto& nulls = slot();
+            // Both slots first: adding the second may move the first.
+            slot();
             auto& values = slot();
+            auto& nulls = out[out.size() - 2].Codes;
             for (std::size_t r = 0; r < n; ++r) {
                 const bool null = c.IsNull(r);
                 nulls[r] = (null ? 0 : 1) ^ flip;

@@ -45,8 +45,12 @@ struct IniDocument {
     std::vector<IniLine> lines;
 };
 
+// Each line is decoded alone; in UTF-8 a U+FEFF that starts a line is a
+// character of it (the file's byte-order mark is taken off before).
 QStringDecoder MakeDecoder(bool utf8) {
-    return utf8 ? QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless)
+    return utf8 ? QStringDecoder(QStringConverter::Utf8,
+                                 QStringConverter::Flag::Stateless |
+                                     QStringConverter::Flag::ConvertInitialBom)
                 : QStringDecoder(AnsiCodePage, QStringConverter::Flag::Stateless);
 }
 
@@ -124,6 +128,16 @@ std::optional<QByteArray> ReadFileBytes(const QString& fileName) {
     return file.readAll();
 }
 
+// SimpleIni's UTF-8 names and values as text. A U+FEFF at the start is a
+// character of the value (QString::fromUtf8 would drop it as a byte-order
+// mark; the file's own mark has been taken off before).
+QString FromUtf8(const char* text) {
+    static QStringDecoder decoder(QStringConverter::Utf8,
+                                  QStringConverter::Flag::Stateless |
+                                      QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text));
+}
+
 class IniReader {
 public:
     explicit IniReader(const IniDocument& doc) {
@@ -137,12 +151,16 @@ public:
     }
 
     std::optional<QString> Value(const QString& section, const QString& key) const {
+        // SimpleIni takes names as C strings: one with a NUL would name
+        // another entry (its part before the NUL), and no entry has one.
+        if (section.contains(QChar(0)) || key.contains(QChar(0)))
+            return std::nullopt;
         const QByteArray s = section.toUtf8();
         const QByteArray k = key.toUtf8();
         const char* value = FIni.GetValue(s.constData(), k.constData(), nullptr);
         if (!value)
             return std::nullopt;
-        return QString::fromUtf8(value);
+        return FromUtf8(value);
     }
 
     // Every section and key with its value, names folded as SimpleIni
@@ -167,12 +185,12 @@ QMap<QString, QMap<QString, QString>> IniReader::Snapshot() const {
     CSimpleIniA::TNamesDepend sections;
     FIni.GetAllSections(sections);
     for (const auto& section : sections) {
-        QMap<QString, QString>& keys = result[FoldName(QString::fromUtf8(section.pItem))];
+        QMap<QString, QString>& keys = result[FoldName(FromUtf8(section.pItem))];
         CSimpleIniA::TNamesDepend names;
         FIni.GetAllKeys(section.pItem, names);
         for (const auto& name : names) {
             const char* value = FIni.GetValue(section.pItem, name.pItem, "");
-            keys[FoldName(QString::fromUtf8(name.pItem))] = QString::fromUtf8(value);
+            keys[FoldName(FromUtf8(name.pItem))] = FromUtf8(value);
         }
     }
     return result;

@@ -46,11 +46,11 @@ QString IniFilename();
 void SetIniFilename(const QString& fileName);
 
 // Read a value. `value` keeps what the caller put in it when the file, the
-// section or the key is missing, or when the stored text does not read as the
-// wanted type. Integers read as decimal ("-12") or hexadecimal ("$1F",
-// "0x1F") in the 32-bit range; Booleans read "1"/"0", "true"/"false" (any
-// case) or another whole number (non-zero is true). A file that cannot be
-// read counts as missing.
+// section or the key is missing (a name holding a NUL is always missing), or
+// when the stored text does not read as the wanted type. Integers read as
+// decimal ("-12") or hexadecimal ("$1F", "0x1F") in the 32-bit range;
+// Booleans read "1"/"0", "true"/"false" (any case) or another whole number
+// (non-zero is true). A file that cannot be read counts as missing.
 void ReadIniValue(const QString& fileName, const QString& section, const QString& key, int& value);
 void ReadIniValue(const QString& fileName, const QString& section, const QString& key, bool& value);
 void ReadIniValue(const QString& fileName, const QString& section, const QString& key,
