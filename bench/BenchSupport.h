@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -21,6 +22,35 @@
 namespace lwbench {
 
 using Clock = std::chrono::steady_clock;
+
+// --- the raw limits' date reading ------------------------------------------------
+
+// Days from 1970-01-01 of a proleptic Gregorian date, with no library in the
+// way: what the limits of the reading benchmarks measure against.
+inline std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+// "yyyy-mm-ddThh:nn:ss" (the time may be missing when `n` says the text is
+// shorter) as a TDateTime.
+inline double ParseIsoDateTime(const char* t, std::size_t n = SIZE_MAX) {
+    const auto num = [&](std::size_t at, std::size_t len) {
+        int v = 0;
+        for (std::size_t i = at; i < at + len && i < n; ++i)
+            v = v * 10 + (t[i] - '0');
+        return v;
+    };
+    const std::int64_t days = DaysFromCivil(num(0, 4), static_cast<unsigned>(num(5, 2)),
+                                            static_cast<unsigned>(num(8, 2))) -
+                              DaysFromCivil(1899, 12, 30);
+    const int seconds = n >= 19 ? num(11, 2) * 3600 + num(14, 2) * 60 + num(17, 2) : 0;
+    return static_cast<double>(days) + seconds / 86400.0;
+}
 
 // --- rows ----------------------------------------------------------------------
 

@@ -41,15 +41,6 @@ constexpr const char* kFields[8] = {"L_ZTBH",  "D_RQ",    "L_TZLB",  "EN_JTQDWJZ
 
 // --- the document ------------------------------------------------------------
 
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
 QByteArray MakeXml(int rows) {
     QByteArray xml;
     xml.reserve(static_cast<qsizetype>(rows) * 190 + 4096);
@@ -139,19 +130,6 @@ struct RawColumns {
     std::vector<double> Reals[6];      // D_RQ, then the five amounts
     std::vector<std::uint8_t> Nulls[8];
 };
-
-double ParseIsoDateTime(const char* t) {
-    const auto num = [&](int at, int n) {
-        int v = 0;
-        for (int i = at; i < at + n; ++i)
-            v = v * 10 + (t[i] - '0');
-        return v;
-    };
-    const std::int64_t days = DaysFromCivil(num(0, 4), static_cast<unsigned>(num(5, 2)),
-                                            static_cast<unsigned>(num(8, 2))) -
-                              DaysFromCivil(1899, 12, 30);
-    return static_cast<double>(days) + (num(11, 2) * 3600 + num(14, 2) * 60 + num(17, 2)) / 86400.0;
-}
 
 RawColumns RawRead(const QByteArray& xml) {
     pugi::xml_document doc;

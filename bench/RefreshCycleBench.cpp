@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
 #include "host/GridDump.h"
@@ -56,6 +57,8 @@
 #include "vcl/Forms.h"
 
 namespace {
+
+using lwbench::ParseIsoDateTime;
 
 constexpr double kLimit = 2.0;
 constexpr int kSizes[] = {100000, 1000000};
@@ -83,29 +86,6 @@ struct TRawColumns {
     std::vector<std::vector<double>> Reals;
     std::vector<std::vector<std::uint8_t>> Nulls;
 };
-
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-double ParseIsoDateTime(const char* t, std::size_t n) {
-    const auto num = [&](std::size_t at, std::size_t len) {
-        int v = 0;
-        for (std::size_t i = at; i < at + len && i < n; ++i)
-            v = v * 10 + (t[i] - '0');
-        return v;
-    };
-    const std::int64_t days = DaysFromCivil(num(0, 4), static_cast<unsigned>(num(5, 2)),
-                                            static_cast<unsigned>(num(8, 2))) -
-                              DaysFromCivil(1899, 12, 30);
-    const int seconds = n >= 19 ? num(11, 2) * 3600 + num(14, 2) * 60 + num(17, 2) : 0;
-    return static_cast<double>(days) + seconds / 86400.0;
-}
 
 TRawColumns RawRead(const QByteArray& xml) {
     pugi::xml_document doc;
