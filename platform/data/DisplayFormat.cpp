@@ -134,7 +134,8 @@ Section CompileSection(const QString& text) {
     return s;
 }
 
-// The 15 significant digits of |value|: value = 0.D × 10^PointPos.
+// The shortest decimal form of |value| that reads back as the same double
+// (at most 17 digits): value = 0.D × 10^PointPos.
 struct DecimalDigits {
     char D[24];
     int Count = 0;
@@ -147,16 +148,9 @@ struct DecimalDigits {
             Count = 0;
             return;
         }
-        // The shortest text that reads back as the value is the value's
-        // 15-digit rounding whenever it has at most 15 digits (decimals of
-        // 15 digits lie further apart than a double's precision); longer
-        // ones are rounded to 15 digits.
         char buf[40];
-        auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-        if (!Read(buf, r.ptr)) {
-            r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-            Read(buf, r.ptr);
-        }
+        const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+        Read(buf, r.ptr);
         while (Count > 1 && D[Count - 1] == '0')
             --Count;
         Zero = false;
@@ -165,27 +159,21 @@ struct DecimalDigits {
     DecimalDigits() = default;
 
     // The digits of |value| rounded to `decimals` places straight from the
-    // scaled value, when that is exactly what rounding its 15 significant
-    // digits gives: the scaled value stays below 10^15 and is not within the
-    // 15-digit uncertainty of a tie (2.675 is, and takes the slow path).
+    // scaled value, when that is exactly what rounding its shortest decimal
+    // form gives: the scaled value stays below 10^15 and is far enough from
+    // a tie that the shortest form (within half a unit in the last place of
+    // the double) lies on the same side of it (2.675 is not, and takes the
+    // slow path).
     bool ReadRounded(double value, int decimals) {
         static constexpr long double kPow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
                                                  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
                                                  1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
         if (decimals < 0 || decimals > 18 || !std::isfinite(value))
             return false;
-        long double scaled = std::fabs(static_cast<long double>(value)) * kPow10[decimals];
-        if (!(scaled < 1e18L))
+        const long double scaled = std::fabs(static_cast<long double>(value)) * kPow10[decimals];
+        if (!(scaled < 1e15L))
             return false;
-        // Beyond 15 digits the last allowed place lies past the significant
-        // digits: round at the 15th digit instead (k places further left).
-        int k = 0;
-        long double tolerance = scaled * 1e-14L + 1e-300L;
-        if (scaled >= 1e15L) {
-            k = scaled < 1e16L ? 1 : (scaled < 1e17L ? 2 : 3);
-            scaled /= kPow10[k];
-            tolerance = scaled * 1e-17L; // only true ties of the binary value
-        }
+        const long double tolerance = scaled * 1e-14L + 1e-300L;
         const long double whole = std::floor(scaled);
         const long double frac = scaled - whole;
         if (std::fabs(frac - 0.5L) <= tolerance)
@@ -198,21 +186,19 @@ struct DecimalDigits {
         }
         const auto r = std::to_chars(D, D + sizeof D, n);
         Count = static_cast<int>(r.ptr - D);
-        PointPos = Count + k - decimals;
+        PointPos = Count - decimals;
         while (Count > 0 && D[Count - 1] == '0')
             --Count;
         Zero = false;
         return true;
     }
 
-    // Reads "d.ddde+XX"; false when it has more than 15 digits.
-    bool Read(const char* p, const char* end) {
+    // Reads "d.ddde+XX".
+    void Read(const char* p, const char* end) {
         Count = 0;
         for (; p < end && *p != 'e'; ++p) {
             if (*p == '.')
                 continue;
-            if (Count == 15)
-                return false;
             D[Count++] = *p;
         }
         ++p; // 'e'
@@ -222,7 +208,6 @@ struct DecimalDigits {
         for (; p < end; ++p)
             exp = exp * 10 + (*p - '0');
         PointPos = (negative ? -exp : exp) + 1;
-        return true;
     }
 
     // Rounds half away from zero, keeping `keep` digits (from the first).

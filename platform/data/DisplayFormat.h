@@ -16,9 +16,10 @@
 //   anything else is literal text (so "0.00%" appends a percent sign
 //   without scaling the value, as the class library does).
 // The value is rounded half away from zero to the last decimal the mask
-// allows, working on its 15 significant decimal digits (so 2.675 shows as
-// 2.68 with "0.00"). A value that rounds to zero is formatted without a
-// minus sign, with the zero section when there is one. With a negative
+// allows, working on its shortest exact decimal form: the shortest text that
+// reads back as the same double (std::to_chars), so 2.675 shows as 2.68 with
+// "0.00" and 123456789.12345678 keeps all its digits with eight decimals. A value that rounds to
+// zero is formatted without a minus sign, with the zero section when there is one. With a negative
 // section the value is formatted without its sign; otherwise a "-" goes in
 // front. An empty mask gives the general format (FloatToStr) with the
 // locale's decimal separator.

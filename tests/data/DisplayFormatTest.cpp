@@ -41,7 +41,24 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"0.00", 2.675, "2.68"}, MaskCase{"0.00", -2.675, "-2.68"},
         MaskCase{"0.00", 1.005, "1.01"}, MaskCase{"0", 2.5, "3"}, MaskCase{"0", -2.5, "-3"},
         MaskCase{"#,##0", 999.5, "1,000"}, MaskCase{"0.00", 0.005, "0.01"},
-        MaskCase{"0.00", 0.004, "0.00"},
+        MaskCase{"0.00", 0.004, "0.00"}, MaskCase{"0.0", 1.45, "1.5"},
+        MaskCase{"0.00", 0.125, "0.13"},
+        // Rounded from the shortest text that reads back as the same double,
+        // never from fewer digits.
+        MaskCase{",##0.00##", 999999999999.9999, "999,999,999,999.9999"},
+        MaskCase{",##0.00######", 123456789.12345678, "123,456,789.12345678"},
+        MaskCase{",##0.00######", 382123534.8693304, "382,123,534.8693304"},
+        MaskCase{",##0.00######", 149894974.81, "149,894,974.81"},
+        MaskCase{",##0.00########", 1.0646, "1.0646"},
+        MaskCase{",##0.00########", 0.1 + 0.2, "0.30"},
+        MaskCase{"0.00000000000000000", 0.1 + 0.2, "0.30000000000000004"},
+        MaskCase{"0.00000000000000000", 0.1, "0.10000000000000000"},
+        MaskCase{"0.00", 9007199254740993.0, "9007199254740992.00"},
+        MaskCase{"#,##0", 12345678901234567890.0, "12,345,678,901,234,567,000"},
+        MaskCase{",##0.00##", -99999.99995, "-100,000.00"},
+        MaskCase{",##0.00", 999999999999.995, "1,000,000,000,000.00"},
+        MaskCase{",##0.00######", 1e-7, "0.0000001"}, MaskCase{"0.00", 5e-324, "0.00"},
+        MaskCase{"0.00E+00", 123456789.12345678, "1.23E+08"},
         // A value that rounds to zero has no sign.
         MaskCase{"0.00", -0.001, "0.00"},
         // Optional digits, padding, literals, sections.
@@ -94,16 +111,17 @@ TEST(DisplayMaskLocale, EmptyMaskGivesTheGeneralText) {
 
 namespace {
 
-// Reference: the 15 significant digits of |v| (std::to_chars), rounded half
+// Reference: the shortest decimal form of |v| (std::to_chars), rounded half
 // away from zero at `maxDec` places on the decimal digits, trailing zeros cut
 // down to `minDec`, "," every three integer digits.
 std::string Reference(double v, int minDec, int maxDec) {
     char buf[64];
     const auto r =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
+        std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
     std::string text(buf, r.ptr);
     const std::size_t e = text.find('e');
-    std::string digits = text.substr(0, 1) + text.substr(2, e - 2);
+    // "d.ddde±x", or "de±x" for a single digit.
+    std::string digits = text.substr(0, 1) + (e > 1 ? text.substr(2, e - 2) : std::string());
     const int exp = std::stoi(text.substr(e + 1));
     // Fixed notation with plenty of places: integer part . fraction.
     std::string intPart, frac;
