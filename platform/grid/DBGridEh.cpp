@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "DBGridEhColumnScroll.h"
 #include "DBGridEhViews.h"
 #include "vcl/ActnList.h"
 #include "vcl/Application.h"
@@ -411,10 +412,19 @@ TDBGridEh::TDBGridEh(TComponent* AOwner) : QTableView(nullptr), TControl(AOwner,
     FTitleFont = TFont(QWidget::font(), clWindowText);
     FFooterFont = FTitleFont;
     SetColor(clWindow);
+    FColumnScroll = new TDBGridEhColumnScroll(horizontalScrollBar(), this);
 
     FModel = new TDBGridEhModel(this);
     FTitleHeader = new TDBGridEhTitleHeader(this, this);
     setHorizontalHeader(FTitleHeader);
+    // Qt would set the header's offset from the scroll bar, which counts
+    // whole columns here.
+    disconnect(FTitleHeader, SIGNAL(sectionCountChanged(int, int)), this,
+               SLOT(columnCountChanged(int, int)));
+    connect(FTitleHeader, &QHeaderView::sectionCountChanged, this, [this] {
+        updateGeometries();
+        viewport()->update();
+    });
     FIndicator = new TDBGridEhIndicator(this);
     setVerticalHeader(FIndicator);
     setModel(FModel);
@@ -426,7 +436,7 @@ TDBGridEh::TDBGridEh(TComponent* AOwner) : QTableView(nullptr), TControl(AOwner,
     setShowGrid(false);
     setWordWrap(false);
     setCornerButtonEnabled(false);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setAutoScroll(false);
     setFocusPolicy(Qt::StrongFocus);
@@ -801,9 +811,10 @@ int TDBGridEh::FrozenWidth() const {
 }
 
 void TDBGridEh::UpdateFrozenView() {
-    if (FDestroying || !FFrozen)
+    if (FDestroying || !FFrozen || !FColumnScroll)
         return;
-    const int width = std::min(FrozenWidth(), viewport()->width());
+    LayoutColumnScroll();
+    const int width = FColumnScroll->FrozenHeld() ? FrozenWidth() : 0;
     if (width <= 0) {
         FFrozen->hide();
         return;
@@ -819,8 +830,56 @@ void TDBGridEh::UpdateFrozenView() {
 }
 
 void TDBGridEh::updateGeometries() {
+    // Qt's range counts every column; LayoutColumnScroll sets it again.
+    const bool hold = FHoldColumnOffset;
+    FHoldColumnOffset = true;
     QTableView::updateGeometries();
+    FHoldColumnOffset = hold;
     UpdateFrozenView();
+}
+
+void TDBGridEh::LayoutColumnScroll() {
+    if (FDestroying || !FColumnScroll)
+        return;
+    QScrollBar* bar = horizontalScrollBar();
+    FColumnScroll->Layout(horizontalHeader(), FFrozenCols, viewport()->width());
+    const bool hold = FHoldColumnOffset;
+    FHoldColumnOffset = true;
+    bar->setRange(0, FColumnScroll->Maximum());
+    bar->setPageStep(FColumnScroll->PageStep());
+    bar->setSingleStep(1);
+    bar->setValue(FColumnScroll->PositionOf(FColumnScroll->ShownColumn(), bar->value()));
+    FHoldColumnOffset = hold;
+    ApplyColumnOffset();
+}
+
+void TDBGridEh::ApplyColumnOffset() {
+    if (FDestroying || !FColumnScroll)
+        return;
+    const int position = horizontalScrollBar()->value();
+    FColumnScroll->Show(position);
+    const int offset = FColumnScroll->Offset(position);
+    if (horizontalHeader()->offset() != offset) {
+        horizontalHeader()->setOffset(offset);
+        viewport()->update();
+    }
+}
+
+void TDBGridEh::scrollContentsBy(int dx, int dy) {
+    if (dy != 0)
+        QTableView::scrollContentsBy(0, dy);
+    if (dx != 0 && !FHoldColumnOffset)
+        ApplyColumnOffset();
+}
+
+void TDBGridEh::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    Refresh();
+}
+
+void TDBGridEh::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    Refresh();
 }
 
 void TDBGridEh::resizeEvent(QResizeEvent* event) {
@@ -834,21 +893,17 @@ void TDBGridEh::resizeEvent(QResizeEvent* event) {
 void TDBGridEh::scrollTo(const QModelIndex& index, ScrollHint hint) {
     if (!index.isValid())
         return;
-    const bool frozen = FFrozen && FFrozen->isVisible();
-    if (frozen && index.column() < FFrozenCols) {
-        // Frozen cells are always in view sideways: scroll only vertically.
-        const int x = horizontalScrollBar()->value();
-        QTableView::scrollTo(index, hint);
-        horizontalScrollBar()->setValue(x);
-        return;
-    }
+    // Qt scrolls vertically; sideways the column comes into view whole, and
+    // frozen cells are always in view.
+    QScrollBar* bar = horizontalScrollBar();
+    LayoutColumnScroll();
+    const int position = bar->value();
+    const bool hold = FHoldColumnOffset;
+    FHoldColumnOffset = true;
     QTableView::scrollTo(index, hint);
-    if (frozen) {
-        const int x = columnViewportPosition(index.column());
-        const int covered = FrozenWidth();
-        if (x < covered)
-            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + x - covered);
-    }
+    bar->setValue(position);
+    FHoldColumnOffset = hold;
+    bar->setValue(FColumnScroll->Reveal(index.column(), position));
 }
 
 // ------------------------------------------------------------ coordinates
@@ -1054,6 +1109,8 @@ void TDBGridEh::PaintCell(QPainter* painter, const QRect& viewRect, const QWidge
             FCanvas.Font = params.Font;
             OnDrawColumnCell(this, rect, col, column, state);
         }
+        if ((FOptionsEh & dghHighlightFocus) && (state & gdFocused))
+            DrawFocusCell(painter, rect, params.Font);
     } catch (...) {
         // One report per data state; the rest of this paint is skipped.
         FPaintFailed = true;
@@ -1086,6 +1143,19 @@ void TDBGridEh::DrawCellContents(const TRect& rect, TColumnEh* column,
     unsigned format = DrawTextAlignment(params.Alignment) | DT_NOPREFIX;
     format |= column->WordWrap() ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER);
     DrawTextA(FCanvas.Handle(), params.Text, textRect, format);
+}
+
+void TDBGridEh::DrawFocusCell(QPainter* painter, const TRect& rect, const TFont& font) {
+    // A dotted frame just inside the cell, over whatever the cell shows.
+    if (rect.Width() < 2 || rect.Height() < 2)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(ColorToQColor(font.Color), 0, Qt::DotLine);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRect(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1));
+    painter->restore();
 }
 
 void TDBGridEh::DefaultDrawColumnCell(const TRect& Rect, int DataCol, TColumnEh* Column,
@@ -1205,5 +1275,11 @@ void TDBGridEh::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    const QModelIndex before = currentIndex();
     QTableView::keyPressEvent(event);
+    // A new current column comes into view (a new row already has, with the
+    // data set's move).
+    const QModelIndex after = currentIndex();
+    if (after.isValid() && after.column() != before.column() && !FDestroying)
+        scrollTo(after);
 }

@@ -31,6 +31,10 @@
 //   sideways. They are shown by a second table view laid over the left edge
 //   of the main view, sharing its model, selection model and cell painter,
 //   and scrolled vertically with it (Qt's frozen-column technique).
+// - Sideways the grid scrolls by whole columns (DBGridEhColumnScroll.h): the
+//   first scrolled column always starts at the frozen boundary, with the
+//   scroll bar, the wheel and every key that moves the current cell; frozen
+//   columns that leave no room for the others scroll with them.
 // - Titles acting as buttons (per column, default from ColumnDefValues):
 //   pressed look while the mouse is down, OnTitleBtnClick on release over the
 //   same title; OnTitleClick for every click on a title. Sort markers are
@@ -44,12 +48,14 @@
 //   way). Rectangles are in the grid's client coordinates (CellRect).
 // - Selected cells (gdSelected) are the current cell, or the whole current
 //   row with dghRowHighlight; gdFocused marks the current cell while the grid
-//   has the focus.
+//   has the focus. With dghHighlightFocus a dotted focus rectangle in the
+//   cell's font colour is drawn over that cell after every handler has
+//   painted it, so the current cell shows whatever colours the row has.
 // - Keys: OnKeyDown first sees every key with the class library's virtual
 //   key code and shift state; a handler that sets Key to 0 consumes it. The
 //   grid itself moves with the arrows, PageUp/PageDown, Home/End (Ctrl: first
-//   and last row) and Tab (with dgTabs); it copies nothing by itself (Ctrl+C
-//   is the handler's).
+//   and last row) and Tab (with dgTabs), bringing the new current cell into
+//   view; it copies nothing by itself (Ctrl+C is the handler's).
 // - Mouse: a press moves the current cell first (any button), then raises
 //   OnMouseDown with the point in client coordinates; a double click raises
 //   OnDblClick and then OnMouseDown with ssDouble. LastMousePos answers the
@@ -78,6 +84,7 @@ class TDBGridEhDelegate;
 class TDBGridEhTitleHeader;
 class TDBGridEhIndicator;
 class TDBGridEhFrozenView;
+class TDBGridEhColumnScroll;
 
 // The class library's input event types (its Controls and Classes units).
 using TShiftState = unsigned;
@@ -463,6 +470,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     friend class TColumnEh;
@@ -496,11 +506,16 @@ private:
     void UpdateFrozenView();
     int FrozenWidth() const;
     int DisplayWidth(int column) const;
+    // Sideways scrolling by whole columns: the scroll bar's range for the
+    // present columns and width, and the header offset of its position.
+    void LayoutColumnScroll();
+    void ApplyColumnOffset();
 
     // Painting.
     void PaintCell(QPainter* painter, const QRect& viewRect, const QWidget* view,
                    const QModelIndex& index);
     void DrawCellContents(const TRect& rect, TColumnEh* column, const TColCellParamsEh& params);
+    void DrawFocusCell(QPainter* painter, const TRect& rect, const TFont& font);
     TGridDrawState CellState(int row, int column) const;
     QPoint ViewOrigin(const QWidget* view) const;
 
@@ -523,6 +538,7 @@ private:
     TDBGridEhTitleHeader* FTitleHeader = nullptr;
     TDBGridEhIndicator* FIndicator = nullptr;
     TDBGridEhFrozenView* FFrozen = nullptr;
+    TDBGridEhColumnScroll* FColumnScroll = nullptr;
     TCanvas FCanvas;
 
     bool FReadOnly = false;
@@ -544,6 +560,7 @@ private:
     int FCurrentRow = -1;
     bool FSyncing = false;
     bool FApplyingLayout = false;
+    bool FHoldColumnOffset = false;
     bool FDestroying = false;
     bool FPaintFailed = false;
     bool FPaintErrorReported = false;

@@ -761,8 +761,9 @@ TEST(SelectionDpi, TheCheckBoxScalesWithTheScreen) {
     ASSERT_GE(cell.Height(), 26);
     const TRect box(cell.Left + cell.Width() / 2 - 13, cell.Top + cell.Height() / 2 - 13,
                     cell.Left + cell.Width() / 2 + 13, cell.Top + cell.Height() / 2 + 13);
+    // The background inside the current cell's focus rectangle.
     const QImage want =
-        ReferenceBox(shot.size(), box, ColorAt(shot, cell.Left, cell.Top), true, cbChecked);
+        ReferenceBox(shot.size(), box, ColorAt(shot, cell.Left + 1, cell.Top + 1), true, cbChecked);
     EXPECT_EQ(Part(shot, box), Part(want, box));
 }
 
