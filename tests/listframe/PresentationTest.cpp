@@ -431,6 +431,48 @@ TEST(Presentation, SelectedRowsAreBlueWhereverTheCurrentRowIs) {
     }
 }
 
+// Black pixels along the top edge of a rendered cell.
+int TopEdgeInk(const QImage& image, const TRect& r) {
+    int n = 0;
+    for (int x = r.Left; x < r.Right; ++x)
+        if (image.pixelColor(x, r.Top) == QColor(Qt::black))
+            ++n;
+    return n;
+}
+
+TEST(Presentation, TheCurrentCellIsFramedOverTheRowColours) {
+    Shown s;
+    s.Grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.Grid->hasFocus(); }, 5000));
+    for (bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multiple selection" : "single selection");
+        s.Frame->SetMultiSelect(multi);
+        if (multi) {
+            s.Frame->SelectList()->Clear();
+            ASSERT_TRUE(GoTo(s.DataSet(), QStringLiteral("VC_BZ"), QStringLiteral("Row2")));
+            s.Frame->SelectList()->Add(s.Frame->CurrentKey());
+        }
+        ASSERT_TRUE(GoTo(s.DataSet(), QStringLiteral("VC_BZ"), QStringLiteral("Row3")));
+        const int bzCol = s.Column("vc_bz")->Index() + 1;
+        s.Grid->SetSelectedIndex(bzCol - 1);
+        const QImage image = s.Grid->grab().toImage();
+        const auto cell = [&](int col, int recNo) {
+            return s.Grid->CellRect(col, recNo - s.Grid->TopDataRecNo() + 1);
+        };
+        // The current cell: dotted, with the row's own colour inside.
+        const TColor row3 = multi ? clWhite : kBlue;
+        EXPECT_GT(TopEdgeInk(image, cell(bzCol, 3)), cell(bzCol, 3).Width() / 4);
+        EXPECT_LT(TopEdgeInk(image, cell(bzCol, 3)), cell(bzCol, 3).Width() - 2);
+        EXPECT_EQ(CellBackground(image, s.Grid, bzCol, 3), ColorToQColor(row3));
+        // No other cell has a frame: not the current row's others, not the
+        // selected or the even rows.
+        EXPECT_EQ(TopEdgeInk(image, cell(bzCol - 1, 3)), 0);
+        EXPECT_EQ(TopEdgeInk(image, cell(bzCol, 2)), 0);
+        EXPECT_EQ(TopEdgeInk(image, cell(bzCol, 4)), 0);
+        EXPECT_EQ(CellBackground(image, s.Grid, bzCol, 2), ColorToQColor(multi ? kBlue : kGreen));
+    }
+}
+
 TEST(Presentation, ChangedRowsAreRedWhileVerificationIsOn) {
     Shown s(true);
     // Status per record: 0, 1, 2, 3, empty, 2, 0, 1.
