@@ -135,6 +135,8 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
                 PrintLine(stderr, QStringLiteral("lwhost: ") + error);
             return 1;
         }
+        // The workbook written, for the caller.
+        PrintLine(stdout, QDir::toNativeSeparators(options.ExportFile));
         return 0;
     }
 

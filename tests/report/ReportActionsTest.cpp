@@ -2,6 +2,7 @@
 // the run-time library's routines missing, its answers, and what it receives.
 #include <QFileInfo>
 #include <QTest>
+#include <QToolTip>
 #include <functional>
 #include <memory>
 
@@ -243,6 +244,52 @@ TEST_F(ReportActionTest, ALibraryFailureShowsItsOwnTextWithTheWarningIcon) {
             EXPECT_EQ(watcher.Dialogs()[0].title, kind.messageCaption);
             EXPECT_EQ(watcher.Dialogs()[0].icon, QMessageBox::Warning);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportActionTest, AWrittenWorkbookIsNoticedAtTheButtonWithoutAClick) {
+    QWidget window;
+    window.resize(400, 200);
+    auto* bar = new TToolBar(Owner);
+    bar->SetParent(&window);
+    auto* excel = new TRepExportExcel(Owner);
+    excel->SetCaption(QStringLiteral("导出"));
+    auto* button = new TToolButton(Owner);
+    button->SetParent(bar);
+    button->SetAction(excel);
+    auto* view = new QWidget(&window);
+    view->setGeometry(0, 60, 400, 140);
+    excel->SetReportView(view);
+    const QString file = Path(QStringLiteral("台账.xls"));
+    excel->SetDefaultFile(file);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    struct Case {
+        bool Result;
+        bool Noticed;
+    } cases[] = {{false, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Result);
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+        State().Reset();
+        State().Result = c.Result;
+        ModalDialogWatcher watcher;
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(State().Calls.size(), 1u);
+        // A failure has its message box, a success only the notice.
+        EXPECT_EQ(watcher.Count(), c.Result ? 0 : 1);
+        if (!c.Noticed) {
+            EXPECT_FALSE(QToolTip::isVisible());
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("已导出到 ") + QDir::toNativeSeparators(file));
     }
 }
 
