@@ -27,6 +27,8 @@
 #include "LedgerDatabase.h"
 #include "ModuleExport.h"
 #include "ModuleLibrary.h"
+#include "QtTranslations.h"
+#include "StartupFailure.h"
 #include "WindowFilters.h"
 #include "rtl/SysUtils.h"
 #include "vcl/Application.h"
@@ -194,7 +196,8 @@ int Run(const THostOptions& options, bool noDisplay) {
         database = OpenLedgerDatabase(options.Database, options.SeedRows);
         books = database->AccountSets();
     } catch (const std::exception& e) {
-        PrintLine(stderr, QStringLiteral("lwhost: ") + ExceptionText(e));
+        // With a person at a screen, in a box as well.
+        ReportStartupFailure(ExceptionText(e), !noDisplay && ShowsFailureBoxes(options.Headless()));
         return 1;
     }
     TLedgerBusinessService service(*database);
@@ -282,6 +285,7 @@ int main(int argc, char** argv) {
 
     QCoreApplication::setApplicationName(QStringLiteral("lwhost"));
     TQtApplication app(argc, argv);
+    InstallQtTranslations(app);
     if (options.InitDatabase)
         return InitDatabase(options);
     return Run(options, noDisplay);
