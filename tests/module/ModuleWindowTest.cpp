@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMetaProperty>
 #include <QPointer>
+#include <QScreen>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -222,16 +223,25 @@ TEST_F(ModuleWindowTest, LayoutScalesWithPixelsPerInch) {
             return size * c.Ppi / 96;
         };
         TForm* window = NewWindow();
-        window->Show();
-        TControl::AlignControls(window);
+        // The designed size; showing the window fits it into the screen
+        // (the test platform's screen may be smaller).
         EXPECT_EQ(window->width(), s(870));
         EXPECT_EQ(window->height(), s(500));
+        window->Show();
+        TControl::AlignControls(window);
+        const QRect area = window->screen()->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(area.contains(frame));
+        if (s(870) + frame.width() - window->width() <= area.width())
+            EXPECT_EQ(window->width(), s(870));
+        else
+            EXPECT_EQ(frame.width(), area.width());
         EXPECT_EQ(window->font().pixelSize(), s(12));
 
         auto* bar = Find<TToolBar>(window, "ToolBar1");
-        EXPECT_EQ(bar->geometry(), QRect(0, 0, s(870), s(37)));
+        EXPECT_EQ(bar->geometry(), QRect(0, 0, window->width(), s(37)));
         auto* filter = Find<TPanel>(window, "Panel2");
-        EXPECT_EQ(filter->geometry(), QRect(0, s(37), s(870), s(37)));
+        EXPECT_EQ(filter->geometry(), QRect(0, s(37), window->width(), s(37)));
         EXPECT_EQ(filter->BevelOuter(), bvNone);
 
         auto* books = Find<TlwComboBook>(window, "cb_ztbh");
