@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QToolTip>
 #include <memory>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "lwlib/lwMsgBox.h"
 #include "rtl/FileUtils.h"
 #include "vcl/Dialogs.h"
+#include "vcl/Notice.h"
 #include "vcl/ToolBar.h"
 
 namespace {
@@ -27,9 +27,9 @@ struct TFreeComponent {
 // How long the notice of a written workbook stays, in milliseconds.
 constexpr int ExportNoticeTime = 5000;
 
-// The notice of a written workbook: a tool tip that needs no click, at the
-// visible tool button bound to `action` on the view's window, else at the
-// view itself. Nothing without a shown view.
+// The notice of a written workbook, which needs no click: at the visible
+// tool button bound to `action` on the view's window, else at the view
+// itself. Nothing without a shown view.
 void ShowExportNotice(TAction* action, QWidget* view, const QString& fileName) {
     if (!view || !view->isVisible())
         return;
@@ -39,10 +39,10 @@ void ShowExportNotice(TAction* action, QWidget* view, const QString& fileName) {
             anchor = button;
             break;
         }
-    const QString text = QStringLiteral("已导出到 %1")
-                             .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()));
-    const QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
-    QToolTip::showText(at, text, anchor, QRect(), ExportNoticeTime);
+    ShowNotice(anchor,
+               QStringLiteral("已导出到 %1")
+                   .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())),
+               ExportNoticeTime);
 }
 
 } // namespace

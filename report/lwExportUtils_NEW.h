@@ -92,8 +92,8 @@ public:
     // Then "ReportToExcel" of lwReport.dll writes it; missing: error message
     // under "导出Excel"; false: the library's text under "导出Excel", warning
     // icon. A workbook written shows, for a few seconds and without a
-    // click, a tool tip "已导出到 <path>" at the visible tool button bound to
-    // the action (else at the shown report view).
+    // click, the notice "已导出到 <path>" (vcl/Notice.h) at the visible tool
+    // button bound to the action (else at the shown report view).
     void ExecuteReport() override;
 
     // Asks for the target workbook in the save dialog (owned by the action

@@ -125,9 +125,6 @@ void TForm::SetVisible(bool visible) {
     TControl::SetVisible(visible);
     if (visible && isWindow()) {
         if (!isVisible()) {
-            // The platform window first, so that a frame already known
-            // counts.
-            create();
             FitWindowToScreen(this);
             FFitPending = true;
         }

@@ -7,6 +7,13 @@
 #include <QWindow>
 #include <algorithm>
 
+namespace {
+
+// The widest side of a window frame taken for real, in pixels.
+constexpr int MaxFrameSide = 100;
+
+} // namespace
+
 QRect FitRectToArea(const QRect& outer, const QRect& area) {
     if (area.isEmpty())
         return outer;
@@ -23,8 +30,16 @@ void FitWindowToScreen(QWidget* window) {
          (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
         return;
     const QRect client = window->geometry();
+    // The frame counts once the window is shown (before that some window
+    // systems answer nonsense); a frame of implausible width is ignored.
     const QWindow* handle = window->windowHandle();
-    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    QMargins frame = handle && window->isVisible() ? handle->frameMargins() : QMargins();
+    const auto plausible = [](int side) {
+        return side >= 0 && side <= MaxFrameSide;
+    };
+    if (!plausible(frame.left()) || !plausible(frame.top()) || !plausible(frame.right()) ||
+        !plausible(frame.bottom()))
+        frame = QMargins();
     const QRect outer = client.marginsAdded(frame);
     QScreen* screen = QGuiApplication::screenAt(outer.center());
     if (!screen)

@@ -16,7 +16,8 @@ class QWidget;
 QRect FitRectToArea(const QRect& outer, const QRect& area);
 
 // Fits the top-level `window` into the available area of the screen that
-// holds the centre of the window (else the window's own screen): its frame,
-// where the window system has reported it, is counted in. A maximized, full
+// holds the centre of the window (else the window's own screen): its frame
+// is counted in once the window is shown and the window system has reported
+// it. A maximized, full
 // screen or minimized window, and a child widget, are left alone.
 void FitWindowToScreen(QWidget* window);

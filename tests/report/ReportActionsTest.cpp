@@ -1,8 +1,8 @@
 // The print and export actions: their settings by name, the unbound message,
 // the run-time library's routines missing, its answers, and what it receives.
 #include <QFileInfo>
+#include <QLabel>
 #include <QTest>
-#include <QToolTip>
 #include <functional>
 #include <memory>
 
@@ -10,6 +10,7 @@
 #include "ReportTestSupport.h"
 #include "rtl/FileUtils.h"
 #include "rtl/Variants.h"
+#include "vcl/Notice.h"
 #include "vcl/ToolBar.h"
 
 namespace {
@@ -275,8 +276,6 @@ TEST_F(ReportActionTest, AWrittenWorkbookIsNoticedAtTheButtonWithoutAClick) {
     } cases[] = {{false, false}, {true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Result);
-        QToolTip::hideText();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
         State().Reset();
         State().Result = c.Result;
         ModalDialogWatcher watcher;
@@ -284,12 +283,17 @@ TEST_F(ReportActionTest, AWrittenWorkbookIsNoticedAtTheButtonWithoutAClick) {
         ASSERT_EQ(State().Calls.size(), 1u);
         // A failure has its message box, a success only the notice.
         EXPECT_EQ(watcher.Count(), c.Result ? 0 : 1);
+        auto* notice = button->findChild<QLabel*>(QString::fromLatin1(NoticeName));
         if (!c.Noticed) {
-            EXPECT_FALSE(QToolTip::isVisible());
+            EXPECT_EQ(notice, nullptr);
             continue;
         }
-        ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
-        EXPECT_EQ(QToolTip::text(), QStringLiteral("已导出到 ") + QDir::toNativeSeparators(file));
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->text(), QStringLiteral("已导出到 ") + QDir::toNativeSeparators(file));
+        // It needs no click and keeps the focus where it was.
+        EXPECT_FALSE(notice->hasFocus());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
 

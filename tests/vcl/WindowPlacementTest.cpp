@@ -50,8 +50,9 @@ protected:
         FForm->SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
         FForm->Show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(FForm));
-        // The second fit, once the frame is known, has run.
-        QCoreApplication::sendPostedEvents();
+        // The second fit, once the frame is known, runs after the show.
+        const QRect area = Area();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(FForm->frameGeometry()); }, 5000));
         return FForm->frameGeometry();
     }
 
@@ -100,8 +101,7 @@ TEST_F(ShownFormTest, AFormLargerThanTheScreenIsShrunkToIt) {
     FForm->SetBounds(area.right() - 10, 204, 300, 200);
     FForm->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm));
-    QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(area.contains(FForm->frameGeometry()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(FForm->frameGeometry()); }, 5000));
     EXPECT_EQ(FForm->size(), QSize(300, 200));
 }
 
