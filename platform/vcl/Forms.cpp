@@ -133,15 +133,14 @@ void TForm::SetVisible(bool visible) {
 }
 
 bool TForm::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
+    // Looked at before the event is handled: handling it may free the form.
     if (FFitPending && isWindow()) {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowActivate:
         case QEvent::Paint: {
-            const QWindow* handle = windowHandle();
-            if (handle && !handle->frameMargins().isNull()) {
+            if (!WindowFrame(this).isNull()) {
                 // The frame is known now: fit once more, outside this event.
                 FFitPending = false;
                 QMetaObject::invokeMethod(
@@ -153,7 +152,7 @@ bool TForm::event(QEvent* event) {
             break;
         }
     }
-    return handled;
+    return QWidget::event(event);
 }
 
 HWND TForm::Handle() const {

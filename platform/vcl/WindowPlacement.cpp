@@ -24,22 +24,29 @@ QRect FitRectToArea(const QRect& outer, const QRect& area) {
     return QRect(left, top, width, height);
 }
 
+QMargins WindowFrame(const QWidget* window) {
+    // Only a shown window's frame: before that some window systems answer
+    // nonsense.
+    const QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle || !window->isVisible())
+        return {};
+    const QMargins frame = handle->frameMargins();
+    const auto plausible = [](int side) {
+        return side >= 0 && side <= MaxFrameSide;
+    };
+    if (!plausible(frame.left()) || !plausible(frame.top()) || !plausible(frame.right()) ||
+        !plausible(frame.bottom()))
+        return {};
+    return frame;
+}
+
 void FitWindowToScreen(QWidget* window) {
     if (!window || !window->isWindow() ||
         (window->windowState() &
          (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
         return;
     const QRect client = window->geometry();
-    // The frame counts once the window is shown (before that some window
-    // systems answer nonsense); a frame of implausible width is ignored.
-    const QWindow* handle = window->windowHandle();
-    QMargins frame = handle && window->isVisible() ? handle->frameMargins() : QMargins();
-    const auto plausible = [](int side) {
-        return side >= 0 && side <= MaxFrameSide;
-    };
-    if (!plausible(frame.left()) || !plausible(frame.top()) || !plausible(frame.right()) ||
-        !plausible(frame.bottom()))
-        frame = QMargins();
+    const QMargins frame = WindowFrame(window);
     const QRect outer = client.marginsAdded(frame);
     QScreen* screen = QGuiApplication::screenAt(outer.center());
     if (!screen)

@@ -6,6 +6,7 @@
 // shrunk to it. TForm does this every time it shows a top-level window, and
 // once more when the window system reports the frame around it.
 
+#include <QMargins>
 #include <QRect>
 
 class QWidget;
@@ -14,6 +15,10 @@ class QWidget;
 // within `area`, and shrunk to `area` where larger. An empty area changes
 // nothing.
 QRect FitRectToArea(const QRect& outer, const QRect& area);
+
+// The frame the window system has put around the shown `window`; empty
+// while the window is hidden, the frame is unknown or implausibly wide.
+QMargins WindowFrame(const QWidget* window);
 
 // Fits the top-level `window` into the available area of the screen that
 // holds the centre of the window (else the window's own screen): its frame

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "ModuleHost.h"
 #include "lwfalib/lwComboBook.h"
@@ -228,10 +229,11 @@ TEST_F(ModuleWindowTest, LayoutScalesWithPixelsPerInch) {
         EXPECT_EQ(window->width(), s(870));
         EXPECT_EQ(window->height(), s(500));
         window->Show();
-        TControl::AlignControls(window);
+        // Fitted once more when the frame around it is known.
         const QRect area = window->screen()->availableGeometry();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window->frameGeometry()); }, 5000));
+        TControl::AlignControls(window);
         const QRect frame = window->frameGeometry();
-        EXPECT_TRUE(area.contains(frame));
         if (s(870) + frame.width() - window->width() <= area.width())
             EXPECT_EQ(window->width(), s(870));
         else
