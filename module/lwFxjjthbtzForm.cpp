@@ -417,24 +417,24 @@ void TlwFxjjthbtzForm::tvYwlbChange(TObject*, TTreeNode* Node) {
     // The query may handle messages that replace the tree's nodes.
     const QString caption = node->Text();
     auto bind = [this, &caption, &shown] {
-        TBaseListFrame* frame = shown.data();
-        if (!frame || (ComponentState() & csDestroying))
+        TBaseListFrame* target = shown.data();
+        if (!target || (ComponentState() & csDestroying))
             return;
-        frame->SetZOrder(true);
+        target->SetZOrder(true);
 
-        BtnOpen->SetAction(frame->acOpen);
-        btnAdd->SetAction(frame->acAdd);
-        btnEdit->SetAction(frame->acEdit);
-        btnDel->SetAction(frame->acDel);
-        btnRefresh->SetAction(frame->acRefresh);
-        btnClose->SetAction(frame->acClose);
+        BtnOpen->SetAction(target->acOpen);
+        btnAdd->SetAction(target->acAdd);
+        btnEdit->SetAction(target->acEdit);
+        btnDel->SetAction(target->acDel);
+        btnRefresh->SetAction(target->acRefresh);
+        btnClose->SetAction(target->acClose);
         for (TToolButton* hidden : {BtnOpen, ToolButton3, btnAdd, btnEdit, btnDel, ToolButton1})
             hidden->SetVisible(false);
 
         // The report actions print and export the shown frame under the
         // node's caption.
-        FPrintAction->SetReportView(frame);
-        FExportAction->SetReportView(frame);
+        FPrintAction->SetReportView(target);
+        FExportAction->SetReportView(target);
         FPrintAction->SetReportTitle(caption);
         FExportAction->SetReportTitle(caption);
         FExportAction->SetDefaultFile(FExportAction->ReportTitle());
