@@ -27,6 +27,8 @@
 #include "LedgerDatabase.h"
 #include "ModuleExport.h"
 #include "ModuleLibrary.h"
+#include "QtTranslations.h"
+#include "StartupFailure.h"
 #include "WindowFilters.h"
 #include "rtl/SysUtils.h"
 #include "vcl/Application.h"
@@ -135,6 +137,8 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
                 PrintLine(stderr, QStringLiteral("lwhost: ") + error);
             return 1;
         }
+        // The workbook written, for the caller.
+        PrintLine(stdout, QDir::toNativeSeparators(options.ExportFile));
         return 0;
     }
 
@@ -192,7 +196,8 @@ int Run(const THostOptions& options, bool noDisplay) {
         database = OpenLedgerDatabase(options.Database, options.SeedRows);
         books = database->AccountSets();
     } catch (const std::exception& e) {
-        PrintLine(stderr, QStringLiteral("lwhost: ") + ExceptionText(e));
+        // With a person at a screen, in a box as well.
+        ReportStartupFailure(ExceptionText(e), !noDisplay && ShowsFailureBoxes(options.Headless()));
         return 1;
     }
     TLedgerBusinessService service(*database);
@@ -280,6 +285,7 @@ int main(int argc, char** argv) {
 
     QCoreApplication::setApplicationName(QStringLiteral("lwhost"));
     TQtApplication app(argc, argv);
+    InstallQtTranslations(app);
     if (options.InitDatabase)
         return InitDatabase(options);
     return Run(options, noDisplay);

@@ -5,6 +5,8 @@
 #include "common/lwPubUtils.h"
 #include "data/ADODB.h"
 #include "data/DB.h"
+#include "data/Recordset.h"
+#include "data/RowStore.h"
 #include "grid/DBGridEh.h"
 #include "lwfalib/lwBusiness.h"
 #include "lwfalib/lwXmlToRecordSet.h"
@@ -45,6 +47,25 @@ const TFormatDecl AmountFormats[] = {
     {"en_jtbl", ",##0.00########"},    {"en_je", ",##0.00######"},
 };
 
+// The amounts of `data` get their display formats.
+void ApplyAmountFormats(TADODataSet* data) {
+    for (const TFormatDecl& decl : AmountFormats) {
+        TField* field = data->FieldByName(QString::fromLatin1(decl.Field));
+        if (auto* numeric = dynamic_cast<TNumericField*>(field))
+            numeric->SetDisplayFormat(QString::fromLatin1(decl.Mask));
+    }
+}
+
+// A recordset with the columns of `rows` and no rows.
+RecordsetPtr EmptyLike(const Recordset& rows) {
+    auto store = std::make_shared<RowStore>();
+    const RowStore& from = rows.Rows();
+    for (int column = 0; column < from.ColumnCount(); ++column)
+        store->AddColumn(from.Info(column));
+    store->CommitRows();
+    return Recordset::Create(std::move(store));
+}
+
 } // namespace
 
 TlwFxjjthbtzFrm::TlwFxjjthbtzFrm(TComponent* AOwner) : TBaseListFrame(AOwner) {
@@ -81,8 +102,17 @@ TlwFxjjthbtzFrm::TlwFxjjthbtzFrm(TComponent* AOwner) : TBaseListFrame(AOwner) {
 
 void TlwFxjjthbtzFrm::QueryLedger(TDataSet*& ADataSet) {
     QString param;
-    if (!FOnBuildParam || !FOnBuildParam(param))
+    if (!FOnBuildParam || !FOnBuildParam(param)) {
+        // No account set chosen: no query, and no rows of an account set
+        // that is no longer chosen stay on screen (or go to print and
+        // export). The open data set keeps its columns, so the titles stay.
+        if (ADODataSet1->Active() && ADODataSet1->Recordset()) {
+            ADODataSet1->SetRecordset(EmptyLike(*ADODataSet1->Recordset()));
+            ApplyAmountFormats(ADODataSet1);
+            ADataSet = ADODataSet1;
+        }
         return;
+    }
 
     Variant result;
     QString error;
@@ -93,11 +123,7 @@ void TlwFxjjthbtzFrm::QueryLedger(TDataSet*& ADataSet) {
         RecordsetPtr rows;
         XmlToRecordSet(result.AsString(), rows);
         ADODataSet1->SetRecordset(rows);
-        for (const TFormatDecl& decl : AmountFormats) {
-            TField* field = ADODataSet1->FieldByName(QString::fromLatin1(decl.Field));
-            if (auto* numeric = dynamic_cast<TNumericField*>(field))
-                numeric->SetDisplayFormat(QString::fromLatin1(decl.Mask));
-        }
+        ApplyAmountFormats(ADODataSet1);
     }
     ADataSet = ADODataSet1;
 }

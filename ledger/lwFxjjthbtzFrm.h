@@ -4,7 +4,8 @@
 // columns and its key fields "L_ZTBH,D_RQ,L_TZLB" (a row key is the array
 // account set, date, kind). Its rows come from the host's business method
 // "lwFxjjthbtz_query": the frame asks its owner for the parameter document
-// through the builder its factory received (no document: no query), turns
+// through the builder its factory received (no document: no query, and an
+// open ADODataSet1 is emptied, keeping its columns), turns
 // the XML answer into a recordset and shows it through ADODataSet1, a data
 // set of its own without connection or command.
 //
@@ -46,8 +47,10 @@ public:
 
     TADODataSet* ADODataSet1;
 
-    // OnRefresh: queries the ledger and hands ADODataSet1 back (ADataSet is
-    // left as it came when the builder answers false).
+    // OnRefresh: queries the ledger and hands ADODataSet1 back. When the
+    // builder answers false nothing is queried: an open ADODataSet1 is
+    // emptied (same columns, no rows) and handed back; before the first
+    // query ADataSet is left as it came.
     void QueryLedger(TDataSet*& ADataSet);
     bool DoAddNode(Variant& NodeID);
     bool DoEditNode(const Variant& NodeID);

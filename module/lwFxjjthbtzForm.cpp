@@ -409,25 +409,43 @@ void TlwFxjjthbtzForm::tvYwlbChange(TObject*, TTreeNode* Node) {
     TBaseListFrame* frame = node->FFrame;
     if (!frame)
         return;
-    frame->RefreshList();
-    frame->SetZOrder(true);
+    // The frame is brought to the front and bound to the tool bar and the
+    // report actions whatever the query does: a failed first query must not
+    // leave refresh, close, print and export unbound. The failure itself
+    // still passes on (and is reported once) afterwards.
+    const QPointer<TBaseListFrame> shown(frame);
+    // The query may handle messages that replace the tree's nodes.
+    const QString caption = node->Text();
+    auto bind = [this, &caption, &shown] {
+        TBaseListFrame* target = shown.data();
+        if (!target || (ComponentState() & csDestroying))
+            return;
+        target->SetZOrder(true);
 
-    BtnOpen->SetAction(frame->acOpen);
-    btnAdd->SetAction(frame->acAdd);
-    btnEdit->SetAction(frame->acEdit);
-    btnDel->SetAction(frame->acDel);
-    btnRefresh->SetAction(frame->acRefresh);
-    btnClose->SetAction(frame->acClose);
-    for (TToolButton* hidden : {BtnOpen, ToolButton3, btnAdd, btnEdit, btnDel, ToolButton1})
-        hidden->SetVisible(false);
+        BtnOpen->SetAction(target->acOpen);
+        btnAdd->SetAction(target->acAdd);
+        btnEdit->SetAction(target->acEdit);
+        btnDel->SetAction(target->acDel);
+        btnRefresh->SetAction(target->acRefresh);
+        btnClose->SetAction(target->acClose);
+        for (TToolButton* hidden : {BtnOpen, ToolButton3, btnAdd, btnEdit, btnDel, ToolButton1})
+            hidden->SetVisible(false);
 
-    // The report actions print and export the shown frame under the node's
-    // caption.
-    FPrintAction->SetReportView(frame);
-    FExportAction->SetReportView(frame);
-    FPrintAction->SetReportTitle(node->Text());
-    FExportAction->SetReportTitle(node->Text());
-    FExportAction->SetDefaultFile(FExportAction->ReportTitle());
+        // The report actions print and export the shown frame under the
+        // node's caption.
+        FPrintAction->SetReportView(target);
+        FExportAction->SetReportView(target);
+        FPrintAction->SetReportTitle(caption);
+        FExportAction->SetReportTitle(caption);
+        FExportAction->SetDefaultFile(FExportAction->ReportTitle());
+    };
+    try {
+        frame->RefreshList();
+    } catch (...) {
+        bind();
+        throw;
+    }
+    bind();
 }
 
 void TlwFxjjthbtzForm::tvYwlbCollapsing(TObject*, TTreeNode*, bool& AllowCollapse) {

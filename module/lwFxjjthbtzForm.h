@@ -24,7 +24,8 @@
 // window's permission handlers on it and turns its sorting on; every
 // selection then queries it, brings it to the front, binds the tool buttons
 // to its actions and points the print and export actions ("actReportPrint",
-// "actExportExcel", made in FormCreate) at it. A change of the account sets,
+// "actExportExcel", made in FormCreate) at it - the binding also when the
+// query fails, whose failure then passes on as before. A change of the account sets,
 // a date or the kind queries the selected frame again.
 //
 // The frame's services: BuildParam turns the filter bar into the parameter

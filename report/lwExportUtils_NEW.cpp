@@ -1,5 +1,7 @@
 #include "report/lwExportUtils_NEW.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <memory>
 #include <string>
@@ -9,6 +11,8 @@
 #include "lwlib/lwMsgBox.h"
 #include "rtl/FileUtils.h"
 #include "vcl/Dialogs.h"
+#include "vcl/Notice.h"
+#include "vcl/ToolBar.h"
 
 namespace {
 
@@ -19,6 +23,27 @@ const QString ExcelFilter =
 struct TFreeComponent {
     void operator()(TComponent* component) const { component->Free(); }
 };
+
+// How long the notice of a written workbook stays, in milliseconds.
+constexpr int ExportNoticeTime = 5000;
+
+// The notice of a written workbook, which needs no click: at the visible
+// tool button bound to `action` on the view's window, else at the view
+// itself. Nothing without a shown view.
+void ShowExportNotice(TAction* action, QWidget* view, const QString& fileName) {
+    if (!view || !view->isVisible())
+        return;
+    QWidget* anchor = view;
+    for (TToolButton* button : view->window()->findChildren<TToolButton*>())
+        if (button->Action() == action && button->isVisible()) {
+            anchor = button;
+            break;
+        }
+    ShowNotice(anchor,
+               QStringLiteral("已导出到 %1")
+                   .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())),
+               ExportNoticeTime);
+}
 
 } // namespace
 
@@ -77,8 +102,11 @@ void TRepExportExcel::ExecuteReport() {
     }
     const std::wstring wideName = fileName.toStdWString();
     QString errorText;
-    if (!proc(this, ReportView(), wideName.c_str(), &errorText))
+    if (!proc(this, ReportView(), wideName.c_str(), &errorText)) {
         lwMsgBox(errorText, QStringLiteral("导出Excel"), MB_ICONWARNING);
+        return;
+    }
+    ShowExportNotice(this, ReportView(), fileName);
 }
 
 bool TRepExportExcel::SelectFileName(QString& FileName) {

@@ -91,7 +91,9 @@ public:
     // SaveFileDlg is set or DefaultFile is empty (cancel: nothing happens).
     // Then "ReportToExcel" of lwReport.dll writes it; missing: error message
     // under "导出Excel"; false: the library's text under "导出Excel", warning
-    // icon.
+    // icon. A workbook written shows, for a few seconds and without a
+    // click, the notice "已导出到 <path>" (vcl/Notice.h) at the visible tool
+    // button bound to the action (else at the shown report view).
     void ExecuteReport() override;
 
     // Asks for the target workbook in the save dialog (owned by the action

@@ -1,6 +1,7 @@
 #include "lwComboBoxValue.h"
 
 #include <QLineEdit>
+#include <QWheelEvent>
 
 #include "vcl/Application.h"
 
@@ -8,6 +9,8 @@ TlwComboBoxValue::TlwComboBoxValue(TComponent* AOwner)
     : QComboBox(nullptr), TControl(AOwner, this) {
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
+    // A wheel over the box must not focus it (see wheelEvent).
+    setFocusPolicy(Qt::StrongFocus);
     SetStyle(csDropDown);
     connect(this, &QComboBox::activated, this, [this](int) { UserChanged(); });
 }
@@ -78,6 +81,14 @@ QString TlwComboBoxValue::Value() const {
 void TlwComboBoxValue::SetValue(const QString& value) {
     const qsizetype found = FValues.indexOf(value);
     SetItemIndex(found >= 0 && found < count() ? static_cast<int>(found) : -1);
+}
+
+void TlwComboBoxValue::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void TlwComboBoxValue::Change() {

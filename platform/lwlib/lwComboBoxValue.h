@@ -18,6 +18,9 @@
 //   list or with the keys (QComboBox::activated, also when the same item is
 //   chosen again) and typing in the edit field. Setting ItemIndex, Text,
 //   Value, Items or Values from code raises nothing.
+// - The mouse wheel chooses another item only while the box has the focus;
+//   over an unfocused box it changes nothing and goes on to the parent (a
+//   scrolling parent scrolls). The wheel never gives the box the focus.
 
 #include <QComboBox>
 #include <QStringList>
@@ -73,6 +76,7 @@ public:
 
 protected:
     virtual void Change();
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     int StyleValue() const { return FStyle; }

@@ -3,10 +3,30 @@
 // QDateEdit with the class library's control properties (TControl).
 //
 // The picker holds a date-time value (DateTime) and shows its day. The user
-// edits the day in the field (the keys change a part at a time, a typed date
-// counts when the field is left or Enter is pressed) or picks it from the
-// drop-down calendar; the time of day of the value stays as it was. A new
-// picker holds the current date and time.
+// edits the day in the field or picks it from the drop-down calendar; the
+// time of day of the value stays as it was. A new picker holds the current
+// date and time.
+//
+// Editing in the field, as in a desktop date picker:
+// - A click selects the part (year, month, day) under it; Tab moves to the
+//   next part, the arrow keys and the wheel step the current part.
+// - Digits replace the current part (with the whole field selected, the
+//   year). The part shows what was typed, zero-padded, and takes effect -
+//   one change, one OnChange - when it is complete (four year digits, two
+//   month or day digits, or a first digit no second one can follow), when
+//   the user leaves it (another part, another control, a click, a key other
+//   than a digit) or on Enter; never on every keystroke. A complete part
+//   moves on to the next one; a separator ("-", "/", ".", blank, 年, 月)
+//   moves on as well, except right after such a move. Backspace takes back
+//   the last typed digit, Escape the whole typed part.
+// - A year typed with one or two digits lies in 1950-2049; a day beyond the
+//   month's end becomes the month's last day (so does the day when a typed
+//   month or year is shorter). A part that gives no date (month 0 or 13, day
+//   0, a year before 100) is refused with a beep and the field shows the
+//   value as it was. Nothing else is changed.
+// - The wheel changes the date only while the picker has the focus; over an
+//   unfocused picker it changes nothing and goes on to the parent. The wheel
+//   never gives the picker the focus.
 //
 // Behaviour kept from the class library's date picker:
 // - DateFormat dfShort shows "yyyy-mm-dd", the platform's short date;
@@ -73,6 +93,14 @@ public:
 protected:
     virtual void Change();
 
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     int CalAlignmentValue() const { return FCalAlignment; }
     void SetCalAlignmentValue(int v) { SetCalAlignment(static_cast<TDTCalAlignment>(v)); }
@@ -84,6 +112,28 @@ private:
     void SetKindValue(int v) { SetKind(static_cast<TDateTimeKind>(v)); }
 
     void ShownDateChanged(const QDate& date);
+
+    // Typing into a part (see the header comment).
+    void TypeDigit(QChar digit);
+    void TypeSeparator();
+    // Applies the typed part (a change raises OnChange once) and shows the
+    // value; nothing when no part is being typed.
+    void CommitTyped();
+    // Drops the typed part and shows the value as it is.
+    void DiscardTyped();
+    // Shows the typed part in the field, selected.
+    void ShowTyped();
+    // Shows the value as Qt renders it, bypassing the field's own parsing.
+    void ShowValue();
+    // The part that typing starts in.
+    Section PartForTyping() const;
+    // Selects `part` and makes it the current one.
+    void SelectPart(Section part);
+
+    Section FTypedPart = NoSection;
+    QString FTypedDigits;
+    // The last typed part was complete and moved on to this one.
+    bool FJustAdvanced = false;
 
     TDateTime FDateTime = 0;
     bool FSetting = false;

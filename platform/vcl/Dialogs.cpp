@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -78,11 +79,29 @@ bool TSaveDialog::Execute() {
         dialog.setWindowTitle(FTitle);
     if (!nameFilters.isEmpty())
         dialog.setNameFilters(nameFilters);
+    // Descriptions that show their masks already ("Excel 工作簿（*.xlsx）")
+    // are shown as they are, not followed by the masks a second time.
+    const bool masksShown =
+        !pairs.empty() && std::all_of(pairs.begin(), pairs.end(), [](const FilterPair& pair) {
+            return std::all_of(pair.masks.begin(), pair.masks.end(), [&](const QString& mask) {
+                return pair.description.contains(mask, Qt::CaseInsensitive);
+            });
+        });
+    dialog.setOption(QFileDialog::HideNameFilterDetails, masksShown);
+    // The pair a filter text of the dialog names: Qt gives the shown text
+    // (the description alone when the masks are hidden).
+    auto pairIndex = [&](const QString& name) {
+        qsizetype at = nameFilters.indexOf(name);
+        for (std::size_t i = 0; at < 0 && masksShown && i < pairs.size(); ++i)
+            if (pairs[i].description.simplified() == name)
+                at = static_cast<qsizetype>(i);
+        return at;
+    };
 
     // The suffix Qt adds to a name typed without one: the chosen pair's
     // extension, else DefaultExt.
     auto suffixFor = [&](const QString& nameFilter) {
-        const auto at = nameFilters.indexOf(nameFilter);
+        const auto at = pairIndex(nameFilter);
         if (at >= 0) {
             const QString ext = MaskExtension(pairs[static_cast<std::size_t>(at)].masks.first());
             if (!ext.isEmpty())
@@ -117,7 +136,7 @@ bool TSaveDialog::Execute() {
         return false;
     FFileName = QDir::toNativeSeparators(files.first());
     if (!nameFilters.isEmpty()) {
-        const auto at = nameFilters.indexOf(dialog.selectedNameFilter());
+        const auto at = pairIndex(dialog.selectedNameFilter());
         if (at >= 0)
             FFilterIndex = static_cast<int>(at) + 1;
     }

@@ -6,7 +6,9 @@
 // Filter holds pairs of "description|masks" joined by "|", masks separated
 // by ";" ("Excel (*.xls)|*.xls|All files|*.*"); FilterIndex picks the
 // preselected pair, counting from 1, and after Execute names the pair the
-// user chose. A name typed without an extension gets the extension of the
+// user chose. The type list shows the descriptions as written when every
+// one of them shows its masks already ("Excel 工作簿（*.xlsx）"), else each
+// followed by its masks. A name typed without an extension gets the extension of the
 // chosen pair when its first mask names one ("*.xls"), otherwise DefaultExt.
 // With ofOverwritePrompt in Options the user confirms before an existing
 // file is replaced. Execute answers true when the user accepted; FileName

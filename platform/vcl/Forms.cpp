@@ -5,10 +5,12 @@
 #include <QHideEvent>
 #include <QSet>
 #include <QShowEvent>
+#include <QWindow>
 #include <algorithm>
 
 #include "Application.h"
 #include "Screen.h"
+#include "WindowPlacement.h"
 
 namespace {
 
@@ -121,8 +123,36 @@ void TForm::Release() {
 
 void TForm::SetVisible(bool visible) {
     TControl::SetVisible(visible);
-    if (visible && isWindow())
+    if (visible && isWindow()) {
+        if (!isVisible()) {
+            FitWindowToScreen(this);
+            FFitPending = true;
+        }
         QWidget::setVisible(true);
+    }
+}
+
+bool TForm::event(QEvent* event) {
+    // Looked at before the event is handled: handling it may free the form.
+    if (FFitPending && isWindow()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+        case QEvent::Paint: {
+            if (!WindowFrame(this).isNull()) {
+                // The frame is known now: fit once more, outside this event.
+                FFitPending = false;
+                QMetaObject::invokeMethod(
+                    this, [this] { FitWindowToScreen(this); }, Qt::QueuedConnection);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::event(event);
 }
 
 HWND TForm::Handle() const {
@@ -218,6 +248,7 @@ void TForm::showEvent(QShowEvent* event) {
 }
 
 void TForm::hideEvent(QHideEvent* event) {
+    FFitPending = false;
     QWidget::hideEvent(event);
     if (event->spontaneous() || !OnHide)
         return;

@@ -13,6 +13,10 @@
 //   BeforeDestruction (every component still exists, all are csDestroying).
 // - Show, Hide, Close (OnCloseQuery, then OnClose with caHide, caFree
 //   (Release), caMinimize or caNone), Caption (the window title).
+// - A top-level form keeps its position where it fits its screen's available
+//   area; otherwise it is moved, and shrunk where larger, just enough to lie
+//   within it (vcl/WindowPlacement.h) - when shown, and again once the window
+//   system has put its frame around it.
 // - Handle(): a value that identifies the form's window while it exists.
 // - Perform(Msg, WParam, LParam) from TControl: handlers that the form class
 //   registers by message number (RegisterMessageHandler).
@@ -105,9 +109,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     bool FCreated = false;
+    // Shown, and the window system has not reported the frame yet.
+    bool FFitPending = false;
     // Freed lists leave as null entries and are dropped when next read.
     mutable std::vector<QPointer<TActionList>> FActionLists;
 };

@@ -6,12 +6,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -37,9 +41,25 @@ protected:
         env.insert(QStringLiteral("XDG_DATA_HOME"), FHome.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), FHome.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FHome.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // A desktop-sized screen: the window fits as designed.
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), OffscreenPlatform(QSize(1920, 1200)));
         env.remove(QStringLiteral("QT_FONT_DPI"));
         return env;
+    }
+
+    // Qt's offscreen platform with one screen of `size`.
+    QString OffscreenPlatform(const QSize& size) const {
+        const QString file = FHome.filePath(
+            QStringLiteral("screen-%1x%2.json").arg(size.width()).arg(size.height()));
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QStringLiteral("{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, "
+                                   "\"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+                                   "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                        .arg(size.width())
+                        .arg(size.height())
+                        .toUtf8());
+        return QStringLiteral("offscreen:configfile=") + file;
     }
 
     TRun Run(const QStringList& arguments, const QProcessEnvironment& env) const {
@@ -75,13 +95,14 @@ QByteArray ReadFile(const QString& name) {
 // Checks a rendered window: size, not blank, and a tool bar whose shown
 // buttons are only the four of the ledger (the four hidden ones would make
 // its row of pictures and captions about twice as long).
-void CheckWindowPicture(const QString& file, int ppi) {
+// `size` is the window's size on screen; by default the designed one.
+void CheckWindowPicture(const QString& file, int ppi, QSize size = QSize()) {
     const auto s = [ppi](int size) {
         return size * ppi / 96;
     };
     QImage image;
     ASSERT_TRUE(image.load(file)) << file.toStdString();
-    EXPECT_EQ(image.size(), QSize(s(870), s(500)));
+    EXPECT_EQ(image.size(), size.isValid() ? size : QSize(s(870), s(500)));
 
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 2)
@@ -303,6 +324,25 @@ TEST_F(HostProgramTest, ScreenshotAt96And144Dpi) {
     }
 }
 
+// On a screen smaller than the window at 144 dots per inch (1305 x 750) the
+// window is shrunk to the screen, frame included.
+TEST_F(HostProgramTest, WindowLargerThanTheScreenIsShrunkToIt) {
+    const QString png = FHome.filePath(QStringLiteral("small-screen.png"));
+    QProcessEnvironment env = Environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), OffscreenPlatform(QSize(1280, 720)));
+    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("144"));
+    const TRun run = Run({QStringLiteral("--screenshot"), png}, env);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    QImage image;
+    ASSERT_TRUE(image.load(png));
+    // At most the screen, less a frame of a few pixels.
+    EXPECT_LE(image.width(), 1280);
+    EXPECT_GE(image.width(), 1270);
+    EXPECT_LE(image.height(), 720);
+    EXPECT_GE(image.height(), 710);
+    CheckWindowPicture(png, 144, image.size());
+}
+
 TEST_F(HostProgramTest, SqliteDatabaseOptionIsAccepted) {
     const QString png = FHome.filePath(QStringLiteral("w.png"));
     const TRun run = Run({QStringLiteral("--database"),
@@ -323,5 +363,13 @@ TEST_F(HostProgramTest, WithoutDisplayRendersOffscreenAndSaysWhere) {
     EXPECT_TRUE(lines[0].contains(QStringLiteral("no display"))) << lines[0].toStdString();
     const QString expected = FHome.filePath(QStringLiteral("data/lwhost/lwhost-window.png"));
     EXPECT_TRUE(lines.last().endsWith(expected)) << lines.last().toStdString();
-    CheckWindowPicture(expected, 96);
+    // The window as it lies on the offscreen platform's own screen, which
+    // this test runs on as well: fitted into it with its frame.
+    QWidget probe;
+    probe.winId();
+    const QMargins frame = probe.windowHandle()->frameMargins();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    CheckWindowPicture(expected, 96,
+                       QSize(std::min(870, area.width() - frame.left() - frame.right()),
+                             std::min(500, area.height() - frame.top() - frame.bottom())));
 }

@@ -86,6 +86,8 @@ public:
     // Set: the ledger query is answered -1 with this text.
     bool Fail = false;
     QString FailText;
+    // Set: the ledger query is answered 0 with a document that is no rowset.
+    bool Malformed = false;
     // The dictionary "用户账套".
     QList<std::pair<QString, QString>> Books = {
         {QStringLiteral("1"), QStringLiteral("信托一号")},
@@ -112,7 +114,7 @@ private:
                 error = FailText;
                 return -1;
             }
-            result = LedgerRowsXml(Rows);
+            result = Malformed ? QStringLiteral("<xml><rs:data>") : LedgerRowsXml(Rows);
             return 0;
         }
         if (method == QLatin1String("lwCommon_GetDictionary")) {

@@ -1,9 +1,11 @@
 // The date picker, driven with real key and mouse events.
 #include <QCalendarWidget>
+#include <QLineEdit>
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "lwlib/lwDateTimePicker.h"
 #include "rtl/SysUtils.h"
@@ -12,12 +14,20 @@ namespace {
 
 struct ChangeCounter {
     int count = 0;
-    void Changed(TObject*) { ++count; }
+    TlwfDateTimePicker* picker = nullptr;
+    // The value at each change.
+    std::vector<TDateTime> seen;
+    void Changed(TObject*) {
+        ++count;
+        if (picker)
+            seen.push_back(picker->DateTime());
+    }
 };
 
 class DateTimePickerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        changes.picker = &picker;
         picker.OnChange = TNotifyEvent(&changes, &ChangeCounter::Changed);
         picker.SetDateTime(EncodeDateTime(2024, 3, 1, 15, 30, 0));
     }
@@ -29,6 +39,18 @@ protected:
         picker.activateWindow();
         picker.setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return picker.hasFocus(); }, 5000));
+    }
+
+    // A click on the field at the middle of the text `before` + one more
+    // character: that character's part.
+    void ClickAt(const QString& before) {
+        QLineEdit* edit = picker.findChild<QLineEdit*>();
+        const QFontMetrics metrics(edit->font());
+        const int left = edit->contentsRect().left() + edit->textMargins().left() + 2;
+        const QPoint at(left + metrics.horizontalAdvance(before) +
+                            metrics.horizontalAdvance('0') / 2,
+                        edit->height() / 2);
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, at);
     }
 
     TlwfDateTimePicker picker{nullptr};
@@ -99,6 +121,147 @@ TEST_F(DateTimePickerTest, TypedDayCountsOnceWhenEntered) {
     QTest::keyClick(&picker, Qt::Key_Return);
     EXPECT_EQ(changes.count, 1);
     EXPECT_EQ(picker.DateTime(), EncodeDateTime(2024, 3, 15, 15, 30, 0));
+}
+
+TEST_F(DateTimePickerTest, AClickSelectsThePartAndDigitsReplaceIt) {
+    ShowFocused();
+    ClickAt("2024-03-0");
+    ASSERT_EQ(picker.currentSection(), QDateTimeEdit::DaySection);
+    EXPECT_EQ(picker.findChild<QLineEdit*>()->selectedText(), "01");
+    // "2" may still become 2x: nothing happens yet.
+    QTest::keyClick(&picker, Qt::Key_2);
+    EXPECT_EQ(picker.text(), "2024-03-02");
+    EXPECT_EQ(changes.count, 0);
+    QTest::keyClick(&picker, Qt::Key_8);
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(picker.DateTime(), EncodeDateTime(2024, 3, 28, 15, 30, 0));
+    EXPECT_EQ(picker.text(), "2024-03-28");
+
+    ClickAt("2024-0");
+    ASSERT_EQ(picker.currentSection(), QDateTimeEdit::MonthSection);
+    // A first digit no second can follow completes the month at once.
+    QTest::keyClick(&picker, Qt::Key_7);
+    EXPECT_EQ(changes.count, 2);
+    EXPECT_EQ(picker.GetDate(), EncodeDate(2024, 7, 28));
+    // ... and moves on to the day.
+    EXPECT_EQ(picker.currentSection(), QDateTimeEdit::DaySection);
+
+    ClickAt("20");
+    ASSERT_EQ(picker.currentSection(), QDateTimeEdit::YearSection);
+    // The year takes four digits; the part shows what was typed, padded.
+    QTest::keyClicks(&picker, "202");
+    EXPECT_EQ(picker.text(), "0202-07-28");
+    EXPECT_EQ(changes.count, 2);
+    EXPECT_EQ(picker.GetDate(), EncodeDate(2024, 7, 28));
+    QTest::keyClick(&picker, Qt::Key_6);
+    EXPECT_EQ(changes.count, 3);
+    EXPECT_EQ(picker.GetDate(), EncodeDate(2026, 7, 28));
+    EXPECT_EQ(picker.currentSection(), QDateTimeEdit::MonthSection);
+}
+
+TEST_F(DateTimePickerTest, RetypedDateTakesEffectPartByPartAndEndsInTheMonth) {
+    struct Case {
+        TDateTime Start;
+        const char* Typed;
+        TDateTime Expected;
+        int Changes;
+    } cases[] = {
+        // The day beyond February's end becomes its last day.
+        {EncodeDate(2024, 3, 1), "2026-02-31", EncodeDate(2026, 2, 28), 3},
+        {EncodeDate(2024, 3, 1), "2024-02-31", EncodeDate(2024, 2, 29), 2},
+        // Separators may be left out: a complete part moves on by itself.
+        {EncodeDate(2024, 3, 1), "20261130", EncodeDate(2026, 11, 30), 3},
+        {EncodeDate(2024, 3, 1), "2024/4/31", EncodeDate(2024, 4, 30), 2},
+        // The same date again changes nothing.
+        {EncodeDate(2024, 3, 1), "2024-03-01", EncodeDate(2024, 3, 1), 0},
+    };
+    ShowFocused();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        picker.SetDateTime(c.Start);
+        changes = ChangeCounter{0, &picker, {}};
+        QTest::keyClick(&picker, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&picker, c.Typed);
+        QTest::keyClick(&picker, Qt::Key_Return);
+        EXPECT_EQ(picker.GetDate(), c.Expected);
+        EXPECT_EQ(picker.text(), DateTimeToQDate(c.Expected).toString("yyyy-MM-dd"));
+        EXPECT_EQ(changes.count, c.Changes);
+        // Every change showed a whole date the user typed a part of.
+        for (TDateTime value : changes.seen)
+            EXPECT_GE(value, EncodeDate(2024, 1, 1));
+    }
+}
+
+TEST_F(DateTimePickerTest, ATypedPartCountsWhenLeftOrEntered) {
+    ShowFocused();
+    QTest::keyClick(&picker, Qt::Key_A, Qt::ControlModifier);
+    // Two year digits, then Enter: the year of this century.
+    QTest::keyClicks(&picker, "26");
+    EXPECT_EQ(changes.count, 0);
+    QTest::keyClick(&picker, Qt::Key_Return);
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(picker.GetDate(), EncodeDate(2026, 3, 1));
+
+    // A month digit that may go on counts when the user moves to the day.
+    picker.SetDateTime(EncodeDate(2024, 1, 31));
+    changes = ChangeCounter{0, &picker, {}};
+    ClickAt("2024-0");
+    QTest::keyClick(&picker, Qt::Key_1);
+    EXPECT_EQ(changes.count, 0);
+    QTest::keyClick(&picker, Qt::Key_Right);
+    EXPECT_EQ(changes.count, 0) << "January was typed: no change";
+    ClickAt("2024-0");
+    QTest::keyClick(&picker, Qt::Key_1);
+    QTest::keyClick(&picker, Qt::Key_Tab);
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(picker.text(), "2024-01-31");
+
+    // A day counts when the focus leaves the field.
+    QLineEdit other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    picker.activateWindow();
+    picker.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.hasFocus(); }, 5000));
+    ClickAt("2024-01-");
+    ASSERT_EQ(picker.currentSection(), QDateTimeEdit::DaySection);
+    QTest::keyClick(&picker, Qt::Key_3);
+    EXPECT_EQ(changes.count, 0);
+    other.activateWindow();
+    other.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.hasFocus(); }, 5000));
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(picker.GetDate(), EncodeDate(2024, 1, 3));
+}
+
+TEST_F(DateTimePickerTest, APartThatGivesNoDateIsRefusedAndShowsTheValue) {
+    ShowFocused();
+    ClickAt("2024-03-0");
+    ASSERT_EQ(picker.currentSection(), QDateTimeEdit::DaySection);
+    QTest::keyClick(&picker, Qt::Key_0);
+    EXPECT_EQ(picker.text(), "2024-03-00");
+    QTest::keyClick(&picker, Qt::Key_Return);
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(picker.text(), "2024-03-01");
+
+    // Escape and Backspace take typed digits back.
+    ClickAt("2024-0");
+    QTest::keyClick(&picker, Qt::Key_1);
+    EXPECT_EQ(picker.text(), "2024-01-01");
+    QTest::keyClick(&picker, Qt::Key_Escape);
+    EXPECT_EQ(picker.text(), "2024-03-01");
+    QTest::keyClick(&picker, Qt::Key_1);
+    QTest::keyClick(&picker, Qt::Key_Backspace);
+    QTest::keyClick(&picker, Qt::Key_Return);
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(picker.GetDate(), EncodeDate(2024, 3, 1));
+
+    // A month of a shorter length shortens the day, and only that.
+    picker.SetDateTime(EncodeDateTime(2024, 8, 31, 15, 30, 0));
+    ClickAt("2024-0");
+    QTest::keyClicks(&picker, "09");
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(picker.DateTime(), EncodeDateTime(2024, 9, 30, 15, 30, 0));
 }
 
 TEST_F(DateTimePickerTest, DayPickedInTheCalendarRaisesOnChange) {

@@ -165,6 +165,68 @@ TEST_F(LedgerWindowTest, NoAccountSetChosenMeansNoBusinessCallAndAnEmptyGrid) {
     EXPECT_EQ(FService.QueryCount, 1);
 }
 
+TEST_F(LedgerWindowTest, NoAccountSetLeftEmptiesTheGridAndKeepsItsColumns) {
+    ChooseBooks(3);
+    Show();
+    TDBGridEh* grid = GridOf(Frames().value(0));
+    ASSERT_NE(grid, nullptr);
+    TDataSet* data = grid->DataSource()->DataSet();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->RecordCount(), 5);
+    const int fields = data->FieldCount();
+    const int columns = grid->model()->columnCount();
+    ASSERT_EQ(FService.QueryCount, 1);
+
+    // Message 1594 with an account set the user may not see leaves none
+    // chosen: no query, no rows, the same fields and titles.
+    ChooseBooks(99);
+    EXPECT_EQ(Named<TlwComboBook>(FWindow, "cb_ztbh")->SelectedBooks(), QString());
+    EXPECT_EQ(FService.QueryCount, 1);
+    EXPECT_EQ(grid->DataSource()->DataSet(), data);
+    EXPECT_TRUE(data->Active());
+    EXPECT_EQ(data->RecordCount(), 0);
+    EXPECT_EQ(data->FieldCount(), fields);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    EXPECT_EQ(grid->model()->columnCount(), columns);
+    EXPECT_NE(data->FindField(QStringLiteral("en_je")), nullptr);
+
+    // Choosing one again queries and shows its rows.
+    ChooseBooks(3);
+    EXPECT_EQ(FService.QueryCount, 2);
+    EXPECT_EQ(data->RecordCount(), 5);
+}
+
+TEST_F(LedgerWindowTest, FailedFirstQueryStillBindsTheToolBarAndTheReports) {
+    ChooseBooks(3);
+    FService.Malformed = true;
+    {
+        ModalDialogWatcher watcher;
+        Show();
+        // The failure is reported once.
+        EXPECT_EQ(watcher.Count(), 1);
+    }
+    ASSERT_EQ(Frames().size(), 1);
+    TFrame* frame = Frames()[0];
+    EXPECT_EQ(Named<TToolButton>(FWindow, "btnRefresh")->Action(),
+              Named<TAction>(frame, "acRefresh"));
+    EXPECT_EQ(Named<TToolButton>(FWindow, "btnClose")->Action(), Named<TAction>(frame, "acClose"));
+    for (const char* hidden :
+         {"BtnOpen", "ToolButton3", "btnAdd", "btnEdit", "btnDel", "ToolButton1"})
+        EXPECT_FALSE(Named<TToolButton>(FWindow, hidden)->isVisible()) << hidden;
+    for (const char* report : {"actExportExcel", "actReportPrint"}) {
+        QObject* action = FWindow->FindComponent(QString::fromLatin1(report))->AsQObject();
+        EXPECT_EQ(action->property("ReportView").value<QWidget*>(), frame) << report;
+        EXPECT_EQ(action->property("ReportTitle").toString(), QStringLiteral("风险金计提回补台账"));
+    }
+
+    // 刷新 now runs the query again.
+    FService.Malformed = false;
+    QTest::mouseClick(Named<TToolButton>(FWindow, "btnRefresh"), Qt::LeftButton);
+    EXPECT_EQ(FService.QueryCount, 2);
+    ASSERT_NE(GridOf(frame)->DataSource()->DataSet(), nullptr);
+    EXPECT_EQ(GridOf(frame)->DataSource()->DataSet()->RecordCount(), 5);
+}
+
 TEST_F(LedgerWindowTest, ChangingTheKindOrADateQueriesOnce) {
     ChooseBooks(1);
     Show();

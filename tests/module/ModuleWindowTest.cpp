@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QMetaProperty>
 #include <QPointer>
+#include <QScreen>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "ModuleHost.h"
 #include "lwfalib/lwComboBook.h"
@@ -222,16 +224,26 @@ TEST_F(ModuleWindowTest, LayoutScalesWithPixelsPerInch) {
             return size * c.Ppi / 96;
         };
         TForm* window = NewWindow();
-        window->Show();
-        TControl::AlignControls(window);
+        // The designed size; showing the window fits it into the screen
+        // (the test platform's screen may be smaller).
         EXPECT_EQ(window->width(), s(870));
         EXPECT_EQ(window->height(), s(500));
+        window->Show();
+        // Fitted once more when the frame around it is known.
+        const QRect area = window->screen()->availableGeometry();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window->frameGeometry()); }, 5000));
+        TControl::AlignControls(window);
+        const QRect frame = window->frameGeometry();
+        if (s(870) + frame.width() - window->width() <= area.width())
+            EXPECT_EQ(window->width(), s(870));
+        else
+            EXPECT_EQ(frame.width(), area.width());
         EXPECT_EQ(window->font().pixelSize(), s(12));
 
         auto* bar = Find<TToolBar>(window, "ToolBar1");
-        EXPECT_EQ(bar->geometry(), QRect(0, 0, s(870), s(37)));
+        EXPECT_EQ(bar->geometry(), QRect(0, 0, window->width(), s(37)));
         auto* filter = Find<TPanel>(window, "Panel2");
-        EXPECT_EQ(filter->geometry(), QRect(0, s(37), s(870), s(37)));
+        EXPECT_EQ(filter->geometry(), QRect(0, s(37), window->width(), s(37)));
         EXPECT_EQ(filter->BevelOuter(), bvNone);
 
         auto* books = Find<TlwComboBook>(window, "cb_ztbh");

@@ -1,6 +1,7 @@
 // The print and export actions: their settings by name, the unbound message,
 // the run-time library's routines missing, its answers, and what it receives.
 #include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "ReportTestSupport.h"
 #include "rtl/FileUtils.h"
 #include "rtl/Variants.h"
+#include "vcl/Notice.h"
 #include "vcl/ToolBar.h"
 
 namespace {
@@ -243,6 +245,55 @@ TEST_F(ReportActionTest, ALibraryFailureShowsItsOwnTextWithTheWarningIcon) {
             EXPECT_EQ(watcher.Dialogs()[0].title, kind.messageCaption);
             EXPECT_EQ(watcher.Dialogs()[0].icon, QMessageBox::Warning);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportActionTest, AWrittenWorkbookIsNoticedAtTheButtonWithoutAClick) {
+    QWidget window;
+    window.resize(400, 200);
+    auto* bar = new TToolBar(Owner);
+    bar->SetParent(&window);
+    auto* excel = new TRepExportExcel(Owner);
+    excel->SetCaption(QStringLiteral("导出"));
+    auto* button = new TToolButton(Owner);
+    button->SetParent(bar);
+    button->SetAction(excel);
+    auto* view = new QWidget(&window);
+    view->setGeometry(0, 60, 400, 140);
+    excel->SetReportView(view);
+    const QString file = Path(QStringLiteral("台账.xls"));
+    excel->SetDefaultFile(file);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    struct Case {
+        bool Result;
+        bool Noticed;
+    } cases[] = {{false, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Result);
+        State().Reset();
+        State().Result = c.Result;
+        ModalDialogWatcher watcher;
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(State().Calls.size(), 1u);
+        // A failure has its message box, a success only the notice.
+        EXPECT_EQ(watcher.Count(), c.Result ? 0 : 1);
+        auto* notice = button->findChild<QLabel*>(QString::fromLatin1(NoticeName));
+        if (!c.Noticed) {
+            EXPECT_EQ(notice, nullptr);
+            continue;
+        }
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->text(), QStringLiteral("已导出到 ") + QDir::toNativeSeparators(file));
+        // It needs no click and keeps the focus where it was.
+        EXPECT_FALSE(notice->hasFocus());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,8 @@ struct Seen {
     QString title;
     QStringList nameFilters;
     QString selectedFilter;
+    // The texts of the dialog's list of file types.
+    QStringList shownTypes;
     QString proposedName;
     QString directory;
 };
@@ -42,6 +45,9 @@ void TypeAndAccept(QWidget* dialog, const QString& name, Seen& seen,
     seen.title = fd->windowTitle();
     seen.nameFilters = fd->nameFilters();
     seen.selectedFilter = fd->selectedNameFilter();
+    if (auto* types = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        for (int i = 0; i < types->count(); ++i)
+            seen.shownTypes << types->itemText(i);
     seen.directory = fd->directory().absolutePath();
     auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(edit, nullptr);
@@ -101,7 +107,7 @@ TEST_F(SaveDialogFixture, FiltersTitleAndTheExtensionOfTheChosenFilter) {
         EXPECT_TRUE(seen.nonNative);
         EXPECT_EQ(seen.title, QStringLiteral("导出"));
         EXPECT_EQ(seen.nameFilters.size(), c.expectedFilters);
-        EXPECT_EQ(seen.selectedFilter, seen.nameFilters.value(c.filterIndex - 1));
+        EXPECT_EQ(seen.selectedFilter, seen.shownTypes.value(c.filterIndex - 1));
         EXPECT_EQ(seen.proposedName, QStringLiteral("风险金计提回补台账"));
         EXPECT_EQ(QDir(seen.directory), QDir(dir.path()));
         EXPECT_EQ(dialog->FileName(), Path(c.expectedName));
@@ -115,6 +121,32 @@ TEST_F(SaveDialogFixture, FiltersTitleAndTheExtensionOfTheChosenFilter) {
     ASSERT_TRUE(dialog->Execute());
     EXPECT_TRUE(seen.nameFilters.value(0).endsWith(QStringLiteral("(*.xls)")));
     EXPECT_TRUE(seen.nameFilters.value(1).endsWith(QStringLiteral("(*.xlsx)")));
+}
+
+TEST_F(SaveDialogFixture, TypeListShowsTheMasksOnce) {
+    struct Case {
+        QString filter;
+        QStringList shown;
+    } cases[] = {
+        {ExcelFilter,
+         {QStringLiteral("Excel 工作簿97-2003（*.xls）"),
+          QStringLiteral("Excel 工作簿（*.xlsx）")}},
+        // A description without its masks gets them.
+        {QStringLiteral("Text|*.txt;*.log|All (*.*)|*.*"),
+         {QStringLiteral("Text (*.txt *.log)"), QStringLiteral("All (*.*) (*.*)")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter.toStdString());
+        dialog->SetFilter(c.filter);
+        dialog->SetFilterIndex(1);
+        dialog->SetInitialDir(dir.path());
+        Seen seen;
+        ModalDialogWatcher watcher(
+            [&](QWidget* d) { TypeAndAccept(d, QStringLiteral("x"), seen); });
+        ASSERT_TRUE(dialog->Execute());
+        EXPECT_EQ(seen.shownTypes, c.shown);
+        EXPECT_EQ(dialog->FilterIndex(), 1);
+    }
 }
 
 TEST_F(SaveDialogFixture, OverwritePromptGuardsAnExistingFile) {
