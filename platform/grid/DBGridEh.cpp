@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "DBGridEhFooter.h"
 #include "DBGridEhViews.h"
 #include "vcl/ActnList.h"
 #include "vcl/Application.h"
@@ -312,6 +313,16 @@ TCheckBoxState TColumnEh::CheckboxState() const {
     }
 }
 
+TColumnFootersEh* TColumnEh::Footers() {
+    if (!FFooters)
+        FFooters = std::make_unique<TColumnFootersEh>(this);
+    return FFooters.get();
+}
+
+TColumnFooterEh* TColumnEh::Footer() {
+    return Footers()->Items(0);
+}
+
 void TColumnEh::GetColCellParams(bool EditMode, TColCellParamsEh* Params) {
     if (OnGetCellParams && Params)
         OnGetCellParams(this, EditMode, Params);
@@ -437,6 +448,9 @@ TDBGridEh::TDBGridEh(TComponent* AOwner) : QTableView(nullptr), TControl(AOwner,
     FFrozen->setSelectionModel(selectionModel());
     delete own;
     FFrozen->setItemDelegate(FDelegate);
+    FFooter = new TDBGridEhFooter(this);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, FFooter,
+            [this] { FFooter->update(); });
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
@@ -459,6 +473,8 @@ TDBGridEh::TDBGridEh(TComponent* AOwner) : QTableView(nullptr), TControl(AOwner,
     };
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, resized);
     connect(FFrozen->horizontalHeader(), &QHeaderView::sectionResized, this, resized);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, FFooter,
+            [this] { FFooter->update(); });
 
     SetRowHeight(FRowHeight);
     ApplyOptions();
@@ -545,6 +561,7 @@ void TDBGridEh::SetRowHeight(int height) {
     verticalHeader()->setDefaultSectionSize(height);
     FFrozen->verticalHeader()->setDefaultSectionSize(height);
     horizontalHeader()->updateGeometry();
+    PlaceFooter();
     updateGeometries();
     Refresh();
 }
@@ -613,6 +630,29 @@ void TDBGridEh::Refresh() {
     viewport()->update();
     FFrozen->viewport()->update();
     FIndicator->viewport()->update();
+    if (FFooter)
+        FFooter->update();
+}
+
+int TDBGridEh::FooterRowCount() const {
+    return FFooter->RowCount();
+}
+
+void TDBGridEh::SetFooterRowCount(int count) {
+    FFooter->SetRowCount(count);
+    PlaceFooter();
+}
+
+void TDBGridEh::RecalcFooters() {
+    if (!FDestroying)
+        FFooter->Recalculate();
+}
+
+void TDBGridEh::PlaceFooter() {
+    // The strip takes the bottom of the control, under the rows and scroll
+    // bars, so the rows' own area keeps its scrolling as it is.
+    setContentsMargins(0, 0, 0, FFooter->StripHeight());
+    FFooter->Place();
 }
 
 void TDBGridEh::TitlesChanged() {
@@ -663,6 +703,8 @@ void TDBGridEh::ResetModel() {
     FPaintErrorReported = false;
     ApplyColumnLayout();
     SyncCurrentFromDataSet();
+    if (FFooter)
+        FFooter->Recalculate();
 }
 
 int TDBGridEh::CurrentDataRow() const {
@@ -825,6 +867,7 @@ void TDBGridEh::updateGeometries() {
 
 void TDBGridEh::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
+    FFooter->Place();
     if (FAutoFitColWidths)
         ApplyColumnLayout();
     else

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "ExcelNumberFormat.h"
+#include "data/ExcelNumberFormat.h"
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
 #include "vcl/Screen.h"

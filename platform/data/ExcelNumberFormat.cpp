@@ -3,8 +3,6 @@
 #include <QStringList>
 #include <algorithm>
 
-namespace lwreport {
-
 namespace {
 
 // Characters Excel shows as they stand in a number format.
@@ -234,4 +232,3 @@ QString ExcelDateFormat(const QString& displayFormat) {
     return out;
 }
 
-} // namespace lwreport

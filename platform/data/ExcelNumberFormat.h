@@ -24,9 +24,6 @@
 
 #include <QString>
 
-namespace lwreport {
-
 QString ExcelNumberFormat(const QString& displayMask);
 QString ExcelDateFormat(const QString& displayFormat);
 
-} // namespace lwreport

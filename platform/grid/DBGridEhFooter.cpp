@@ -1,0 +1,384 @@
+#include "DBGridEhFooter.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "DBGridEh.h"
+#include "DBGridEhViews.h"
+#include "data/DB.h"
+#include "data/DisplayFormat.h"
+
+namespace {
+
+// A compensated sum (Neumaier): S + C is the exact sum of the doubles added,
+// rounded once, as long as the compensation itself does not overflow.
+struct TExactSum {
+    double S = 0;
+    double C = 0;
+    void Add(double x) {
+        const double t = S + x;
+        C += std::fabs(S) >= std::fabs(x) ? (S - t) + x : (x - t) + S;
+        S = t;
+    }
+    void Add(const TExactSum& other) {
+        Add(other.S);
+        Add(other.C);
+    }
+    double Value() const { return S + C; }
+};
+
+constexpr int MaxSignKeys = 4;
+
+// The compensated sums of values[row] per key of keys[row] (keys.size() of
+// them, at most MaxSignKeys), over rows[0..count) or the first count stored
+// rows. Branch-free, two rows at a time.
+template <int M>
+void SumByKey(const double* values, const std::int64_t* keys, const std::int64_t* wanted,
+              const std::uint32_t* rows, std::size_t count, TExactSum* out) {
+    TExactSum a[M], b[M];
+    std::size_t i = 0;
+    const auto row = [rows](std::size_t n) { return rows ? rows[n] : n; };
+    for (; i + 1 < count; i += 2) {
+        const std::size_t r0 = row(i), r1 = row(i + 1);
+        const double x0 = values[r0], x1 = values[r1];
+        const std::int64_t k0 = keys[r0], k1 = keys[r1];
+        for (int j = 0; j < M; ++j) {
+            a[j].Add(k0 == wanted[j] ? x0 : 0.0);
+            b[j].Add(k1 == wanted[j] ? x1 : 0.0);
+        }
+    }
+    if (i < count) {
+        const std::size_t r0 = row(i);
+        for (int j = 0; j < M; ++j)
+            a[j].Add(keys[r0] == wanted[j] ? values[r0] : 0.0);
+    }
+    for (int j = 0; j < M; ++j) {
+        out[j] = a[j];
+        out[j].Add(b[j]);
+    }
+}
+
+void SumAll(const double* values, const std::uint32_t* rows, std::size_t count, TExactSum& out) {
+    TExactSum a, b;
+    std::size_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        a.Add(values[rows ? rows[i] : i]);
+        b.Add(values[rows ? rows[i + 1] : i + 1]);
+    }
+    if (i < count)
+        a.Add(values[rows ? rows[i] : i]);
+    out = a;
+    out.Add(b);
+}
+
+} // namespace
+
+// ------------------------------------------------------------ one footer
+
+void TColumnFooterEh::SetValueType(TFooterValueType type) {
+    FValueType = type;
+    Changed();
+}
+
+void TColumnFooterEh::SetValue(const QString& value) {
+    FValue = value;
+    Changed();
+}
+
+void TColumnFooterEh::SetFieldName(const QString& name) {
+    FFieldName = name;
+    Changed();
+}
+
+void TColumnFooterEh::SetDisplayFormat(const QString& mask) {
+    FDisplayFormat = mask;
+    Changed();
+}
+
+void TColumnFooterEh::SetSumSigns(const QString& signField,
+                                  std::vector<std::pair<std::int64_t, int>> signs) {
+    FSignField = signField;
+    FSigns = std::move(signs);
+    Changed();
+}
+
+void TColumnFooterEh::Changed() {
+    if (TDBGridEh* grid = FColumn->Grid())
+        grid->RecalcFooters();
+}
+
+TColumnFooterEh* TColumnFootersEh::Items(int index) {
+    if (index < 0)
+        return nullptr;
+    while (Count() <= index)
+        FItems.push_back(std::make_unique<TColumnFooterEh>(FColumn));
+    return FItems[static_cast<std::size_t>(index)].get();
+}
+
+const TColumnFooterEh* TColumnFootersEh::Find(int index) const {
+    return index >= 0 && index < Count() ? FItems[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+// ------------------------------------------------------------ the strip
+
+// A count or sum to work out: its footer and where its values are stored.
+struct TDBGridEhFooter::Item {
+    TColumnFooterEh* Footer = nullptr;
+    int ValueColumn = -1;
+    int SignColumn = -1;
+    QString Mask;
+};
+
+TDBGridEhFooter::TDBGridEhFooter(TDBGridEh* grid) : QWidget(grid), FGrid(grid) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    hide();
+}
+
+void TDBGridEhFooter::SetRowCount(int count) {
+    count = std::max(0, count);
+    if (count == FRowCount)
+        return;
+    FRowCount = count;
+    setVisible(count > 0);
+    Recalculate();
+}
+
+int TDBGridEhFooter::StripHeight() const {
+    return FRowCount * FGrid->RowHeight();
+}
+
+void TDBGridEhFooter::Place() {
+    const int frame = FGrid->frameWidth();
+    const int height = StripHeight();
+    setGeometry(frame, FGrid->height() - frame - height, FGrid->width() - 2 * frame, height);
+    update();
+}
+
+void TDBGridEhFooter::Recalculate() {
+    std::vector<Item> items;
+    TDataSet* data = FGrid->DataReadable() ? FGrid->DataSet() : nullptr;
+    TDBGridColumnsEh* columns = FGrid->Columns();
+    for (int c = 0; c < columns->Count(); ++c) {
+        TColumnEh* column = columns->Items(c);
+        TColumnFootersEh* footers = column->Footers();
+        for (int r = 0; r < std::min(FRowCount, footers->Count()); ++r) {
+            TColumnFooterEh* footer = footers->Items(r);
+            footer->FHasNumber = false;
+            footer->FNumber = 0;
+            footer->FShownFormat.clear();
+            footer->FText = footer->FValueType == fvtStaticText ? footer->FValue : QString();
+            if (!data || (footer->FValueType != fvtSum && footer->FValueType != fvtCount))
+                continue;
+            Item item;
+            item.Footer = footer;
+            item.Mask = footer->FDisplayFormat;
+            if (footer->FValueType == fvtSum) {
+                const QString name =
+                    footer->FFieldName.isEmpty() ? column->FieldName() : footer->FFieldName;
+                TField* field = name.isEmpty() ? nullptr : data->FindField(name);
+                if (!field)
+                    continue;
+                const TColumnStorage storage = data->Store()->Column(field->Column()).Storage();
+                if (storage != TColumnStorage::Float && storage != TColumnStorage::Integer)
+                    continue;
+                item.ValueColumn = field->Column();
+                if (auto* numeric = dynamic_cast<TNumericField*>(field); numeric && item.Mask.isEmpty())
+                    item.Mask = numeric->DisplayFormat();
+                if (!footer->FSignField.isEmpty()) {
+                    TField* sign = data->FindField(footer->FSignField);
+                    if (!sign ||
+                        data->Store()->Column(sign->Column()).Storage() != TColumnStorage::Integer)
+                        continue;
+                    item.SignColumn = sign->Column();
+                }
+            }
+            items.push_back(item);
+        }
+    }
+    if (data && !items.empty())
+        Calculate(items, *data);
+    update();
+}
+
+void TDBGridEhFooter::Calculate(std::vector<Item>& items, TDataSet& data) {
+    const RowStore& store = *data.Store();
+    const TRowView view = data.RowView();
+
+    // The rows that count: every row of the view, or those RowFilter keeps.
+    std::vector<std::uint32_t> kept;
+    const std::uint32_t* rows = view.Perm;
+    std::size_t count = view.Count;
+    if (RowFilter) {
+        kept.reserve(view.Count);
+        for (std::size_t i = 0; i < view.Count; ++i) {
+            const int recNo = static_cast<int>(i + 1);
+            TDataSet::ActiveRecordScope scope(data, recNo);
+            if (RowFilter(recNo))
+                kept.push_back(view.Row(i));
+        }
+        rows = kept.data();
+        count = kept.size();
+    } else if (rows && count == store.RowCount()) {
+        // Every stored row in another order: the sums do not depend on it.
+        rows = nullptr;
+    }
+
+    // Integer columns are summed as doubles.
+    std::vector<std::vector<double>> converted;
+    const auto valuesOf = [&](int column) -> const double* {
+        const TColumnData& data = store.Column(column);
+        if (data.Storage() == TColumnStorage::Float)
+            return data.Reals().data();
+        converted.emplace_back(data.Ints().begin(), data.Ints().end());
+        return converted.back().data();
+    };
+
+    // One pass per (value column, sign column); each sums per wanted key.
+    std::vector<bool> done(items.size(), false);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Item& item = items[i];
+        if (done[i])
+            continue;
+        if (item.Footer->FValueType == fvtCount) {
+            done[i] = true;
+            item.Footer->FHasNumber = true;
+            item.Footer->FNumber = static_cast<double>(count);
+            continue;
+        }
+        std::vector<std::size_t> group;
+        std::vector<std::int64_t> keys;
+        for (std::size_t j = i; j < items.size(); ++j) {
+            const Item& other = items[j];
+            if (done[j] || other.Footer->FValueType != fvtSum ||
+                other.ValueColumn != item.ValueColumn || other.SignColumn != item.SignColumn)
+                continue;
+            group.push_back(j);
+            for (const auto& [key, sign] : other.Footer->FSigns)
+                if (item.SignColumn >= 0 && std::find(keys.begin(), keys.end(), key) == keys.end())
+                    keys.push_back(key);
+        }
+        const double* values = valuesOf(item.ValueColumn);
+        std::vector<TExactSum> sums(std::max<std::size_t>(1, keys.size()));
+        if (item.SignColumn < 0) {
+            SumAll(values, rows, count, sums[0]);
+        } else {
+            const std::int64_t* signs = store.Column(item.SignColumn).Ints().data();
+            for (std::size_t k = 0; k < keys.size(); k += MaxSignKeys) {
+                const std::size_t m = std::min<std::size_t>(MaxSignKeys, keys.size() - k);
+                const std::int64_t* wanted = keys.data() + k;
+                TExactSum* out = sums.data() + k;
+                switch (m) {
+                case 1:
+                    SumByKey<1>(values, signs, wanted, rows, count, out);
+                    break;
+                case 2:
+                    SumByKey<2>(values, signs, wanted, rows, count, out);
+                    break;
+                case 3:
+                    SumByKey<3>(values, signs, wanted, rows, count, out);
+                    break;
+                default:
+                    SumByKey<4>(values, signs, wanted, rows, count, out);
+                    break;
+                }
+            }
+        }
+        for (std::size_t j : group) {
+            done[j] = true;
+            TColumnFooterEh* footer = items[j].Footer;
+            TExactSum total;
+            if (item.SignColumn < 0) {
+                total = sums[0];
+            } else {
+                for (const auto& [key, sign] : footer->FSigns) {
+                    const auto at = std::find(keys.begin(), keys.end(), key) - keys.begin();
+                    const TExactSum& part = sums[static_cast<std::size_t>(at)];
+                    total.Add(sign * part.S);
+                    total.Add(sign * part.C);
+                }
+            }
+            footer->FHasNumber = true;
+            footer->FNumber = total.Value();
+        }
+    }
+
+    for (const Item& item : items) {
+        TColumnFooterEh* footer = item.Footer;
+        if (!footer->FHasNumber)
+            continue;
+        footer->FShownFormat = item.Mask;
+        if (!item.Mask.isEmpty())
+            footer->FText = TFloatFormat(item.Mask).Format(footer->FNumber);
+        else if (footer->FValueType == fvtCount)
+            footer->FText = QString::number(static_cast<qint64>(footer->FNumber));
+        else
+            footer->FText = FloatToDisplayText(footer->FNumber);
+    }
+}
+
+void TDBGridEhFooter::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), ColorToQColor(FGrid->FooterColor()));
+    const int height = FGrid->RowHeight();
+    for (int r = 0; r < FRowCount; ++r)
+        PaintRow(painter, r, r * height);
+}
+
+void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
+    const int height = FGrid->RowHeight();
+    const QColor line = ColorToQColor(clSilver);
+    const TFont font = FGrid->FooterFont();
+    painter.setFont(font);
+
+    // Grid coordinates of the viewport's and the frozen columns' left edges.
+    const QPoint origin = pos();
+    const int viewLeft = FGrid->viewport()->x() - origin.x();
+    const int viewRight = viewLeft + FGrid->viewport()->width();
+    const bool frozen = FGrid->FFrozen && FGrid->FFrozen->isVisible();
+    const int frozenLeft = frozen ? FGrid->FFrozen->x() + FGrid->FFrozen->viewport()->x() - origin.x()
+                                  : viewLeft;
+    const int frozenRight = frozen ? viewLeft + FGrid->FrozenWidth() : viewLeft;
+
+    if (FGrid->verticalHeader()->isVisible()) {
+        const QRect indicator(FGrid->verticalHeader()->x() - origin.x(), top,
+                              FGrid->verticalHeader()->width(), height);
+        painter.fillRect(indicator, ColorToQColor(clBtnFace));
+        painter.fillRect(QRect(indicator.right(), top, 1, height), line);
+    }
+    painter.fillRect(QRect(0, top + height - 1, width(), 1), line);
+
+    TDBGridColumnsEh* columns = FGrid->Columns();
+    const int count = std::min(columns->Count(), FGrid->FModel->columnCount());
+    for (int c = 0; c < count; ++c) {
+        if (FGrid->isColumnHidden(c))
+            continue;
+        const bool isFrozen = frozen && c < FGrid->FFrozenCols;
+        const int x = isFrozen ? frozenLeft + FGrid->FFrozen->columnViewportPosition(c)
+                               : viewLeft + FGrid->columnViewportPosition(c);
+        const int w = FGrid->columnWidth(c);
+        const QRect cell(x, top, w, height);
+        const QRect clip = isFrozen ? QRect(frozenLeft, top, frozenRight - frozenLeft, height)
+                                    : QRect(frozenRight, top, viewRight - frozenRight, height);
+        if (!cell.intersects(clip))
+            continue;
+        painter.save();
+        painter.setClipRect(clip);
+        painter.fillRect(QRect(cell.right(), top, 1, height), line);
+        TColumnEh* column = columns->Items(c);
+        if (const TColumnFooterEh* footer = column->Footers()->Find(row);
+            footer && !footer->Text().isEmpty()) {
+            Qt::Alignment align = Qt::AlignLeft;
+            if (column->Alignment() == taRightJustify)
+                align = Qt::AlignRight;
+            else if (column->Alignment() == taCenter)
+                align = Qt::AlignHCenter;
+            painter.setPen(ColorToQColor(font.Color));
+            painter.drawText(cell.adjusted(2, 1, -3, -2), align | Qt::AlignVCenter | Qt::TextSingleLine,
+                             footer->Text());
+        }
+        painter.restore();
+    }
+}
