@@ -124,12 +124,15 @@ const TColumnFooterEh* TColumnFootersEh::Find(int index) const {
 
 // ------------------------------------------------------------ the strip
 
-// A count or sum to work out: its footer and where its values are stored.
+// A footer and its value; for counts and sums, where its values are stored.
 struct TDBGridEhFooter::Item {
     TColumnFooterEh* Footer = nullptr;
+    int Row = 0;
+    int Column = 0;
+    bool Counted = false; // a count or a sum to work out
     int ValueColumn = -1;
     int SignColumn = -1;
-    QString Mask;
+    TFooterValueEh Value;
 };
 
 TDBGridEhFooter::TDBGridEhFooter(TDBGridEh* grid) : QWidget(grid), FGrid(grid) {
@@ -158,6 +161,22 @@ void TDBGridEhFooter::Place() {
 }
 
 void TDBGridEhFooter::Recalculate() {
+    for (Item& item : Compute(true))
+        item.Footer->FShown = item.Value;
+    update();
+}
+
+std::vector<std::vector<TFooterValueEh>> TDBGridEhFooter::ValuesOverAllRows() {
+    std::vector<std::vector<TFooterValueEh>> values(
+        static_cast<std::size_t>(FRowCount),
+        std::vector<TFooterValueEh>(static_cast<std::size_t>(FGrid->Columns()->Count())));
+    for (Item& item : Compute(false))
+        values[static_cast<std::size_t>(item.Row)][static_cast<std::size_t>(item.Column)] =
+            item.Value;
+    return values;
+}
+
+std::vector<TDBGridEhFooter::Item> TDBGridEhFooter::Compute(bool filtered) {
     std::vector<Item> items;
     TDataSet* data = FGrid->DataReadable() ? FGrid->DataSet() : nullptr;
     TDBGridColumnsEh* columns = FGrid->Columns();
@@ -166,44 +185,49 @@ void TDBGridEhFooter::Recalculate() {
         TColumnFootersEh* footers = column->Footers();
         for (int r = 0; r < std::min(FRowCount, footers->Count()); ++r) {
             TColumnFooterEh* footer = footers->Items(r);
-            footer->FHasNumber = false;
-            footer->FNumber = 0;
-            footer->FShownFormat.clear();
-            footer->FText = footer->FValueType == fvtStaticText ? footer->FValue : QString();
-            if (!data || (footer->FValueType != fvtSum && footer->FValueType != fvtCount))
-                continue;
             Item item;
             item.Footer = footer;
-            item.Mask = footer->FDisplayFormat;
-            if (footer->FValueType == fvtSum) {
+            item.Row = r;
+            item.Column = c;
+            if (footer->FValueType == fvtStaticText)
+                item.Value.Text = footer->FValue;
+            if (data && (footer->FValueType == fvtSum || footer->FValueType == fvtCount)) {
+                item.Counted = true;
+                item.Value.Format = footer->FDisplayFormat;
+            }
+            if (item.Counted && footer->FValueType == fvtSum) {
                 const QString name =
                     footer->FFieldName.isEmpty() ? column->FieldName() : footer->FFieldName;
                 TField* field = name.isEmpty() ? nullptr : data->FindField(name);
-                if (!field)
-                    continue;
-                const TColumnStorage storage = data->Store()->Column(field->Column()).Storage();
-                if (storage != TColumnStorage::Float && storage != TColumnStorage::Integer)
-                    continue;
-                item.ValueColumn = field->Column();
-                if (auto* numeric = dynamic_cast<TNumericField*>(field); numeric && item.Mask.isEmpty())
-                    item.Mask = numeric->DisplayFormat();
-                if (!footer->FSignField.isEmpty()) {
-                    TField* sign = data->FindField(footer->FSignField);
-                    if (!sign ||
-                        data->Store()->Column(sign->Column()).Storage() != TColumnStorage::Integer)
-                        continue;
-                    item.SignColumn = sign->Column();
+                const TColumnStorage storage =
+                    field ? data->Store()->Column(field->Column()).Storage() : TColumnStorage::Text;
+                TField* sign =
+                    footer->FSignField.isEmpty() ? nullptr : data->FindField(footer->FSignField);
+                if (!field ||
+                    (storage != TColumnStorage::Float && storage != TColumnStorage::Integer) ||
+                    (!footer->FSignField.isEmpty() &&
+                     (!sign || data->Store()->Column(sign->Column()).Storage() !=
+                                   TColumnStorage::Integer))) {
+                    item.Counted = false; // nothing to sum: no value
+                } else {
+                    item.ValueColumn = field->Column();
+                    item.SignColumn = sign ? sign->Column() : -1;
+                    if (auto* numeric = dynamic_cast<TNumericField*>(field);
+                        numeric && item.Value.Format.isEmpty())
+                        item.Value.Format = numeric->DisplayFormat();
                 }
             }
             items.push_back(item);
         }
     }
-    if (data && !items.empty())
-        Calculate(items, *data);
-    update();
+    if (data)
+        Calculate(items, *data, filtered);
+    return items;
 }
 
-void TDBGridEhFooter::Calculate(std::vector<Item>& items, TDataSet& data) {
+void TDBGridEhFooter::Calculate(std::vector<Item>& items, TDataSet& data, bool filtered) {
+    if (std::none_of(items.begin(), items.end(), [](const Item& i) { return i.Counted; }))
+        return;
     const RowStore& store = *data.Store();
     const TRowView view = data.RowView();
 
@@ -211,7 +235,7 @@ void TDBGridEhFooter::Calculate(std::vector<Item>& items, TDataSet& data) {
     std::vector<std::uint32_t> kept;
     const std::uint32_t* rows = view.Perm;
     std::size_t count = view.Count;
-    if (RowFilter) {
+    if (filtered && RowFilter) {
         kept.reserve(view.Count);
         for (std::size_t i = 0; i < view.Count; ++i) {
             const int recNo = static_cast<int>(i + 1);
@@ -229,10 +253,10 @@ void TDBGridEhFooter::Calculate(std::vector<Item>& items, TDataSet& data) {
     // Integer columns are summed as doubles.
     std::vector<std::vector<double>> converted;
     const auto valuesOf = [&](int column) -> const double* {
-        const TColumnData& data = store.Column(column);
-        if (data.Storage() == TColumnStorage::Float)
-            return data.Reals().data();
-        converted.emplace_back(data.Ints().begin(), data.Ints().end());
+        const TColumnData& values = store.Column(column);
+        if (values.Storage() == TColumnStorage::Float)
+            return values.Reals().data();
+        converted.emplace_back(values.Ints().begin(), values.Ints().end());
         return converted.back().data();
     };
 
@@ -240,19 +264,19 @@ void TDBGridEhFooter::Calculate(std::vector<Item>& items, TDataSet& data) {
     std::vector<bool> done(items.size(), false);
     for (std::size_t i = 0; i < items.size(); ++i) {
         Item& item = items[i];
-        if (done[i])
+        if (done[i] || !item.Counted)
             continue;
         if (item.Footer->FValueType == fvtCount) {
             done[i] = true;
-            item.Footer->FHasNumber = true;
-            item.Footer->FNumber = static_cast<double>(count);
+            item.Value.HasNumber = true;
+            item.Value.Number = static_cast<double>(count);
             continue;
         }
         std::vector<std::size_t> group;
         std::vector<std::int64_t> keys;
         for (std::size_t j = i; j < items.size(); ++j) {
             const Item& other = items[j];
-            if (done[j] || other.Footer->FValueType != fvtSum ||
+            if (done[j] || !other.Counted || other.Footer->FValueType != fvtSum ||
                 other.ValueColumn != item.ValueColumn || other.SignColumn != item.SignColumn)
                 continue;
             group.push_back(j);
@@ -288,34 +312,32 @@ void TDBGridEhFooter::Calculate(std::vector<Item>& items, TDataSet& data) {
         }
         for (std::size_t j : group) {
             done[j] = true;
-            TColumnFooterEh* footer = items[j].Footer;
             TExactSum total;
             if (item.SignColumn < 0) {
                 total = sums[0];
             } else {
-                for (const auto& [key, sign] : footer->FSigns) {
+                for (const auto& [key, sign] : items[j].Footer->FSigns) {
                     const auto at = std::find(keys.begin(), keys.end(), key) - keys.begin();
                     const TExactSum& part = sums[static_cast<std::size_t>(at)];
                     total.Add(sign * part.S);
                     total.Add(sign * part.C);
                 }
             }
-            footer->FHasNumber = true;
-            footer->FNumber = total.Value();
+            items[j].Value.HasNumber = true;
+            items[j].Value.Number = total.Value();
         }
     }
 
-    for (const Item& item : items) {
-        TColumnFooterEh* footer = item.Footer;
-        if (!footer->FHasNumber)
+    for (Item& item : items) {
+        TFooterValueEh& value = item.Value;
+        if (!value.HasNumber)
             continue;
-        footer->FShownFormat = item.Mask;
-        if (!item.Mask.isEmpty())
-            footer->FText = TFloatFormat(item.Mask).Format(footer->FNumber);
-        else if (footer->FValueType == fvtCount)
-            footer->FText = QString::number(static_cast<qint64>(footer->FNumber));
+        if (!value.Format.isEmpty())
+            value.Text = TFloatFormat(value.Format).Format(value.Number);
+        else if (item.Footer->FValueType == fvtCount)
+            value.Text = QString::number(static_cast<qint64>(value.Number));
         else
-            footer->FText = FloatToDisplayText(footer->FNumber);
+            value.Text = FloatToDisplayText(value.Number);
     }
 }
 

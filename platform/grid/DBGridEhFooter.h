@@ -51,6 +51,15 @@ enum TFooterValueType { fvtNon, fvtSum, fvtCount, fvtStaticText };
 // Whether the row of record number RecNo (its record active) counts.
 using TFooterRowFilterEh = TMethod<bool(int RecNo)>;
 
+// A footer's value: a number (counts and sums) or not, and its text.
+struct TFooterValueEh {
+    bool HasNumber = false;
+    double Number = 0;
+    QString Text;
+    // The mask the number is shown with (empty: the general format).
+    QString Format;
+};
+
 class TColumnFooterEh {
 public:
     explicit TColumnFooterEh(TColumnEh* column) : FColumn(column) {}
@@ -75,11 +84,12 @@ public:
 
     // The result of the last calculation: whether there is a number, the
     // number, and the text shown.
-    bool HasNumber() const { return FHasNumber; }
-    double Number() const { return FNumber; }
-    QString Text() const { return FText; }
+    const TFooterValueEh& Shown() const { return FShown; }
+    bool HasNumber() const { return FShown.HasNumber; }
+    double Number() const { return FShown.Number; }
+    QString Text() const { return FShown.Text; }
     // The mask the number was shown with (empty: the general format).
-    QString ShownFormat() const { return FShownFormat; }
+    QString ShownFormat() const { return FShown.Format; }
 
 private:
     friend class TDBGridEhFooter;
@@ -93,10 +103,7 @@ private:
     QString FSignField;
     std::vector<std::pair<std::int64_t, int>> FSigns;
 
-    bool FHasNumber = false;
-    double FNumber = 0;
-    QString FText;
-    QString FShownFormat;
+    TFooterValueEh FShown;
 };
 
 // A column's footers; Items(i) is its value in footer row i, made on demand.
@@ -128,6 +135,9 @@ public:
 
     // Works the totals out again from the grid's rows now.
     void Recalculate();
+    // The footers' values over every row of the data set, RowFilter or not
+    // (what a report of all rows ends with): [footer row][grid column].
+    std::vector<std::vector<TFooterValueEh>> ValuesOverAllRows();
     // Places the strip at the grid's bottom edge.
     void Place();
 
@@ -136,7 +146,10 @@ protected:
 
 private:
     struct Item;
-    void Calculate(std::vector<Item>& items, TDataSet& data);
+    // The footers of every column and footer row, with their values worked
+    // out over the rows that count.
+    std::vector<Item> Compute(bool filtered);
+    void Calculate(std::vector<Item>& items, TDataSet& data, bool filtered);
     void PaintRow(QPainter& painter, int row, int top);
 
     TDBGridEh* FGrid;
