@@ -92,7 +92,8 @@ void TlwFxjjthbtzFrm::DeclareTotals() {
 
     const QString labels[] = {QStringLiteral("计提合计"), QStringLiteral("回补合计"),
                               QStringLiteral("净额")};
-    const std::vector<std::pair<std::int64_t, int>> signs[] = {{{1, 1}}, {{2, 1}}, {{1, 1}, {2, -1}}};
+    const std::vector<std::pair<std::int64_t, int>> signs[] = {
+        {{1, 1}}, {{2, 1}}, {{1, 1}, {2, -1}}};
     TColumnEh* kind = ColumnByField(QStringLiteral("l_tzlb"), false);
     TColumnEh* amount = ColumnByField(QStringLiteral("en_je"), false);
     for (int row = 0; row < 3; ++row) {

@@ -33,7 +33,8 @@ bool ConfirmLargeCopy(int rows) {
     box.setTextFormat(Qt::PlainText);
     box.setIcon(QMessageBox::Question);
     box.setWindowTitle(CopyCaption);
-    box.setText(QStringLiteral("要复制的表格共有 %1 行，复制可能需要较长时间，是否继续？").arg(rows));
+    box.setText(
+        QStringLiteral("要复制的表格共有 %1 行，复制可能需要较长时间，是否继续？").arg(rows));
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);

@@ -231,4 +231,3 @@ QString ExcelDateFormat(const QString& displayFormat) {
     flushLiteral();
     return out;
 }
-

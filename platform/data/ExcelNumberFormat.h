@@ -26,4 +26,3 @@
 
 QString ExcelNumberFormat(const QString& displayMask);
 QString ExcelDateFormat(const QString& displayFormat);
-

@@ -649,10 +649,34 @@ void TDBGridEh::RecalcFooters() {
 }
 
 void TDBGridEh::PlaceFooter() {
-    // The strip takes the bottom of the control, under the rows and scroll
-    // bars, so the rows' own area keeps its scrolling as it is.
-    setContentsMargins(0, 0, 0, FFooter->StripHeight());
+    updateGeometries();
+}
+
+void TDBGridEh::ReserveFooter() {
+    // The strip takes a bottom margin of the rows' area, between the rows
+    // and the horizontal scroll bar, as the titles take the top one. The
+    // table view lays its margins out anew each time, so the bottom one is
+    // set again afterwards, and the vertical range follows the smaller area.
+    const int strip = FFooter->StripHeight();
+    QMargins margins = viewportMargins();
+    if (margins.bottom() != strip) {
+        margins.setBottom(strip);
+        setViewportMargins(margins);
+    }
+    // The indicator is as high as the rows' area: at the end of the range it
+    // puts the last row at its own bottom.
+    if (QHeaderView* indicator = verticalHeader(); !indicator->isHidden()) {
+        QRect g = indicator->geometry();
+        g.setHeight(viewport()->height());
+        indicator->setGeometry(g);
+    }
+    if (strip > 0 && verticalScrollMode() == ScrollPerItem) {
+        const int fit = std::max(1, viewport()->height() / std::max(1, FRowHeight));
+        verticalScrollBar()->setRange(0, std::max(0, FModel->Rows() - fit));
+        verticalScrollBar()->setPageStep(fit);
+    }
     FFooter->Place();
+    FFooter->raise();
 }
 
 void TDBGridEh::TitlesChanged() {
@@ -856,18 +880,27 @@ void TDBGridEh::UpdateFrozenView() {
                          viewport()->height() + header);
     FFrozen->show();
     FFrozen->raise();
+    if (FFooter)
+        FFooter->raise();
     FFrozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
     FFrozen->horizontalScrollBar()->setValue(0);
 }
 
 void TDBGridEh::updateGeometries() {
+    // Setting the footer's margin resizes the rows' area, which asks for the
+    // geometries again: that inner request is this one.
+    if (FInGeometries)
+        return;
+    FInGeometries = true;
     QTableView::updateGeometries();
+    if (FFooter)
+        ReserveFooter();
+    FInGeometries = false;
     UpdateFrozenView();
 }
 
 void TDBGridEh::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
-    FFooter->Place();
     if (FAutoFitColWidths)
         ApplyColumnLayout();
     else

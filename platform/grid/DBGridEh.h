@@ -536,6 +536,7 @@ private:
     int TitleOffset() const { return (FOptions & dgTitles) ? 1 : 0; }
     void ApplyOptions();
     void PlaceFooter();
+    void ReserveFooter();
 
     std::unique_ptr<TDBGridColumnsEh> FColumns;
     std::unique_ptr<TDBGridEhDataLink> FDataLink;
@@ -566,6 +567,7 @@ private:
     int FCurrentRow = -1;
     bool FSyncing = false;
     bool FApplyingLayout = false;
+    bool FInGeometries = false;
     bool FDestroying = false;
     bool FPaintFailed = false;
     bool FPaintErrorReported = false;

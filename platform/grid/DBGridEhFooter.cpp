@@ -40,7 +40,9 @@ void SumByKey(const double* values, const std::int64_t* keys, const std::int64_t
               const std::uint32_t* rows, std::size_t count, TExactSum* out) {
     TExactSum a[M], b[M];
     std::size_t i = 0;
-    const auto row = [rows](std::size_t n) { return rows ? rows[n] : n; };
+    const auto row = [rows](std::size_t n) {
+        return rows ? rows[n] : n;
+    };
     for (; i + 1 < count; i += 2) {
         const std::size_t r0 = row(i), r1 = row(i + 1);
         const double x0 = values[r0], x1 = values[r1];
@@ -154,9 +156,11 @@ int TDBGridEhFooter::StripHeight() const {
 }
 
 void TDBGridEhFooter::Place() {
+    // Under the rows' area, from the grid's left edge (under the indicator)
+    // to the area's right edge.
+    const QRect rows = FGrid->viewport()->geometry();
     const int frame = FGrid->frameWidth();
-    const int height = StripHeight();
-    setGeometry(frame, FGrid->height() - frame - height, FGrid->width() - 2 * frame, height);
+    setGeometry(frame, rows.bottom() + 1, std::max(0, rows.right() + 1 - frame), StripHeight());
     update();
 }
 
@@ -347,6 +351,8 @@ void TDBGridEhFooter::paintEvent(QPaintEvent*) {
     const int height = FGrid->RowHeight();
     for (int r = 0; r < FRowCount; ++r)
         PaintRow(painter, r, r * height);
+    // The line that parts the footer from the rows.
+    painter.fillRect(QRect(0, 0, width(), 1), ColorToQColor(clGray));
 }
 
 void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
@@ -360,8 +366,8 @@ void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
     const int viewLeft = FGrid->viewport()->x() - origin.x();
     const int viewRight = viewLeft + FGrid->viewport()->width();
     const bool frozen = FGrid->FFrozen && FGrid->FFrozen->isVisible();
-    const int frozenLeft = frozen ? FGrid->FFrozen->x() + FGrid->FFrozen->viewport()->x() - origin.x()
-                                  : viewLeft;
+    const int frozenLeft =
+        frozen ? FGrid->FFrozen->x() + FGrid->FFrozen->viewport()->x() - origin.x() : viewLeft;
     const int frozenRight = frozen ? viewLeft + FGrid->FrozenWidth() : viewLeft;
 
     if (FGrid->verticalHeader()->isVisible()) {
@@ -398,8 +404,8 @@ void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
             else if (column->Alignment() == taCenter)
                 align = Qt::AlignHCenter;
             painter.setPen(ColorToQColor(font.Color));
-            painter.drawText(cell.adjusted(2, 1, -3, -2), align | Qt::AlignVCenter | Qt::TextSingleLine,
-                             footer->Text());
+            painter.drawText(cell.adjusted(2, 1, -3, -2),
+                             align | Qt::AlignVCenter | Qt::TextSingleLine, footer->Text());
         }
         painter.restore();
     }

@@ -138,7 +138,7 @@ public:
     // The footers' values over every row of the data set, RowFilter or not
     // (what a report of all rows ends with): [footer row][grid column].
     std::vector<std::vector<TFooterValueEh>> ValuesOverAllRows();
-    // Places the strip at the grid's bottom edge.
+    // Places the strip under the grid's rows.
     void Place();
 
 protected:

@@ -127,8 +127,8 @@ void TDBGridEhShownTable::AppendHtmlStart(QByteArray& out) const {
            "<style>";
     for (int i = 0; i < FColumns.size(); ++i)
         if (!FColumns[i].NumberFormat.isEmpty())
-            out += ".c" + QByteArray::number(i) + '{' + FormatStyle(FColumns[i].NumberFormat).toUtf8() +
-                   '}';
+            out += ".c" + QByteArray::number(i) + '{' +
+                   FormatStyle(FColumns[i].NumberFormat).toUtf8() + '}';
     out += "</style></head><body><table border=\"1\">\n<tr>";
     for (const QString& title : Titles()) {
         out += "<th>";
@@ -153,10 +153,9 @@ void TDBGridEhShownTable::AppendHtmlRow(QByteArray& out, int recNo) const {
             if (!field || field->IsNull())
                 AppendTextCell(out, text);
             else
-                AppendNumberCell(out,
-                                 shown.Kind == ShownColumn::Number ? field->AsFloat()
-                                                                   : field->AsDateTime(),
-                                 ClassOf(i), text);
+                AppendNumberCell(
+                    out, shown.Kind == ShownColumn::Number ? field->AsFloat() : field->AsDateTime(),
+                    ClassOf(i), text);
         }
     }
     out += "</tr>\n";

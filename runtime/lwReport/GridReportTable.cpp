@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "data/ExcelNumberFormat.h"
 #include "data/DB.h"
+#include "data/ExcelNumberFormat.h"
 #include "grid/DBGridEh.h"
 #include "vcl/Screen.h"
 

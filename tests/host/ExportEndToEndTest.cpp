@@ -186,9 +186,8 @@ void CheckWorkbook(const QJsonObject& book, const QStringList& dump, int sheets)
                     return;
             }
             if (next < footer) {
-                const QJsonValue amount = row[7].isObject()
-                                              ? row[7].toObject().value(QStringLiteral("v"))
-                                              : row[7];
+                const QJsonValue amount =
+                    row[7].isObject() ? row[7].toObject().value(QStringLiteral("v")) : row[7];
                 (cells[2] == QStringLiteral("计提") ? accruals : writeBacks) += amount.toDouble();
             }
         }
@@ -196,8 +195,7 @@ void CheckWorkbook(const QJsonObject& book, const QStringList& dump, int sheets)
     EXPECT_EQ(next, dump.size()) << "the workbook lacks rows the grid shows";
     const QString format = kAmountFormats.at(QStringLiteral("金额"));
     EXPECT_EQ(Shown(static_cast<double>(accruals), format), dump[footer].section('\t', 7, 7));
-    EXPECT_EQ(Shown(static_cast<double>(writeBacks), format),
-              dump[footer + 1].section('\t', 7, 7));
+    EXPECT_EQ(Shown(static_cast<double>(writeBacks), format), dump[footer + 1].section('\t', 7, 7));
     EXPECT_EQ(Shown(static_cast<double>(accruals - writeBacks), format),
               dump[footer + 2].section('\t', 7, 7));
 }

@@ -21,8 +21,8 @@ constexpr int kLedgerFooterLines = 3;
 // The dump's lines without those footer lines (checked to be there).
 inline QStringList WithoutFooter(QStringList lines) {
     const qsizetype first = lines.size() - kLedgerFooterLines;
-    EXPECT_TRUE(first >= 1 && lines[first].section(QLatin1Char('\t'), 2, 2) ==
-                                  QString::fromUtf8("计提合计"))
+    EXPECT_TRUE(first >= 1 &&
+                lines[first].section(QLatin1Char('\t'), 2, 2) == QString::fromUtf8("计提合计"))
         << "no footer at the end: " << lines.join(QLatin1Char('\n')).toStdString();
     if (first >= 1)
         lines.resize(first);
