@@ -57,11 +57,13 @@ TDBGridEhShownTable::TDBGridEhShownTable(TDBGridEh& grid) : FGrid(grid) {
     TDBGridColumnsEh* all = grid.Columns();
     for (int i = 0; i < all->Count(); ++i) {
         TColumnEh* column = all->Items(i);
-        if (!column->Visible())
+        TField* field = column->Field();
+        // A check-box column of no field (a list's selection column) shows
+        // no data.
+        if (!column->Visible() || (column->Checkboxes() && !field && FDataSet))
             continue;
         ShownColumn shown;
         shown.Column = column;
-        TField* field = column->Field();
         if (field && column->KeyList()->Count() == 0 && !column->Checkboxes() &&
             !field->OnGetText) {
             if (auto* number = dynamic_cast<TNumericField*>(field)) {

@@ -1,11 +1,11 @@
 #pragma once
 // TDBGridEhShownTable: a grid's cells as the grid shows them, for copying and
 // dumping the table: the visible columns in grid order (hidden ones left
-// out), their titles, any record's texts (each column's DisplayText, pick-list
-// texts included) and the footer rows' texts. Reading a record makes it the
-// data set's active record for the moment (TDataSet::ActiveRecordScope); the
-// cursor never moves and nothing is searched, so a walk over all rows is
-// linear.
+// out, and so is a check-box column of no field, a list's selection column,
+// while the grid shows data), their titles, any record's texts (each column's DisplayText,
+// pick-list texts included) and the footer rows' texts. Reading a record makes it the data set's
+// active record for the moment (TDataSet::ActiveRecordScope); the cursor never moves and nothing is
+// searched, so a walk over all rows is linear.
 //
 // For pasting into spreadsheets it also gives the table as HTML in which
 // numbers and dates are values with the column's format: a numeric field's
