@@ -1,6 +1,6 @@
 #pragma once
 // Excel number formats for the grid's display formats, so that a workbook
-// shows a cell as the grid does.
+// (and a table copied for a spreadsheet) shows a cell as the grid does.
 //
 // ExcelNumberFormat turns a numeric display mask (the FormatFloat masks of
 // platform/data/DisplayFormat.h) into an Excel number format:

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QTest>
+#include <algorithm>
 
 #include "ListFrameFixture.h"
 #include "ModalDialogWatcher.h"
@@ -154,7 +155,13 @@ TEST_F(FooterCopy, AboveAHundredThousandRowsTheCopyAsksFirst) {
         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
-    // Confirmed: every row, in one walk.
+    // Confirmed: every row, in one walk, with the hourglass.
+    std::vector<TCursor> cursors;
+    TField* note = F->ADODataSet1->FieldByName(QStringLiteral("VC_BZ"));
+    note->OnGetText = TFieldGetTextEvent(note, [&](TField*, QString& text, bool) {
+        cursors.push_back(Screen->Cursor());
+        text.clear();
+    });
     {
         ModalDialogWatcher watcher([](QWidget* dialog) {
             if (auto* box = qobject_cast<QMessageBox*>(dialog))
@@ -165,6 +172,12 @@ TEST_F(FooterCopy, AboveAHundredThousandRowsTheCopyAsksFirst) {
         const QStringList lines = ClipboardLines();
         ASSERT_EQ(lines.size(), 1 + 100001 + 2);
         EXPECT_EQ(lines[100001].split('\t')[3], QStringLiteral("50000"));
+        // The last 100001 readings are the copy's (the grid may paint while
+        // the question is open).
+        ASSERT_GE(cursors.size(), 100001u);
+        EXPECT_TRUE(std::all_of(cursors.end() - 100001, cursors.end(),
+                                [](TCursor c) { return c == crHourGlass; }));
+        EXPECT_EQ(Screen->Cursor(), crDefault);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
     // At the limit no question is asked.
