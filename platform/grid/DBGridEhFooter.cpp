@@ -96,7 +96,11 @@ template <int M, bool Indexed>
 // The passes, compiled twice: for processors with AVX (VEX-coded, so that
 // they run at full speed right after code that used the wide registers, as
 // Qt's painting does) and for all others; the loader picks one.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__ELF__)
 #define LW_FOOTER_CLONES __attribute__((target_clones("avx", "default")))
+#else
+#define LW_FOOTER_CLONES
+#endif
 
 LW_FOOTER_CLONES void SumByKey(int m, const double* values, const std::int64_t* keys,
                                const std::int64_t* wanted, const std::uint32_t* rows,
