@@ -21,7 +21,7 @@
 #include <xlsxwriter.h>
 
 #include "BenchSupport.h"
-#include "runtime/lwReport/ExcelNumberFormat.h"
+#include "data/ExcelNumberFormat.h"
 #include "runtime/lwReport/XlsWriter.h"
 #include "runtime/lwReport/XlsxWriter.h"
 

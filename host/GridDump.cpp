@@ -1,7 +1,7 @@
 #include "GridDump.h"
 
-#include "data/DB.h"
 #include "grid/DBGridEh.h"
+#include "grid/DBGridEhShownTable.h"
 #include "vcl/Component.h"
 
 namespace {
@@ -13,13 +13,6 @@ void CollectGrids(TComponent* owner, QList<TDBGridEh*>& grids) {
             grids << grid;
         CollectGrids(component, grids);
     }
-}
-
-QString Cell(QString text) {
-    for (QChar& c : text)
-        if (c == u'\t' || c == u'\n' || c == u'\r')
-            c = u' ';
-    return text;
 }
 
 } // namespace
@@ -37,29 +30,14 @@ TDBGridEh* FindFirstGrid(TComponent* root) {
 }
 
 QStringList GridDumpLines(TDBGridEh* grid) {
-    QList<TColumnEh*> columns;
-    QStringList titles;
-    TDBGridColumnsEh* all = grid->Columns();
-    for (int i = 0; i < all->Count(); ++i) {
-        TColumnEh* column = all->Items(i);
-        if (!column->Visible())
-            continue;
-        columns << column;
-        titles << Cell(column->Title()->Caption());
-    }
-    QStringList lines{titles.join(QLatin1Char('\t'))};
-
-    TDataSource* source = grid->DataSource();
-    TDataSet* data = source ? source->DataSet() : nullptr;
-    if (!data || !data->Active())
+    const TDBGridEhShownTable table(*grid);
+    QStringList lines{TDBGridEhShownTable::Line(table.Titles())};
+    if (!table.DataSet())
         return lines;
-    const int count = data->RecordCount();
-    for (int recNo = 1; recNo <= count; ++recNo) {
-        TDataSet::ActiveRecordScope row(*data, recNo);
-        QStringList cells;
-        for (TColumnEh* column : columns)
-            cells << Cell(column->DisplayText());
-        lines << cells.join(QLatin1Char('\t'));
-    }
+    const int count = table.RowCount();
+    for (int recNo = 1; recNo <= count; ++recNo)
+        lines << TDBGridEhShownTable::Line(table.RowTexts(recNo));
+    for (const QStringList& footer : table.FooterTexts())
+        lines << TDBGridEhShownTable::Line(footer);
     return lines;
 }

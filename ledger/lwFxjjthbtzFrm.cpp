@@ -8,6 +8,7 @@
 #include "data/Recordset.h"
 #include "data/RowStore.h"
 #include "grid/DBGridEh.h"
+#include "grid/DBGridEhFooter.h"
 #include "lwfalib/lwBusiness.h"
 #include "lwfalib/lwXmlToRecordSet.h"
 #include "lwlib/lwMsgBox.h"
@@ -98,6 +99,32 @@ TlwFxjjthbtzFrm::TlwFxjjthbtzFrm(TComponent* AOwner) : TBaseListFrame(AOwner) {
     }
 
     DBGridEh1->SetFrozenCols(3);
+    DeclareTotals();
+}
+
+void TlwFxjjthbtzFrm::DeclareTotals() {
+    // Three footer rows: the row count under the account set; the accruals,
+    // the write-backs and the net (accruals less write-backs, both stored
+    // positive) under the amount, named in the kind column.
+    DBGridEh1->SetFooterRowCount(3);
+    TColumnFooterEh* count = ColumnByField(QStringLiteral("l_ztbh"), false)->Footers()->Items(0);
+    count->SetValueType(fvtCount);
+    count->SetDisplayFormat(QStringLiteral("'共 ',0' 行'"));
+
+    const QString labels[] = {QStringLiteral("计提合计"), QStringLiteral("回补合计"),
+                              QStringLiteral("净额")};
+    const std::vector<std::pair<std::int64_t, int>> signs[] = {
+        {{1, 1}}, {{2, 1}}, {{1, 1}, {2, -1}}};
+    TColumnEh* kind = ColumnByField(QStringLiteral("l_tzlb"), false);
+    TColumnEh* amount = ColumnByField(QStringLiteral("en_je"), false);
+    for (int row = 0; row < 3; ++row) {
+        TColumnFooterEh* label = kind->Footers()->Items(row);
+        label->SetValueType(fvtStaticText);
+        label->SetValue(labels[row]);
+        TColumnFooterEh* total = amount->Footers()->Items(row);
+        total->SetValueType(fvtSum);
+        total->SetSumSigns(QStringLiteral("l_tzlb"), signs[row]);
+    }
 }
 
 void TlwFxjjthbtzFrm::QueryLedger(TDataSet*& ADataSet) {

@@ -14,6 +14,10 @@
 // - The five amounts arrive as floating-point fields (EnableBCD off) and are
 //   shown with thousands separators and 2 up to 10, 4 or 8 decimals.
 // - The first three columns stay in view while the grid scrolls sideways.
+// - Three footer rows total the rows shown (or the selected ones): the number
+//   of rows under the account set, and under the amount the accruals
+//   ("计提合计"), the write-backs ("回补合计") and the net ("净额", accruals
+//   less write-backs), in the amount's display format.
 // - The list is read-only: add, edit and delete answer false (no change, no
 //   refresh), and their pop-up menu items are hidden.
 // - A negative answer of the business method shows its error text in one
@@ -58,6 +62,7 @@ public:
 
 private:
     friend TBaseListFrame* CreateFxjjthbtzFrm(TComponent*, int, TBuildParamEvent);
+    void DeclareTotals();
 
     TBuildParamEvent FOnBuildParam;
 };

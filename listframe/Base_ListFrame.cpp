@@ -123,6 +123,7 @@ void TBaseListFrame::CreateComponents() {
     Nac_Sep2 = NewMenuItem("Nac_Sep2", nullptr, QStringLiteral("-"));
     NacRefresh = NewMenuItem("NacRefresh", acRefresh);
     NacFind = NewMenuItem("NacFind", acFind);
+    CreateCopyTableItem();
 
     DBGridEh1 = new TDBGridEh(this);
     DBGridEh1->SetName(QStringLiteral("DBGridEh1"));

@@ -36,6 +36,8 @@
 //   Base_ListFrameSelection.cpp    multi-select, verification columns, the
 //                                  cell painter
 //   Base_ListFrameFind.cpp         the find command
+//   Base_ListFrameFooter.cpp       the footer's rows following the selection
+//   Base_ListFrameCopy.cpp         copying the table ("复制表格")
 //
 // Choices of this implementation:
 // - A Null or Empty key given to RefreshData both mean "the current row".
@@ -167,6 +169,7 @@ public:
     TMenuItem* Nac_Sep2;
     TMenuItem* NacRefresh;
     TMenuItem* NacFind;
+    TMenuItem* NacCopyTable;
     TImageList* ImageList;
 
     // --- published properties --------------------------------------------
@@ -301,6 +304,18 @@ public:
     // The find dialog's OnFind (Sender is the dialog).
     void DoFind(TObject* Sender);
 
+    // Footer and copying. With MultiSelect on and rows selected, the grid's
+    // footer totals and "复制表格" take the selected rows only.
+    // Whether the row of record number RecNo is one of those (RecNo's record
+    // active): true for every row unless rows are selected.
+    bool RowInSelection(int RecNo);
+    // Points the footer at the rows that count now and recalculates it.
+    void UpdateFooterRows();
+    // "复制表格": the rows that count, as tab-separated text and as an HTML
+    // table, on the clipboard; asks first above CopyAskRows rows.
+    void CopyTableClick(TObject* Sender);
+    static constexpr int CopyAskRows = 100000;
+
     // Raises the frame; TopMost also focuses it and puts its action lists
     // first in the containing form's shortcut order.
     void SetZOrder(bool TopMost) override;
@@ -315,6 +330,12 @@ private:
     struct Presentation;
     struct Selection;
     struct Find;
+    struct Copy;
+
+    // The selection list changed: the footer follows once control returns
+    // to the event loop.
+    void SelectionChanged(TObject* Sender);
+    void CreateCopyTableItem();
 
     void CreateComponents();
     TAction* NewAction(const char* name, const QString& caption, int imageIndex, TShortCut shortcut,
@@ -345,6 +366,8 @@ private:
     bool FVerifyEnabled = false;
     TVerifyModes FVerifyModes{vmUndo};
     TEditNodeEvent FOnOpenNode;
+
+    bool FFooterPending = false;
 
     // The last search of the find dialog.
     QString FFindScope;

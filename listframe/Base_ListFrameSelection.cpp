@@ -187,6 +187,7 @@ void TBaseListFrame::SetMultiSelect(bool Value) {
     FSelectAnchor = -1;
     if (Value) {
         FSelectList = std::make_unique<TVariantList>();
+        FSelectList->OnChange = TNotifyEvent(this, &TBaseListFrame::SelectionChanged);
         TColumnEh* column = ColumnByField(kSelectField, true);
         ApplyColumnSpec(column, QStringLiteral("Width=30;Title=选择;Checkbox=true;Index=0"));
         column->OnGetCellParams =
@@ -202,6 +203,7 @@ void TBaseListFrame::SetMultiSelect(bool Value) {
         }
     } else {
         FSelectList.reset();
+        SelectionChanged(this);
         if (DBGridEh1->OnTitleClick.IsBoundTo(this))
             DBGridEh1->OnTitleClick = nullptr;
         if (DBGridEh1->OnMouseDown.IsBoundTo(this))

@@ -545,6 +545,8 @@ public:
     // a scope is open, else the current record), or -1.
     std::int64_t ActiveRow() const;
     const RowStore* Store() const { return FActive ? CursorStore() : nullptr; }
+    // The stored rows in the data set's order (empty when closed).
+    TRowView RowView() const { return FActive ? CursorView() : TRowView{}; }
     // Raises EDatabaseError when closed.
     void CheckActive() const;
 

@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "DBGridEhColumnScroll.h"
+#include "DBGridEhFooter.h"
 #include "DBGridEhViews.h"
 #include "vcl/ActnList.h"
 #include "vcl/Application.h"
@@ -313,6 +314,16 @@ TCheckBoxState TColumnEh::CheckboxState() const {
     }
 }
 
+TColumnFootersEh* TColumnEh::Footers() {
+    if (!FFooters)
+        FFooters = std::make_unique<TColumnFootersEh>(this);
+    return FFooters.get();
+}
+
+TColumnFooterEh* TColumnEh::Footer() {
+    return Footers()->Items(0);
+}
+
 void TColumnEh::GetColCellParams(bool EditMode, TColCellParamsEh* Params) {
     if (OnGetCellParams && Params)
         OnGetCellParams(this, EditMode, Params);
@@ -447,6 +458,9 @@ TDBGridEh::TDBGridEh(TComponent* AOwner) : QTableView(nullptr), TControl(AOwner,
     FFrozen->setSelectionModel(selectionModel());
     delete own;
     FFrozen->setItemDelegate(FDelegate);
+    FFooter = new TDBGridEhFooter(this);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, FFooter,
+            [this] { FFooter->update(); });
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
@@ -469,6 +483,8 @@ TDBGridEh::TDBGridEh(TComponent* AOwner) : QTableView(nullptr), TControl(AOwner,
     };
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, resized);
     connect(FFrozen->horizontalHeader(), &QHeaderView::sectionResized, this, resized);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, FFooter,
+            [this] { FFooter->update(); });
 
     SetRowHeight(FRowHeight);
     ApplyOptions();
@@ -555,6 +571,7 @@ void TDBGridEh::SetRowHeight(int height) {
     verticalHeader()->setDefaultSectionSize(height);
     FFrozen->verticalHeader()->setDefaultSectionSize(height);
     horizontalHeader()->updateGeometry();
+    PlaceFooter();
     updateGeometries();
     Refresh();
 }
@@ -623,6 +640,53 @@ void TDBGridEh::Refresh() {
     viewport()->update();
     FFrozen->viewport()->update();
     FIndicator->viewport()->update();
+    if (FFooter)
+        FFooter->update();
+}
+
+int TDBGridEh::FooterRowCount() const {
+    return FFooter->RowCount();
+}
+
+void TDBGridEh::SetFooterRowCount(int count) {
+    FFooter->SetRowCount(count);
+    PlaceFooter();
+}
+
+void TDBGridEh::RecalcFooters() {
+    if (!FDestroying)
+        FFooter->Recalculate();
+}
+
+void TDBGridEh::PlaceFooter() {
+    updateGeometries();
+}
+
+void TDBGridEh::ReserveFooter() {
+    // The strip takes a bottom margin of the rows' area, between the rows
+    // and the horizontal scroll bar, as the titles take the top one. The
+    // table view lays its margins out anew each time, so the bottom one is
+    // set again afterwards, and the vertical range follows the smaller area.
+    const int strip = FFooter->StripHeight();
+    QMargins margins = viewportMargins();
+    if (margins.bottom() != strip) {
+        margins.setBottom(strip);
+        setViewportMargins(margins);
+    }
+    // The indicator is as high as the rows' area: at the end of the range it
+    // puts the last row at its own bottom.
+    if (QHeaderView* indicator = verticalHeader(); !indicator->isHidden()) {
+        QRect g = indicator->geometry();
+        g.setHeight(viewport()->height());
+        indicator->setGeometry(g);
+    }
+    if (strip > 0 && verticalScrollMode() == ScrollPerItem) {
+        const int fit = std::max(1, viewport()->height() / std::max(1, FRowHeight));
+        verticalScrollBar()->setRange(0, std::max(0, FModel->Rows() - fit));
+        verticalScrollBar()->setPageStep(fit);
+    }
+    FFooter->Place();
+    FFooter->raise();
 }
 
 void TDBGridEh::TitlesChanged() {
@@ -673,6 +737,8 @@ void TDBGridEh::ResetModel() {
     FPaintErrorReported = false;
     ApplyColumnLayout();
     SyncCurrentFromDataSet();
+    if (FFooter)
+        FFooter->Recalculate();
 }
 
 int TDBGridEh::CurrentDataRow() const {
@@ -825,16 +891,26 @@ void TDBGridEh::UpdateFrozenView() {
                          viewport()->height() + header);
     FFrozen->show();
     FFrozen->raise();
+    if (FFooter)
+        FFooter->raise();
     FFrozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
     FFrozen->horizontalScrollBar()->setValue(0);
 }
 
 void TDBGridEh::updateGeometries() {
+    // Setting the footer's margin resizes the rows' area, which asks for the
+    // geometries again: that inner request is this one.
+    if (FInGeometries)
+        return;
+    FInGeometries = true;
     // Qt's range counts every column; LayoutColumnScroll sets it again.
     const bool hold = FHoldColumnOffset;
     FHoldColumnOffset = true;
     QTableView::updateGeometries();
     FHoldColumnOffset = hold;
+    if (FFooter)
+        ReserveFooter();
+    FInGeometries = false;
     UpdateFrozenView();
 }
 

@@ -85,6 +85,9 @@ class TDBGridEhTitleHeader;
 class TDBGridEhIndicator;
 class TDBGridEhFrozenView;
 class TDBGridEhColumnScroll;
+class TDBGridEhFooter;
+class TColumnFootersEh;
+class TColumnFooterEh;
 
 // The class library's input event types (its Controls and Classes units).
 using TShiftState = unsigned;
@@ -282,6 +285,11 @@ public:
     // The check-box state of the active record (cbGrayed for a null value).
     TCheckBoxState CheckboxState() const;
 
+    // The column's values in the grid's footer rows (DBGridEhFooter.h);
+    // Footer() is the first row's.
+    TColumnFootersEh* Footers();
+    TColumnFooterEh* Footer();
+
     TGetColCellParamsEventEh OnGetCellParams;
     // Raises OnGetCellParams with the column as sender; the caller fills
     // Params first (the grid does so with the cell's defaults).
@@ -310,6 +318,7 @@ private:
     bool FColorAssigned = false;
     TFont FFont;
     bool FFontAssigned = false;
+    std::unique_ptr<TColumnFootersEh> FFooters;
 };
 
 // The grid's columns, in display order; owns them.
@@ -420,7 +429,17 @@ public:
     TColor FooterColor() const { return FFooterColor; }
     void SetFooterColor(TColor color) { FFooterColor = color; }
     TFont FooterFont() const { return FFooterFont; }
-    void SetFooterFont(const TFont& font) { FFooterFont = font; }
+    void SetFooterFont(const TFont& font) {
+        FFooterFont = font;
+        Refresh();
+    }
+    // Footer rows under the data rows (DBGridEhFooter.h); 0: none.
+    int FooterRowCount() const;
+    void SetFooterRowCount(int count);
+    // Works the footers' totals out again (after a change of the rows that
+    // FooterPanel's RowFilter keeps).
+    void RecalcFooters();
+    TDBGridEhFooter* FooterPanel() const { return FFooter; }
     // The font of data cells (the control's Font with this colour).
     TColor FontColor() const { return FFontColor; }
     void SetFontColor(TColor color);
@@ -484,6 +503,7 @@ private:
     friend class TDBGridEhTitleHeader;
     friend class TDBGridEhIndicator;
     friend class TDBGridEhFrozenView;
+    friend class TDBGridEhFooter;
 
     // Data.
     bool DataReadable() const;
@@ -530,6 +550,8 @@ private:
     int IndicatorOffset() const { return (FOptions & dgIndicator) ? 1 : 0; }
     int TitleOffset() const { return (FOptions & dgTitles) ? 1 : 0; }
     void ApplyOptions();
+    void PlaceFooter();
+    void ReserveFooter();
 
     std::unique_ptr<TDBGridColumnsEh> FColumns;
     std::unique_ptr<TDBGridEhDataLink> FDataLink;
@@ -539,6 +561,7 @@ private:
     TDBGridEhIndicator* FIndicator = nullptr;
     TDBGridEhFrozenView* FFrozen = nullptr;
     TDBGridEhColumnScroll* FColumnScroll = nullptr;
+    TDBGridEhFooter* FFooter = nullptr;
     TCanvas FCanvas;
 
     bool FReadOnly = false;
@@ -561,6 +584,7 @@ private:
     bool FSyncing = false;
     bool FApplyingLayout = false;
     bool FHoldColumnOffset = false;
+    bool FInGeometries = false;
     bool FDestroying = false;
     bool FPaintFailed = false;
     bool FPaintErrorReported = false;

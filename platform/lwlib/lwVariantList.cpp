@@ -9,17 +9,27 @@ void TVariantList::CheckIndex(int index, int limit) const {
 
 int TVariantList::Add(const Variant& value) {
     FItems.append(value);
+    Changed();
     return Count() - 1;
 }
 
 void TVariantList::Insert(int index, const Variant& value) {
     CheckIndex(index, Count());
     FItems.insert(index, value);
+    Changed();
 }
 
 void TVariantList::Delete(int index) {
     CheckIndex(index, Count() - 1);
     FItems.removeAt(index);
+    Changed();
+}
+
+void TVariantList::Clear() {
+    if (FItems.isEmpty())
+        return;
+    FItems.clear();
+    Changed();
 }
 
 const Variant& TVariantList::Get(int index) const {
@@ -30,6 +40,7 @@ const Variant& TVariantList::Get(int index) const {
 void TVariantList::Put(int index, const Variant& value) {
     CheckIndex(index, Count() - 1);
     FItems[index] = value;
+    Changed();
 }
 
 int TVariantList::IndexOf(const Variant& value) const {

@@ -5,10 +5,12 @@
 // Entries compare with the variant's own equality (operator==): values by
 // value, texts exactly, Null equal to Null, and variant arrays (row keys of
 // several fields) equal when their bounds and all their elements are.
-// An index outside 0..Count()-1 raises EListError.
+// An index outside 0..Count()-1 raises EListError. OnChange, when set, hears
+// every change of the entries (after it is made).
 
 #include <QList>
 
+#include "rtl/Method.h"
 #include "rtl/System.h"
 #include "rtl/Variants.h"
 
@@ -27,12 +29,18 @@ public:
     // Index of the first equal entry, -1 when none.
     int IndexOf(const Variant& value) const;
     int Count() const { return static_cast<int>(FItems.size()); }
-    void Clear() { FItems.clear(); }
+    void Clear();
 
     const Variant& operator[](int index) const { return Get(index); }
 
+    TNotifyEvent OnChange;
+
 private:
     void CheckIndex(int index, int limit) const;
+    void Changed() {
+        if (OnChange)
+            OnChange(this);
+    }
 
     QList<Variant> FItems;
 };

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "ExcelNumberFormat.h"
 #include "data/DB.h"
+#include "data/ExcelNumberFormat.h"
 #include "grid/DBGridEh.h"
 #include "vcl/Screen.h"
 
@@ -67,7 +67,11 @@ GridReportTable::GridReportTable(TDBGridEh& grid) : FGrid(&grid), FDataSet(grid.
     if (!FDataSet || !FDataSet->Active())
         throw EReportError(QStringLiteral("数据表格没有打开的数据，无法输出报表。"));
     FWatch = std::make_unique<Watch>(grid.DataSource());
-    FRowCount = FDataSet->RecordCount();
+    FDataRows = FDataSet->RecordCount();
+    if (grid.FooterRowCount() > 0)
+        FFooters = grid.FooterPanel()->ValuesOverAllRows();
+    FRowCount = FDataRows + static_cast<qint64>(FFooters.size());
+    SetFooterRows(static_cast<int>(FFooters.size()));
     AddColumns();
 }
 
@@ -180,8 +184,25 @@ QString GridReportTable::ShownText(const ColumnSource& source, bool& changed) co
     return params.Text;
 }
 
+const TFooterValueEh& GridReportTable::FooterValue(qint64 row, const ColumnSource& source) const {
+    return FFooters.at(static_cast<std::size_t>(row - FDataRows))
+        .at(static_cast<std::size_t>(source.GridIndex));
+}
+
 void GridReportTable::Cell(qint64 row, int column, CellValue& value) {
     const ColumnSource& source = SourceOf(column);
+    if (row >= FDataRows) {
+        const TFooterValueEh& footer = FooterValue(row, source);
+        auto* number = dynamic_cast<TNumericField*>(source.Field);
+        if (footer.Text.isEmpty())
+            value.SetEmpty();
+        else if (footer.HasNumber && source.Kind == Source::Number && number &&
+                 footer.Format == number->DisplayFormat())
+            value.SetNumber(footer.Number);
+        else
+            value.SetText(footer.Text);
+        return;
+    }
     TDataSet::ActiveRecordScope scope(*FDataSet, static_cast<int>(row + 1));
     TField* field = source.Field;
     bool changed = false;
@@ -229,6 +250,8 @@ void GridReportTable::Cell(qint64 row, int column, CellValue& value) {
 
 QString GridReportTable::CellText(qint64 row, int column) {
     const ColumnSource& source = SourceOf(column);
+    if (row >= FDataRows)
+        return FooterValue(row, source).Text;
     TDataSet::ActiveRecordScope scope(*FDataSet, static_cast<int>(row + 1));
     if (source.Kind == Source::CheckBox)
         return source.Column->CheckboxState() == cbChecked ? CheckedText : QString();

@@ -31,7 +31,12 @@
 //         text;
 //       * a null value or an empty text: an empty cell;
 //   - the frozen columns: the visible columns among the grid's first
-//     FrozenCols.
+//     FrozenCols;
+//   - after the rows, the grid's footer rows (DBGridEhFooter.h) with their
+//     values over all rows of the table (a selection that narrows the
+//     footer on screen does not narrow the report): a total shown with its
+//     column's display format as that number (so the column's number format
+//     shows it as the grid does), any other footer as its text.
 //
 // The table watches the data set through a data link: when the data set is
 // closed, reopened, re-sorted, re-filtered or freed while the table is read
@@ -45,6 +50,7 @@
 
 #include "ReportError.h"
 #include "ReportPrinter.h"
+#include "grid/DBGridEhFooter.h"
 
 class QWidget;
 class TColumnEh;
@@ -93,6 +99,7 @@ private:
     // The text the grid shows for the active record; changed says whether a
     // cell-parameter handler replaced the field's text.
     QString ShownText(const ColumnSource& source, bool& changed) const;
+    const TFooterValueEh& FooterValue(qint64 row, const ColumnSource& source) const;
 
     QPointer<TDBGridEh> FGrid;
     TDataSet* FDataSet = nullptr;
@@ -100,6 +107,8 @@ private:
     std::vector<ColumnSource> FSources;
     int FGridColumnCount = 0;
     qint64 FRowCount = 0;
+    qint64 FDataRows = 0;
+    std::vector<std::vector<TFooterValueEh>> FFooters;
 };
 
 } // namespace lwreport

@@ -94,6 +94,11 @@ public:
     int FrozenColumns() const { return FFrozenColumns; }
     void SetFrozenColumns(int count) { FFrozenColumns = count < 0 ? 0 : count; }
 
+    // The footer (totals) rows: the last FooterRows() of the RowCount() rows.
+    // Writers keep them out of the sheet's autofilter.
+    int FooterRows() const { return FFooterRows; }
+    void SetFooterRows(int count) { FFooterRows = count < 0 ? 0 : count; }
+
     virtual qint64 RowCount() const = 0;
     // Fills value with the cell (row, column); value holds the previous cell's
     // contents on entry, so an implementation sets every field it means.
@@ -103,6 +108,7 @@ private:
     QString FTitle;
     std::vector<ReportColumn> FColumns;
     int FFrozenColumns = 0;
+    int FFooterRows = 0;
 };
 
 } // namespace lwreport

@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -113,12 +114,16 @@ private:
         }
         const int header = FLayout.HeaderRows();
         const qint64 rows = FLayout.RowsOn(sheet);
+        // The footer rows on this sheet stay out of the autofilter.
+        const qint64 dataEnd = FTable.RowCount() - FTable.FooterRows();
+        const qint64 filtered = std::clamp<qint64>(dataEnd - FLayout.FirstRow(sheet), 0, rows);
         worksheet_freeze_panes(ws, static_cast<lxw_row_t>(header),
                                static_cast<lxw_col_t>(FLayout.FrozenColumns()));
-        if (columns > 0 && !Check(worksheet_autofilter(ws, static_cast<lxw_row_t>(header - 1), 0,
-                                                       static_cast<lxw_row_t>(header - 1 + rows),
-                                                       static_cast<lxw_col_t>(columns - 1)),
-                                  reason))
+        if (columns > 0 &&
+            !Check(worksheet_autofilter(ws, static_cast<lxw_row_t>(header - 1), 0,
+                                        static_cast<lxw_row_t>(header - 1 + filtered),
+                                        static_cast<lxw_col_t>(columns - 1)),
+                   reason))
             return false;
 
         if (FLayout.HasTitle()) {

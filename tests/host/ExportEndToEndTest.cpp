@@ -122,16 +122,43 @@ void CheckCell(const QJsonValue& cell, const QString& title, const QString& show
     }
 }
 
+// Checks a cell of a footer row: the totals under the amount are numbers in
+// the amount's format, every other footer a text, empty where the grid
+// shows nothing.
+void CheckFooterCell(const QJsonValue& cell, const QString& title, const QString& shown,
+                     const std::string& where) {
+    const bool full = cell.isObject();
+    const QJsonValue value = full ? cell.toObject().value(QStringLiteral("v")) : cell;
+    if (shown.isEmpty()) {
+        EXPECT_TRUE(value.isNull() || value.toString().isEmpty()) << where;
+        return;
+    }
+    if (title == QStringLiteral("金额")) {
+        ASSERT_TRUE(value.isDouble()) << where;
+        const QString format = kAmountFormats.at(title);
+        if (full) {
+            EXPECT_EQ(cell.toObject().value(QStringLiteral("f")).toString(), format) << where;
+        }
+        EXPECT_EQ(Shown(value.toDouble(), format), shown) << where;
+    } else {
+        EXPECT_EQ(value.toString(), shown) << where;
+    }
+}
+
 QString CellValueText(const QJsonValue& cell) {
     return (cell.isObject() ? cell.toObject().value(QStringLiteral("v")) : cell).toString();
 }
 
 // Every sheet starts with the report title and the dump's column titles;
-// the sheets' rows, one after the other, are the dump's rows.
+// the sheets' rows, one after the other, are the dump's rows and its footer
+// rows; and the footer's totals are what a spreadsheet's sum of the amount
+// cells of each kind shows.
 void CheckWorkbook(const QJsonObject& book, const QStringList& dump, int sheets) {
     const QJsonArray all = book.value(QStringLiteral("sheets")).toArray();
     ASSERT_EQ(all.size(), sheets);
     const QStringList titles = dump[0].split(QLatin1Char('\t'));
+    const qsizetype footer = dump.size() - kLedgerFooterLines;
+    long double accruals = 0, writeBacks = 0;
     qsizetype next = 1; // the dump line the next workbook row must show
     for (qsizetype s = 0; s < all.size(); ++s) {
         const QJsonObject sheet = all[s].toObject();
@@ -149,15 +176,28 @@ void CheckWorkbook(const QJsonObject& book, const QStringList& dump, int sheets)
             const QJsonArray row = rows[r].toArray();
             ASSERT_EQ(row.size(), cells.size()) << "sheet " << s << " row " << r;
             for (qsizetype c = 0; c < cells.size(); ++c) {
-                CheckCell(row[c], titles[c], cells[c],
-                          "sheet " + std::to_string(s) + " row " + std::to_string(r) + " column " +
-                              std::to_string(c));
+                const std::string where = "sheet " + std::to_string(s) + " row " +
+                                          std::to_string(r) + " column " + std::to_string(c);
+                if (next < footer)
+                    CheckCell(row[c], titles[c], cells[c], where);
+                else
+                    CheckFooterCell(row[c], titles[c], cells[c], where);
                 if (testing::Test::HasFatalFailure())
                     return;
+            }
+            if (next < footer) {
+                const QJsonValue amount =
+                    row[7].isObject() ? row[7].toObject().value(QStringLiteral("v")) : row[7];
+                (cells[2] == QStringLiteral("计提") ? accruals : writeBacks) += amount.toDouble();
             }
         }
     }
     EXPECT_EQ(next, dump.size()) << "the workbook lacks rows the grid shows";
+    const QString format = kAmountFormats.at(QStringLiteral("金额"));
+    EXPECT_EQ(Shown(static_cast<double>(accruals), format), dump[footer].section('\t', 7, 7));
+    EXPECT_EQ(Shown(static_cast<double>(writeBacks), format), dump[footer + 1].section('\t', 7, 7));
+    EXPECT_EQ(Shown(static_cast<double>(accruals - writeBacks), format),
+              dump[footer + 2].section('\t', 7, 7));
 }
 
 class ExportEndToEndTest : public ::testing::Test {

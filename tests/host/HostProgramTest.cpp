@@ -17,6 +17,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "HostRun.h"
+
 namespace {
 
 struct TRun {
@@ -295,7 +297,7 @@ TEST_F(HostProgramTest, FileThatIsNoDatabaseGetsOneLineAndExitCode1) {
 TEST_F(HostProgramTest, DumpPrintsTheGrid) {
     const TRun run = Run({QStringLiteral("--dump"), QStringLiteral("--kind"), QStringLiteral("2")});
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    const QStringList lines = run.Out.trimmed().split(QLatin1Char('\n'));
+    const QStringList lines = WithoutFooter(run.Out.trimmed().split(QLatin1Char('\n')));
     ASSERT_GE(lines.size(), 2) << run.Out.toStdString();
     EXPECT_EQ(lines[0].split(QLatin1Char('\t')),
               (QStringList{"账套", "日期", "类型", "计提前单位净值", "计提基准", "信托份额",

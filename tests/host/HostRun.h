@@ -14,6 +14,21 @@ struct THostRun {
     QString Err;
 };
 
+// The ledger's footer rows end every dump of an open grid: the row count with
+// the accruals ("计提合计"), the write-backs and the net.
+constexpr int kLedgerFooterLines = 3;
+
+// The dump's lines without those footer lines (checked to be there).
+inline QStringList WithoutFooter(QStringList lines) {
+    const qsizetype first = lines.size() - kLedgerFooterLines;
+    EXPECT_TRUE(first >= 1 &&
+                lines[first].section(QLatin1Char('\t'), 2, 2) == QString::fromUtf8("计提合计"))
+        << "no footer at the end: " << lines.join(QLatin1Char('\n')).toStdString();
+    if (first >= 1)
+        lines.resize(first);
+    return lines;
+}
+
 inline THostRun RunHost(const QStringList& arguments, const QString& home, int timeoutMs = 300000) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "HostRun.h"
+
 namespace {
 
 struct TLedgerRun {
@@ -64,7 +66,7 @@ double Number(const QString& shown) {
 // The row lines of a dump (the titles dropped), each cell checked against
 // the ledger's display rules.
 QList<QStringList> Rows(const QString& out) {
-    QStringList lines = out.trimmed().split(QLatin1Char('\n'));
+    QStringList lines = WithoutFooter(out.trimmed().split(QLatin1Char('\n')));
     QList<QStringList> rows;
     if (lines.isEmpty() || !lines[0].startsWith(QStringLiteral("账套\t日期\t类型\t"))) {
         ADD_FAILURE() << "no titles: " << out.toStdString();

@@ -21,7 +21,8 @@ namespace {
 const QString kDateTitle = QStringLiteral("日期");
 const QString kAccrual = QStringLiteral("计提");
 
-QList<QStringList> Rows(const QStringList& lines) {
+QList<QStringList> Rows(const QStringList& dump) {
+    const QStringList lines = WithoutFooter(dump);
     QList<QStringList> rows;
     for (qsizetype i = 1; i < lines.size(); ++i)
         rows << lines[i].split(QLatin1Char('\t'));

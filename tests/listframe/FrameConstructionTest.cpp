@@ -75,9 +75,9 @@ TEST(ListFrameConstruction, PopupMenuItemsInOrder) {
                         {"NacAdd", f->acAdd, false},           {"NacEdit", f->acEdit, false},
                         {"NacDel", f->acDel, false},           {"NacUndo", f->acUndo, false},
                         {"Nac_Sep2", nullptr, true},           {"NacRefresh", f->acRefresh, false},
-                        {"NacFind", f->acFind, false}};
-    ASSERT_EQ(root->Count(), 11);
-    for (int i = 0; i < 11; ++i) {
+                        {"NacFind", f->acFind, false},         {"NacCopyTable", nullptr, false}};
+    ASSERT_EQ(root->Count(), 12);
+    for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(rows[i].name);
         TMenuItem* item = root->Items(i);
         EXPECT_EQ(item->Name(), QLatin1String(rows[i].name));
@@ -87,6 +87,7 @@ TEST(ListFrameConstruction, PopupMenuItemsInOrder) {
     }
     EXPECT_FALSE(f->Nac_Sep1->Visible());
     EXPECT_TRUE(f->Nac_Sep2->Visible());
+    EXPECT_EQ(f->NacCopyTable->Caption(), QStringLiteral("复制表格"));
     // Items follow their actions: the open command and its item start hidden.
     EXPECT_FALSE(f->NacOpen->Visible());
     EXPECT_TRUE(f->NacEdit->Visible());

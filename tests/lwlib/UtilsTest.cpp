@@ -1,6 +1,8 @@
 // Text, variant and date routines, and the variant list.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "lwlib/lwUtils.h"
 #include "lwlib/lwVariantList.h"
 #include "rtl/SysUtils.h"
@@ -67,6 +69,23 @@ TEST(TVariantList, AddGetDeleteKeepOrder) {
     EXPECT_THROW(list.Delete(-1), EListError);
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(TVariantList, OnChangeHearsEveryChangeAfterItIsMade) {
+    TVariantList list;
+    std::vector<int> counts;
+    list.OnChange = TNotifyEvent(&list, [&](TObject* sender) {
+        EXPECT_EQ(sender, &list);
+        counts.push_back(list.Count());
+    });
+    list.Add(1);
+    list.Insert(0, 2);
+    list.Put(1, 3);
+    list.Delete(0);
+    EXPECT_THROW(list.Delete(5), EListError); // no change, no event
+    list.Clear();
+    list.Clear(); // already empty: no change
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 2, 1, 0}));
 }
 
 TEST(TVariantList, IndexOfComparesArraysElementByElement) {

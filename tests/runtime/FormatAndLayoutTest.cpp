@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WorkbookReader.h"
-#include "runtime/lwReport/ExcelNumberFormat.h"
+#include "data/ExcelNumberFormat.h"
 #include "runtime/lwReport/WorkbookLayout.h"
 
 using namespace lwreport;

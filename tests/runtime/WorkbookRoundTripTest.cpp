@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "WorkbookReader.h"
-#include "runtime/lwReport/ExcelNumberFormat.h"
+#include "data/ExcelNumberFormat.h"
 #include "runtime/lwReport/WorkbookWriter.h"
 
 using namespace lwreport;

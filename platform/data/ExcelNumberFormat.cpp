@@ -3,8 +3,6 @@
 #include <QStringList>
 #include <algorithm>
 
-namespace lwreport {
-
 namespace {
 
 // Characters Excel shows as they stand in a number format.
@@ -233,5 +231,3 @@ QString ExcelDateFormat(const QString& displayFormat) {
     flushLiteral();
     return out;
 }
-
-} // namespace lwreport

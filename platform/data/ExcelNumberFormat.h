@@ -1,6 +1,6 @@
 #pragma once
 // Excel number formats for the grid's display formats, so that a workbook
-// shows a cell as the grid does.
+// (and a table copied for a spreadsheet) shows a cell as the grid does.
 //
 // ExcelNumberFormat turns a numeric display mask (the FormatFloat masks of
 // platform/data/DisplayFormat.h) into an Excel number format:
@@ -24,9 +24,5 @@
 
 #include <QString>
 
-namespace lwreport {
-
 QString ExcelNumberFormat(const QString& displayMask);
 QString ExcelDateFormat(const QString& displayFormat);
-
-} // namespace lwreport

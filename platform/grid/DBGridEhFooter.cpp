@@ -1,0 +1,457 @@
+#include "DBGridEhFooter.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "DBGridEh.h"
+#include "DBGridEhViews.h"
+#include "data/DB.h"
+#include "data/DisplayFormat.h"
+
+namespace {
+
+// A compensated sum: S + C is the sum of the doubles added with the rounding
+// error of every addition kept in C (Knuth's branch-free TwoSum), so it
+// agrees with the exact sum rounded once as long as C itself stays exact
+// enough, which it does far beyond a ledger's amounts.
+struct TExactSum {
+    double S = 0;
+    double C = 0;
+    void Add(double x) {
+        const double t = S + x;
+        const double xPart = t - S;
+        C += (S - (t - xPart)) + (x - xPart);
+        S = t;
+    }
+    void Add(const TExactSum& other) {
+        Add(other.S);
+        Add(other.C);
+    }
+    double Value() const { return S + C; }
+};
+
+constexpr int MaxSignKeys = 4;
+
+// Two compensated sums side by side in one vector register pair: the same
+// TwoSum on both lanes (GCC/Clang vector extension), so that two rows go
+// through one set of additions.
+using TPair = double __attribute__((vector_size(16)));
+using TLanes = std::int64_t __attribute__((vector_size(16)));
+
+struct TExactPair {
+    TPair S{0, 0};
+    TPair C{0, 0};
+    void Add(TPair x) {
+        const TPair t = S + x;
+        const TPair xPart = t - S;
+        C += (S - (t - xPart)) + (x - xPart);
+        S = t;
+    }
+    void AddTo(TExactSum& out) const {
+        out.Add(S[0]);
+        out.Add(S[1]);
+        out.Add(C[0]);
+        out.Add(C[1]);
+    }
+};
+
+// The compensated sums of values[row] per wanted key of keys[row] (M of
+// them), over rows[0..count) or, without rows, the first count stored rows.
+// Branch-free; two rows a step, one in each lane.
+template <int M, bool Indexed>
+[[gnu::always_inline]] inline void SumByKeyOf(const double* values, const std::int64_t* keys,
+                                              const std::int64_t* wanted, const std::uint32_t* rows,
+                                              std::size_t count, TExactSum* out) {
+    TExactPair sums[M];
+    TLanes want[M];
+    for (int j = 0; j < M; ++j)
+        want[j] = TLanes{wanted[j], wanted[j]};
+    std::size_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        const std::size_t r0 = Indexed ? rows[i] : i;
+        const std::size_t r1 = Indexed ? rows[i + 1] : i + 1;
+        const TLanes x = (TLanes)TPair{values[r0], values[r1]};
+        const TLanes k{keys[r0], keys[r1]};
+        // Each key's lanes keep the amounts of its rows, 0 elsewhere: a mask,
+        // no branch.
+#pragma GCC unroll 4
+        for (int j = 0; j < M; ++j)
+            sums[j].Add((TPair)(x & (k == want[j])));
+    }
+    for (int j = 0; j < M; ++j) {
+        out[j] = TExactSum();
+        sums[j].AddTo(out[j]);
+    }
+    if (i < count) {
+        const std::size_t r0 = Indexed ? rows[i] : i;
+        for (int j = 0; j < M; ++j)
+            if (keys[r0] == wanted[j])
+                out[j].Add(values[r0]);
+    }
+}
+
+// The passes, compiled twice: for processors with AVX (VEX-coded, so that
+// they run at full speed right after code that used the wide registers, as
+// Qt's painting does) and for all others; the loader picks one.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__ELF__)
+#define LW_FOOTER_CLONES __attribute__((target_clones("avx", "default")))
+#else
+#define LW_FOOTER_CLONES
+#endif
+
+LW_FOOTER_CLONES void SumByKey(int m, const double* values, const std::int64_t* keys,
+                               const std::int64_t* wanted, const std::uint32_t* rows,
+                               std::size_t count, TExactSum* out) {
+    switch (m) {
+    case 1:
+        return rows ? SumByKeyOf<1, true>(values, keys, wanted, rows, count, out)
+                    : SumByKeyOf<1, false>(values, keys, wanted, rows, count, out);
+    case 2:
+        return rows ? SumByKeyOf<2, true>(values, keys, wanted, rows, count, out)
+                    : SumByKeyOf<2, false>(values, keys, wanted, rows, count, out);
+    case 3:
+        return rows ? SumByKeyOf<3, true>(values, keys, wanted, rows, count, out)
+                    : SumByKeyOf<3, false>(values, keys, wanted, rows, count, out);
+    default:
+        return rows ? SumByKeyOf<4, true>(values, keys, wanted, rows, count, out)
+                    : SumByKeyOf<4, false>(values, keys, wanted, rows, count, out);
+    }
+}
+
+LW_FOOTER_CLONES void SumAll(const double* values, const std::uint32_t* rows, std::size_t count,
+                             TExactSum& out) {
+    TExactPair sum;
+    std::size_t i = 0;
+    for (; i + 1 < count; i += 2)
+        sum.Add(rows ? TPair{values[rows[i]], values[rows[i + 1]]}
+                     : TPair{values[i], values[i + 1]});
+    out = TExactSum();
+    sum.AddTo(out);
+    if (i < count)
+        out.Add(values[rows ? rows[i] : i]);
+}
+
+} // namespace
+
+// ------------------------------------------------------------ one footer
+
+void TColumnFooterEh::SetValueType(TFooterValueType type) {
+    FValueType = type;
+    Changed();
+}
+
+void TColumnFooterEh::SetValue(const QString& value) {
+    FValue = value;
+    Changed();
+}
+
+void TColumnFooterEh::SetFieldName(const QString& name) {
+    FFieldName = name;
+    Changed();
+}
+
+void TColumnFooterEh::SetDisplayFormat(const QString& mask) {
+    FDisplayFormat = mask;
+    Changed();
+}
+
+void TColumnFooterEh::SetSumSigns(const QString& signField,
+                                  std::vector<std::pair<std::int64_t, int>> signs) {
+    FSignField = signField;
+    FSigns = std::move(signs);
+    Changed();
+}
+
+void TColumnFooterEh::Changed() {
+    if (TDBGridEh* grid = FColumn->Grid())
+        grid->RecalcFooters();
+}
+
+TColumnFooterEh* TColumnFootersEh::Items(int index) {
+    if (index < 0)
+        return nullptr;
+    while (Count() <= index)
+        FItems.push_back(std::make_unique<TColumnFooterEh>(FColumn));
+    return FItems[static_cast<std::size_t>(index)].get();
+}
+
+const TColumnFooterEh* TColumnFootersEh::Find(int index) const {
+    return index >= 0 && index < Count() ? FItems[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+// ------------------------------------------------------------ the strip
+
+// A footer and its value; for counts and sums, where its values are stored.
+struct TDBGridEhFooter::Item {
+    TColumnFooterEh* Footer = nullptr;
+    int Row = 0;
+    int Column = 0;
+    bool Counted = false; // a count or a sum to work out
+    int ValueColumn = -1;
+    int SignColumn = -1;
+    TFooterValueEh Value;
+};
+
+TDBGridEhFooter::TDBGridEhFooter(TDBGridEh* grid) : QWidget(grid), FGrid(grid) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    hide();
+}
+
+void TDBGridEhFooter::SetRowCount(int count) {
+    count = std::max(0, count);
+    if (count == FRowCount)
+        return;
+    FRowCount = count;
+    setVisible(count > 0);
+    Recalculate();
+}
+
+int TDBGridEhFooter::StripHeight() const {
+    return FRowCount * FGrid->RowHeight();
+}
+
+void TDBGridEhFooter::Place() {
+    // Under the rows' area, from the grid's left edge (under the indicator)
+    // to the area's right edge.
+    const QRect rows = FGrid->viewport()->geometry();
+    const int frame = FGrid->frameWidth();
+    setGeometry(frame, rows.bottom() + 1, std::max(0, rows.right() + 1 - frame), StripHeight());
+    update();
+}
+
+void TDBGridEhFooter::Recalculate() {
+    for (Item& item : Compute(true))
+        item.Footer->FShown = item.Value;
+    update();
+}
+
+std::vector<std::vector<TFooterValueEh>> TDBGridEhFooter::ValuesOverAllRows() {
+    std::vector<std::vector<TFooterValueEh>> values(
+        static_cast<std::size_t>(FRowCount),
+        std::vector<TFooterValueEh>(static_cast<std::size_t>(FGrid->Columns()->Count())));
+    for (Item& item : Compute(false))
+        values[static_cast<std::size_t>(item.Row)][static_cast<std::size_t>(item.Column)] =
+            item.Value;
+    return values;
+}
+
+std::vector<TDBGridEhFooter::Item> TDBGridEhFooter::Compute(bool filtered) {
+    std::vector<Item> items;
+    TDataSet* data = FGrid->DataReadable() ? FGrid->DataSet() : nullptr;
+    TDBGridColumnsEh* columns = FGrid->Columns();
+    for (int c = 0; c < columns->Count(); ++c) {
+        TColumnEh* column = columns->Items(c);
+        TColumnFootersEh* footers = column->Footers();
+        for (int r = 0; r < std::min(FRowCount, footers->Count()); ++r) {
+            TColumnFooterEh* footer = footers->Items(r);
+            Item item;
+            item.Footer = footer;
+            item.Row = r;
+            item.Column = c;
+            if (footer->FValueType == fvtStaticText)
+                item.Value.Text = footer->FValue;
+            if (data && (footer->FValueType == fvtSum || footer->FValueType == fvtCount)) {
+                item.Counted = true;
+                item.Value.Format = footer->FDisplayFormat;
+            }
+            if (item.Counted && footer->FValueType == fvtSum) {
+                const QString name =
+                    footer->FFieldName.isEmpty() ? column->FieldName() : footer->FFieldName;
+                TField* field = name.isEmpty() ? nullptr : data->FindField(name);
+                const TColumnStorage storage =
+                    field ? data->Store()->Column(field->Column()).Storage() : TColumnStorage::Text;
+                TField* sign =
+                    footer->FSignField.isEmpty() ? nullptr : data->FindField(footer->FSignField);
+                if (!field ||
+                    (storage != TColumnStorage::Float && storage != TColumnStorage::Integer) ||
+                    (!footer->FSignField.isEmpty() &&
+                     (!sign || data->Store()->Column(sign->Column()).Storage() !=
+                                   TColumnStorage::Integer))) {
+                    item.Counted = false; // nothing to sum: no value
+                } else {
+                    item.ValueColumn = field->Column();
+                    item.SignColumn = sign ? sign->Column() : -1;
+                    if (auto* numeric = dynamic_cast<TNumericField*>(field);
+                        numeric && item.Value.Format.isEmpty())
+                        item.Value.Format = numeric->DisplayFormat();
+                }
+            }
+            items.push_back(item);
+        }
+    }
+    if (data)
+        Calculate(items, *data, filtered);
+    return items;
+}
+
+void TDBGridEhFooter::Calculate(std::vector<Item>& items, TDataSet& data, bool filtered) {
+    if (std::none_of(items.begin(), items.end(), [](const Item& i) { return i.Counted; }))
+        return;
+    const RowStore& store = *data.Store();
+    const TRowView view = data.RowView();
+
+    // The rows that count: every row of the view, or those RowFilter keeps.
+    std::vector<std::uint32_t> kept;
+    const std::uint32_t* rows = view.Perm;
+    std::size_t count = view.Count;
+    if (filtered && RowFilter) {
+        kept.reserve(view.Count);
+        for (std::size_t i = 0; i < view.Count; ++i) {
+            const int recNo = static_cast<int>(i + 1);
+            TDataSet::ActiveRecordScope scope(data, recNo);
+            if (RowFilter(recNo))
+                kept.push_back(view.Row(i));
+        }
+        rows = kept.data();
+        count = kept.size();
+    } else if (rows && count == store.RowCount()) {
+        // Every stored row in another order: the sums do not depend on it.
+        rows = nullptr;
+    }
+
+    // Integer columns are summed as doubles.
+    std::vector<std::vector<double>> converted;
+    const auto valuesOf = [&](int column) -> const double* {
+        const TColumnData& values = store.Column(column);
+        if (values.Storage() == TColumnStorage::Float)
+            return values.Reals().data();
+        converted.emplace_back(values.Ints().begin(), values.Ints().end());
+        return converted.back().data();
+    };
+
+    // One pass per (value column, sign column); each sums per wanted key.
+    std::vector<bool> done(items.size(), false);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Item& item = items[i];
+        if (done[i] || !item.Counted)
+            continue;
+        if (item.Footer->FValueType == fvtCount) {
+            done[i] = true;
+            item.Value.HasNumber = true;
+            item.Value.Number = static_cast<double>(count);
+            continue;
+        }
+        std::vector<std::size_t> group;
+        std::vector<std::int64_t> keys;
+        for (std::size_t j = i; j < items.size(); ++j) {
+            const Item& other = items[j];
+            if (done[j] || !other.Counted || other.Footer->FValueType != fvtSum ||
+                other.ValueColumn != item.ValueColumn || other.SignColumn != item.SignColumn)
+                continue;
+            group.push_back(j);
+            for (const auto& [key, sign] : other.Footer->FSigns)
+                if (item.SignColumn >= 0 && std::find(keys.begin(), keys.end(), key) == keys.end())
+                    keys.push_back(key);
+        }
+        const double* values = valuesOf(item.ValueColumn);
+        std::vector<TExactSum> sums(std::max<std::size_t>(1, keys.size()));
+        if (item.SignColumn < 0) {
+            SumAll(values, rows, count, sums[0]);
+        } else {
+            const std::int64_t* signs = store.Column(item.SignColumn).Ints().data();
+            for (std::size_t k = 0; k < keys.size(); k += MaxSignKeys) {
+                const std::size_t m = std::min<std::size_t>(MaxSignKeys, keys.size() - k);
+                const std::int64_t* wanted = keys.data() + k;
+                TExactSum* out = sums.data() + k;
+                SumByKey(static_cast<int>(m), values, signs, wanted, rows, count, out);
+            }
+        }
+        for (std::size_t j : group) {
+            done[j] = true;
+            TExactSum total;
+            if (item.SignColumn < 0) {
+                total = sums[0];
+            } else {
+                for (const auto& [key, sign] : items[j].Footer->FSigns) {
+                    const auto at = std::find(keys.begin(), keys.end(), key) - keys.begin();
+                    const TExactSum& part = sums[static_cast<std::size_t>(at)];
+                    total.Add(sign * part.S);
+                    total.Add(sign * part.C);
+                }
+            }
+            items[j].Value.HasNumber = true;
+            items[j].Value.Number = total.Value();
+        }
+    }
+
+    for (Item& item : items) {
+        TFooterValueEh& value = item.Value;
+        if (!value.HasNumber)
+            continue;
+        if (!value.Format.isEmpty())
+            value.Text = TFloatFormat(value.Format).Format(value.Number);
+        else if (item.Footer->FValueType == fvtCount)
+            value.Text = QString::number(static_cast<qint64>(value.Number));
+        else
+            value.Text = FloatToDisplayText(value.Number);
+    }
+}
+
+void TDBGridEhFooter::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), ColorToQColor(FGrid->FooterColor()));
+    const int height = FGrid->RowHeight();
+    for (int r = 0; r < FRowCount; ++r)
+        PaintRow(painter, r, r * height);
+    // The line that parts the footer from the rows.
+    painter.fillRect(QRect(0, 0, width(), 1), ColorToQColor(clGray));
+}
+
+void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
+    const int height = FGrid->RowHeight();
+    const QColor line = ColorToQColor(clSilver);
+    const TFont font = FGrid->FooterFont();
+    painter.setFont(font);
+
+    // Grid coordinates of the viewport's and the frozen columns' left edges.
+    const QPoint origin = pos();
+    const int viewLeft = FGrid->viewport()->x() - origin.x();
+    const int viewRight = viewLeft + FGrid->viewport()->width();
+    const bool frozen = FGrid->FFrozen && FGrid->FFrozen->isVisible();
+    const int frozenLeft =
+        frozen ? FGrid->FFrozen->x() + FGrid->FFrozen->viewport()->x() - origin.x() : viewLeft;
+    const int frozenRight = frozen ? viewLeft + FGrid->FrozenWidth() : viewLeft;
+
+    if (FGrid->verticalHeader()->isVisible()) {
+        const QRect indicator(FGrid->verticalHeader()->x() - origin.x(), top,
+                              FGrid->verticalHeader()->width(), height);
+        painter.fillRect(indicator, ColorToQColor(clBtnFace));
+        painter.fillRect(QRect(indicator.right(), top, 1, height), line);
+    }
+    painter.fillRect(QRect(0, top + height - 1, width(), 1), line);
+
+    TDBGridColumnsEh* columns = FGrid->Columns();
+    const int count = std::min(columns->Count(), FGrid->FModel->columnCount());
+    for (int c = 0; c < count; ++c) {
+        if (FGrid->isColumnHidden(c))
+            continue;
+        const bool isFrozen = frozen && c < FGrid->FFrozenCols;
+        const int x = isFrozen ? frozenLeft + FGrid->FFrozen->columnViewportPosition(c)
+                               : viewLeft + FGrid->columnViewportPosition(c);
+        const int w = FGrid->columnWidth(c);
+        const QRect cell(x, top, w, height);
+        const QRect clip = isFrozen ? QRect(frozenLeft, top, frozenRight - frozenLeft, height)
+                                    : QRect(frozenRight, top, viewRight - frozenRight, height);
+        if (!cell.intersects(clip))
+            continue;
+        painter.save();
+        painter.setClipRect(clip);
+        painter.fillRect(QRect(cell.right(), top, 1, height), line);
+        TColumnEh* column = columns->Items(c);
+        if (const TColumnFooterEh* footer = column->Footers()->Find(row);
+            footer && !footer->Text().isEmpty()) {
+            Qt::Alignment align = Qt::AlignLeft;
+            if (column->Alignment() == taRightJustify)
+                align = Qt::AlignRight;
+            else if (column->Alignment() == taCenter)
+                align = Qt::AlignHCenter;
+            painter.setPen(ColorToQColor(font.Color));
+            painter.drawText(cell.adjusted(2, 1, -3, -2),
+                             align | Qt::AlignVCenter | Qt::TextSingleLine, footer->Text());
+        }
+        painter.restore();
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+// TDBGridEhShownTable: a grid's cells as the grid shows them, for copying and
+// dumping the table: the visible columns in grid order (hidden ones left
+// out, and so is a check-box column of no field, a list's selection column,
+// while the grid shows data), their titles, any record's texts (each column's DisplayText,
+// pick-list texts included) and the footer rows' texts. Reading a record makes it the data set's
+// active record for the moment (TDataSet::ActiveRecordScope); the cursor never moves and nothing is
+// searched, so a walk over all rows is linear.
+//
+// For pasting into spreadsheets it also gives the table as HTML in which
+// numbers and dates are values with the column's format: a numeric field's
+// cell carries its value (x:num) and its column's class, which gives the
+// display mask as a spreadsheet number format (mso-number-format,
+// ExcelNumberFormat.h); a date field's its serial day number and its date
+// format; so the pasted column can be summed. The cell's text stays the text
+// the grid shows. The HTML is written as UTF-8 bytes, straight, since it is
+// the largest thing a copy of many rows makes.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TColumnEh;
+class TDBGridEh;
+class TDataSet;
+
+class TDBGridEhShownTable {
+public:
+    explicit TDBGridEhShownTable(TDBGridEh& grid);
+
+    // The grid's open data set, or nullptr.
+    TDataSet* DataSet() const { return FDataSet; }
+    int RowCount() const;
+
+    QStringList Titles() const;
+    // The texts of record number recNo (1-based, in the data set's order).
+    QStringList RowTexts(int recNo) const;
+    // One list per footer row.
+    QList<QStringList> FooterTexts() const;
+
+    // Cells joined by tabs; a tab or line break inside a cell becomes a
+    // blank, so that every row stays one line.
+    static QString Line(const QStringList& cells);
+
+    // The HTML document, in UTF-8: its start (up to the title row), one
+    // <tr> per record, the footer rows, the end.
+    void AppendHtmlStart(QByteArray& out) const;
+    void AppendHtmlRow(QByteArray& out, int recNo) const;
+    void AppendHtmlFooter(QByteArray& out) const;
+    static void AppendHtmlEnd(QByteArray& out);
+
+private:
+    struct ShownColumn {
+        TColumnEh* Column = nullptr;
+        enum { Text, Number, Date } Kind = Text;
+        QString NumberFormat; // the spreadsheet's format code
+    };
+
+    TDBGridEh& FGrid;
+    TDataSet* FDataSet = nullptr;
+    QList<ShownColumn> FColumns;
+};

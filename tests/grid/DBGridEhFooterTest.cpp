@@ -1,0 +1,218 @@
+// The grid's footer rows: static texts, counts and exact (signed) sums,
+// worked out when the rows change and never while painting, narrowed by a
+// row filter, painted under the rows with the frozen columns' footers
+// staying in place, and scaled with the row height.
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QTest>
+
+#include "GridFixture.h"
+#include "data/DisplayFormat.h"
+#include "grid/DBGridEhFooter.h"
+
+namespace {
+
+// A data set of one KIND and one AMT column with the given rows.
+std::shared_ptr<RowStore> Amounts(const std::vector<std::pair<int, double>>& rows) {
+    auto store = std::make_shared<RowStore>();
+    TColumnInfo kind;
+    kind.Name = QStringLiteral("KIND");
+    kind.Type = adInteger;
+    store->AddColumn(kind);
+    TColumnInfo amount;
+    amount.Name = QStringLiteral("AMT");
+    amount.Type = adDouble;
+    store->AddColumn(amount);
+    for (const auto& [k, a] : rows)
+        store->AppendRow({k, a});
+    return store;
+}
+
+class FooterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TNumberFormat separators;
+        separators.DecimalSeparator = QStringLiteral(".");
+        separators.ThousandSeparator = QStringLiteral(",");
+        SetNumberFormat(separators);
+    }
+    void TearDown() override { ResetNumberFormat(); }
+
+    // Count under ID, the sum of AMT under AMT, and kind 1, kind 2 and
+    // kind 1 minus kind 2 in three rows.
+    static void DeclareTotals(TDBGridEh* grid) {
+        grid->SetFooterRowCount(3);
+        TColumnEh* id = grid->Columns()->Items(0);
+        TColumnEh* amount = grid->Columns()->Items(4);
+        id->Footer()->SetValueType(fvtCount);
+        const std::vector<std::pair<std::int64_t, int>> signs[] = {
+            {{1, 1}}, {{2, 1}}, {{1, 1}, {2, -1}}};
+        for (int r = 0; r < 3; ++r) {
+            TColumnFooterEh* footer = amount->Footers()->Items(r);
+            footer->SetValueType(fvtSum);
+            footer->SetDisplayFormat(QStringLiteral(",0.00"));
+            footer->SetSumSigns(QStringLiteral("kind"), signs[r]);
+        }
+        TColumnFooterEh* label = grid->Columns()->Items(1)->Footer();
+        label->SetValueType(fvtStaticText);
+        label->SetValue(QStringLiteral("合计"));
+    }
+    static QString Text(TDBGridEh* grid, int column, int row) {
+        const TColumnFooterEh* footer = grid->Columns()->Items(column)->Footers()->Find(row);
+        return footer ? footer->Text() : QString();
+    }
+};
+
+TEST_F(FooterTest, CountsStaticTextsAndSignedSumsFollowTheRows) {
+    GridFixture f(10); // AMT i * 1.5; KIND 1 for even i, 2 for odd i
+    DeclareTotals(f.Grid);
+    EXPECT_EQ(Text(f.Grid, 0, 0), QStringLiteral("10"));
+    EXPECT_EQ(Text(f.Grid, 1, 0), QStringLiteral("合计"));
+    EXPECT_EQ(Text(f.Grid, 4, 0), QStringLiteral("45.00"));
+    EXPECT_EQ(Text(f.Grid, 4, 1), QStringLiteral("37.50"));
+    EXPECT_EQ(Text(f.Grid, 4, 2), QStringLiteral("7.50"));
+    EXPECT_EQ(Text(f.Grid, 0, 1), QString());
+
+    // A filter shows fewer rows: the totals follow (the kind filter of a list).
+    f.DataSet->SetFilter(QStringLiteral("KIND = 2"));
+    f.DataSet->SetFiltered(true);
+    EXPECT_EQ(Text(f.Grid, 0, 0), QStringLiteral("5"));
+    EXPECT_EQ(Text(f.Grid, 4, 0), QStringLiteral("0.00"));
+    EXPECT_EQ(Text(f.Grid, 4, 2), QStringLiteral("-37.50"));
+    // Sorting changes no total; new rows do.
+    f.DataSet->SetFiltered(false);
+    f.DataSet->SetSort(QStringLiteral("AMT DESC"));
+    EXPECT_EQ(Text(f.Grid, 4, 2), QStringLiteral("7.50"));
+    f.DataSet->SetRecordset(Recordset::Create(GridStore(4)));
+    EXPECT_EQ(Text(f.Grid, 0, 0), QStringLiteral("4"));
+    EXPECT_EQ(Text(f.Grid, 4, 2), QStringLiteral("3.00")); // 1.5 * (2 + 4 - 1 - 3)
+
+    // While the controls are disabled nothing is read; enabling them again
+    // works the totals out once.
+    f.DataSet->DisableControls();
+    f.DataSet->SetRecordset(Recordset::Create(GridStore(6)));
+    EXPECT_EQ(Text(f.Grid, 0, 0), QStringLiteral("4"));
+    f.DataSet->EnableControls();
+    EXPECT_EQ(Text(f.Grid, 0, 0), QStringLiteral("6"));
+
+    // Closed: only the static texts.
+    f.DataSet->Close();
+    EXPECT_EQ(Text(f.Grid, 0, 0), QString());
+    EXPECT_EQ(Text(f.Grid, 1, 0), QStringLiteral("合计"));
+}
+
+TEST_F(FooterTest, SumsAreExactWhereAPlainSumLosesTheSmallAmounts) {
+    // 1e15 written back, 1e15 and a hundred cents accrued: a plain running
+    // sum loses every cent against 1e15 and nets 0; the exact net is 1.00.
+    std::vector<std::pair<int, double>> rows{{1, 1e15}};
+    for (int i = 0; i < 100; ++i)
+        rows.emplace_back(1, 0.01);
+    rows.emplace_back(2, 1e15);
+    double plain = 0;
+    for (const auto& [kind, amount] : rows)
+        plain += kind == 1 ? amount : -amount;
+    ASSERT_EQ(plain, 0.0);
+
+    auto* data = new TADODataSet(nullptr);
+    data->SetRecordset(Recordset::Create(Amounts(rows)));
+    auto* source = new TDataSource(nullptr);
+    source->SetDataSet(data);
+    auto* grid = new TDBGridEh(nullptr);
+    grid->Columns()->Add()->SetFieldName(QStringLiteral("KIND"));
+    TColumnEh* amount = grid->Columns()->Add();
+    amount->SetFieldName(QStringLiteral("AMT"));
+    grid->SetDataSource(source);
+    grid->SetFooterRowCount(2);
+    amount->Footers()->Items(0)->SetValueType(fvtSum);
+    amount->Footers()->Items(0)->SetSumSigns(QStringLiteral("KIND"), {{1, 1}, {2, -1}});
+    amount->Footers()->Items(1)->SetValueType(fvtSum);
+    // The field's own display format when the footer has none.
+    dynamic_cast<TNumericField*>(data->FieldByName(QStringLiteral("AMT")))
+        ->SetDisplayFormat(QStringLiteral(",##0.00######"));
+    EXPECT_EQ(amount->Footers()->Find(0)->Text(), QStringLiteral("1.00"));
+    EXPECT_NEAR(amount->Footers()->Find(0)->Number(), 1.0, 1e-12);
+    EXPECT_EQ(amount->Footers()->Find(1)->ShownFormat(), QStringLiteral(",##0.00######"));
+    EXPECT_EQ(amount->Footers()->Find(1)->Number(), 2e15 + 1);
+    Free(grid);
+    Free(source);
+    Free(data);
+}
+
+TEST_F(FooterTest, ARowFilterNarrowsTheTotalsAndPaintingComputesNothing) {
+    GridFixture f(10);
+    DeclareTotals(f.Grid);
+    int asked = 0;
+    // Record numbers 1..3: AMT 1.5, 3, 4.5 with kinds 2, 1, 2.
+    f.Grid->FooterPanel()->RowFilter = TFooterRowFilterEh(f.Grid, [&](int recNo) {
+        ++asked;
+        EXPECT_EQ(f.DataSet->RecNo(), recNo) << "the row asked about is the active record";
+        return recNo <= 3;
+    });
+    f.Grid->RecalcFooters();
+    EXPECT_EQ(asked, 10);
+    EXPECT_EQ(Text(f.Grid, 0, 0), QStringLiteral("3"));
+    EXPECT_EQ(Text(f.Grid, 4, 0), QStringLiteral("3.00"));
+    EXPECT_EQ(Text(f.Grid, 4, 1), QStringLiteral("6.00"));
+    EXPECT_EQ(Text(f.Grid, 4, 2), QStringLiteral("-3.00"));
+    EXPECT_EQ(f.DataSet->RecNo(), 1) << "the cursor stays";
+
+    // Repainting reads no totals.
+    (void)Render(f.Grid);
+    f.Grid->repaint();
+    EXPECT_EQ(asked, 10);
+    // Over all rows, filter or not (what a report of every row ends with).
+    const auto all = f.Grid->FooterPanel()->ValuesOverAllRows();
+    EXPECT_EQ(asked, 10);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[2][4].Text, QStringLiteral("7.50"));
+    EXPECT_EQ(all[0][0].Number, 10);
+    EXPECT_EQ(Text(f.Grid, 4, 2), QStringLiteral("-3.00"));
+}
+
+TEST_F(FooterTest, TheStripLiesUnderTheRowsScaledAndFrozenColumnsStay) {
+    GridFixture f(40);
+    DeclareTotals(f.Grid);
+    f.Grid->SetFrozenCols(2);
+    for (int height : {18, 27}) {
+        SCOPED_TRACE(height);
+        f.Grid->SetRowHeight(height);
+        TDBGridEhFooter* strip = f.Grid->FooterPanel();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isVisible(); }, 2000));
+        EXPECT_EQ(strip->height(), 3 * height);
+        // Right under the rows, above the horizontal scroll bar.
+        const QRect rows = f.Grid->viewport()->geometry();
+        EXPECT_EQ(strip->y(), rows.bottom() + 1);
+        EXPECT_EQ(strip->x(), f.Grid->frameWidth());
+        EXPECT_EQ(strip->geometry().right(), rows.right());
+        EXPECT_LE(strip->geometry().bottom(),
+                  f.Grid->horizontalScrollBar()->mapTo(f.Grid, QPoint(0, 0)).y());
+        EXPECT_EQ(f.Grid->MouseCoord(rows.center().x(), strip->y() + 2), (TGridCoord{-1, -1}));
+        // The last row can still be scrolled into full view above it.
+        f.Grid->verticalScrollBar()->setValue(f.Grid->verticalScrollBar()->maximum());
+        f.DataSet->Last();
+        const TRect last = f.Grid->CellRect(1, f.Grid->Row());
+        EXPECT_GT(last.Bottom - last.Top, 0);
+        EXPECT_LE(last.Bottom, strip->y());
+        f.DataSet->First();
+    }
+
+    // Scrolled sideways, the frozen columns' footers stay where they were and
+    // the others move.
+    TDBGridEhFooter* strip = f.Grid->FooterPanel();
+    const int frozenRight = f.Grid->viewport()->x() + 2 * 80 - strip->x();
+    const auto part = [&](bool frozen) {
+        const QImage image = strip->grab().toImage();
+        return frozen ? image.copy(0, 0, frozenRight, image.height())
+                      : image.copy(frozenRight, 0, image.width() - frozenRight, image.height());
+    };
+    const QImage frozenBefore = part(true);
+    const QImage restBefore = part(false);
+    QScrollBar* bar = f.Grid->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(part(true), frozenBefore);
+    EXPECT_NE(part(false), restBefore);
+}
+
+} // namespace
