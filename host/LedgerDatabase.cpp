@@ -180,6 +180,12 @@ bool ParseDatabaseUrl(const QString& url, TDatabaseLocation& location, QString& 
         error = QStringLiteral("%1: \"%2\" is a directory, not a database file").arg(option, path);
         return false;
     }
+    // A database is a regular file (or a new one): never a device, a pipe
+    // or a socket.
+    if (info.exists() && !info.isFile()) {
+        error = QStringLiteral("%1: \"%2\" is not a regular file").arg(option, path);
+        return false;
+    }
     location = TDatabaseLocation(TDatabaseLocation::SQLite, info.absoluteFilePath());
     location.Shown = url;
     return true;

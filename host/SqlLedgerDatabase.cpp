@@ -1,6 +1,7 @@
 #include "SqlLedgerDatabase.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "LedgerCells.h"
 #include "SampleLedger.h"
 #include "ScramVerifier.h"
 #include "rtl/SysUtils.h"
@@ -54,7 +56,6 @@ const char* const InsertLedgerRows =
     "INSERT INTO lw_fxjjthbtz (l_ztbh, d_rq, l_tzlb, en_jtqdwjz, en_jtjz, en_zcfe, en_jtbl, "
     "en_je) VALUES %1";
 const char* const LedgerRowPlaceholders = "(?, ?, ?, ?, ?, ?, ?, ?)";
-constexpr int LedgerColumnCount = 8;
 
 const char* const SelectInfo = "SELECT vc_value FROM lw_info WHERE vc_key = ?";
 const char* const SelectAccountSets =
@@ -113,42 +114,6 @@ const TSqlDialect PostgresDialect = {"QPSQL",
 
 const char* const VersionKey = "schema_version";
 const char* const HostUserKey = "host_user";
-
-// TDateTime of a date: days since 1899-12-30.
-constexpr qint64 DayZeroJulian = 2415019;
-
-// The day of "yyyy-mm-dd" (what SQLite holds for a DATE) or of a QDate (a
-// server's answer); false when it is neither.
-bool ReadDay(const QVariant& value, qint64& day) {
-    if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime) {
-        const QDate d = value.toDate();
-        if (!d.isValid())
-            return false;
-        day = d.toJulianDay() - DayZeroJulian;
-        return true;
-    }
-    const QString text = value.toString();
-    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
-        return false;
-    const auto digits = [&text](int from, int count, int& out) {
-        out = 0;
-        for (int i = from; i < from + count; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9')
-                return false;
-            out = out * 10 + (c - u'0');
-        }
-        return true;
-    };
-    int y = 0, m = 0, d = 0;
-    if (!digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d))
-        return false;
-    const QDate date(y, m, d);
-    if (!date.isValid())
-        return false;
-    day = date.toJulianDay() - DayZeroJulian;
-    return true;
-}
 
 } // namespace
 
@@ -245,6 +210,11 @@ void TSqlLedgerDatabase::OpenFile(const QString& file) {
         Fail(QStringLiteral("cannot be opened"),
              QStringLiteral("the Qt SQL driver %1 is not installed")
                  .arg(QString::fromLatin1(FDialect.Driver)));
+    // Checked again here, for the default file and for what changed since
+    // the command line was read.
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile())
+        Fail(QStringLiteral("cannot be opened"), QStringLiteral("it is not a regular file"));
     FDatabase = QSqlDatabase::addDatabase(QString::fromLatin1(FDialect.Driver), FConnection);
     FDatabase.setDatabaseName(file);
     // Another process writing the file holds it locked; wait a little for it,
@@ -365,8 +335,10 @@ void TSqlLedgerDatabase::Prepare(bool mayWrite, qint64 seedRows, const QDate& sa
                        : QStringLiteral("the host's connection does not write; give the sample "
                                         "size to lwhost --init-database"));
         const QDate today = sampleDate.isValid() ? sampleDate : DateTimeToQDate(DatabaseDate());
-        WriteSample(TSampleLedger(today, seedRows));
-        return;
+        // Another host may have filled the empty file meanwhile: then it is
+        // read as it is.
+        if (WriteSample(TSampleLedger(today, seedRows), seedRows == 0))
+            return;
     }
 
     QSqlQuery version = Prepared(QString::fromLatin1(SelectInfo));
@@ -410,8 +382,24 @@ QString LedgerInsert(int rows) {
 } // namespace
 
 void TSqlLedgerDatabase::WriteSample(const TSampleLedger& sample) {
-    if (!FDatabase.transaction())
-        Fail(QStringLiteral("cannot start a transaction"), Reason(FDatabase.lastError()));
+    WriteSample(sample, false);
+}
+
+bool TSqlLedgerDatabase::WriteSample(const TSampleLedger& sample, bool onlyWhenEmpty) {
+    // On SQLite the write lock is taken at once (BEGIN IMMEDIATE): a second
+    // host starting on the same new file waits for it (within the busy
+    // timeout) instead of failing at its first write, and then finds the
+    // sample in place.
+    const bool begun = FDialect.Server
+                           ? FDatabase.transaction()
+                           : QSqlQuery(FDatabase).exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!begun)
+        Fail(QStringLiteral("cannot start a transaction"),
+             Reason(FDialect.Server ? FDatabase.lastError() : QSqlQuery(FDatabase).lastError()));
+    if (onlyWhenEmpty && !FDatabase.tables(QSql::Tables).isEmpty()) {
+        FDatabase.rollback();
+        return false;
+    }
     // Inside the transaction a failure names its step; the message is made
     // once, outside.
     struct TStepFailed {
@@ -541,6 +529,7 @@ void TSqlLedgerDatabase::WriteSample(const TSampleLedger& sample) {
     }
     FSampleWritten = true;
     ReadHostUser();
+    return true;
 }
 
 void TSqlLedgerDatabase::GrantReader(const QString& readerPassword) {
@@ -591,9 +580,23 @@ TAccountBooks TSqlLedgerDatabase::AccountSets() {
         query.addBindValue(FHostUser);
         if (!query.exec())
             Fail(QStringLiteral("account sets"), Reason(query.lastError()));
-        while (query.next())
-            books << TAccountBook{query.value(0).toInt(), query.value(1).toString(),
-                                  query.value(2).toUInt()};
+        while (query.next()) {
+            std::int32_t number = 0;
+            std::int32_t grant = 0;
+            if (!ReadLedgerInteger(query.value(0), number))
+                Fail(QStringLiteral("account sets"),
+                     QStringLiteral("\"%1\" in lw_account_set.l_ztbh is not an account-set "
+                                    "number")
+                         .arg(query.value(0).toString()));
+            if (!ReadLedgerInteger(query.value(2), grant) || grant < 0)
+                Fail(QStringLiteral("account sets"),
+                     QStringLiteral("the grant \"%1\" of account set %2 in "
+                                    "lw_user_grant.l_grant is not a set of grant bits")
+                         .arg(query.value(2).toString())
+                         .arg(number));
+            books << TAccountBook{number, query.value(1).toString(),
+                                  static_cast<unsigned>(grant)};
+        }
         if (query.lastError().isValid())
             Fail(QStringLiteral("account sets"), Reason(query.lastError()));
     });
@@ -629,22 +632,15 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
             if (!query.exec())
                 Fail(QStringLiteral("ledger query"), Reason(query.lastError()));
 
+            // Every cell is checked; one that is not what its column holds
+            // refuses the whole answer.
+            TLedgerCells cells;
+            QString bad;
             while (query.next()) {
-                qint64 day = 0;
-                if (!ReadDay(query.value(1), day))
-                    Fail(QStringLiteral("ledger query"),
-                         QStringLiteral("the date \"%1\" of a row does not read")
-                             .arg(query.value(1).toString()));
-                store->Column(0).AppendInt(query.value(0).toLongLong());
-                store->Column(1).AppendReal(static_cast<double>(day));
-                store->Column(2).AppendInt(query.value(2).toLongLong());
-                for (int c = 3; c < LedgerColumnCount; ++c) {
-                    const QVariant v = query.value(c);
-                    if (v.isNull())
-                        store->Column(c).AppendNull();
-                    else
-                        store->Column(c).AppendReal(v.toDouble());
-                }
+                for (int c = 0; c < TLedgerCells::Count; ++c)
+                    cells.Values[static_cast<std::size_t>(c)] = query.value(c);
+                if (!cells.AppendTo(*store, bad))
+                    Fail(QStringLiteral("ledger query"), bad);
             }
             if (query.lastError().isValid())
                 Fail(QStringLiteral("ledger query"), Reason(query.lastError()));

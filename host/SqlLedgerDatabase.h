@@ -31,7 +31,9 @@
 // (NUMERIC values written from doubles read back as the same doubles, since
 // the sample's values fit the columns' scales), dates as day numbers of
 // TDateTime, the current time from a text of the database's local time, and
-// rows in the order of ORDER BY l_ztbh, d_rq, l_tzlb.
+// rows in the order of ORDER BY l_ztbh, d_rq, l_tzlb. Every cell is checked
+// against its column (LedgerCells.h): one that is not what the column holds
+// fails the call with one message naming the row, the column and the value.
 //
 // Ledger queries list the account sets as "IN (?, ?, ...)" with one bound
 // placeholder per number, in groups of at most QueryGroupSize numbers taken
@@ -136,6 +138,9 @@ private:
     // Creates and fills an empty database (when `mayWrite`); checks the
     // version of a filled one.
     void Prepare(bool mayWrite, qint64 seedRows, const QDate& sampleDate = QDate());
+    // WriteSample; with `onlyWhenEmpty` nothing is written (false) when the
+    // database holds tables once the write lock is taken.
+    bool WriteSample(const TSampleLedger& sample, bool onlyWhenEmpty);
     void ReadHostUser();
     void GrantReader(const QString& readerPassword);
     QSqlQuery Prepared(const QString& statement);

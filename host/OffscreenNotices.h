@@ -1,0 +1,10 @@
+#pragma once
+// Qt's offscreen platform says of two things it cannot do that it does not
+// do them: "This plugin does not support propagateSizeHints()" (a window
+// shown or resized) and "This plugin does not support grabbing the mouse"
+// (a popup or a pressed title). Neither is a fault of the run, and in a
+// headless run they would bury the host's own messages. DropOffscreenNotices
+// installs a Qt message handler that drops exactly these two warnings and
+// hands every other message to the handler that was there before.
+
+void DropOffscreenNotices();
