@@ -13,7 +13,7 @@
 
 #include "LedgerCells.h"
 #include "SampleLedger.h"
-#include "ScramVerifier.h"
+#include "PostgresPassword.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -81,9 +81,12 @@ const char* const Probe = "SELECT 1";
 
 // PostgreSQL only: the reading role and its rights, and the host's session.
 // The role's name is a constant; the database's name is quoted by the
-// server (format %I); the password is a verifier made here, of base64
-// characters and "$:" only (checked before use).
+// server (format %I); the password is a verifier made by libpq, of base64
+// characters and "$:-" only (checked before use).
 const char* const ReadOnlySession = "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY";
+// A setting of the session (lock_timeout, statement_timeout), both values
+// bound.
+const char* const SetSessionSetting = "SELECT set_config(?, ?, false)";
 const char* const SelectRole =
     "SELECT rolsuper OR rolcreaterole OR rolcreatedb OR rolreplication OR rolbypassrls "
     "FROM pg_roles WHERE rolname = ?";
@@ -141,6 +144,15 @@ QString TSqlLedgerDatabase::Redacted(QString text) const {
 }
 
 QString TSqlLedgerDatabase::Reason(const QSqlError& error) const {
+    // The server's two timeouts, said so that the user knows what to do.
+    if (FDialect.Server && error.nativeErrorCode() == QLatin1String("55P03"))
+        return QStringLiteral("another session holds a lock on the ledger; gave up after %1 s "
+                              "(lock_timeout in the URL)")
+            .arg(FLockTimeout);
+    if (FDialect.Server && error.nativeErrorCode() == QLatin1String("57014") &&
+        error.databaseText().contains(QLatin1String("statement timeout")))
+        return QStringLiteral("the statement ran longer than %1 s (statement_timeout in the URL)")
+            .arg(FStatementTimeout);
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.driverText().trimmed();
@@ -187,13 +199,8 @@ TLedgerInitialization TSqlLedgerDatabase::InitializePostgres(const TDatabaseLoca
                                                              const QString& readerPassword,
                                                              const QDate& sampleDate) {
     std::unique_ptr<TSqlLedgerDatabase> db(new TSqlLedgerDatabase(PostgresDialect, location.Shown));
-    if (!readerPassword.isEmpty()) {
+    if (!readerPassword.isEmpty())
         db->FSecrets << readerPassword;
-        if (!ScramPasswordAcceptable(readerPassword))
-            db->Fail(QStringLiteral("the reading role's password"),
-                     QStringLiteral("%1 must hold printable ASCII characters only")
-                         .arg(QString::fromLatin1(ReaderPasswordVariable)));
-    }
     db->OpenServer(location, false);
     db->Prepare(true, seedRows, sampleDate);
     db->GrantReader(readerPassword);
@@ -250,6 +257,8 @@ void TSqlLedgerDatabase::OpenServer(const TDatabaseLocation& location, bool read
     if (!location.DatabaseName.isEmpty())
         FDatabase.setDatabaseName(location.DatabaseName);
     FDatabase.setConnectOptions(location.ConnectOptions);
+    FLockTimeout = location.LockTimeoutSeconds;
+    FStatementTimeout = location.StatementTimeoutSeconds;
     if (!FDatabase.open())
         Fail(QStringLiteral("cannot be opened"), Reason(FDatabase.lastError()));
     StartSession();
@@ -258,6 +267,16 @@ void TSqlLedgerDatabase::OpenServer(const TDatabaseLocation& location, bool read
 void TSqlLedgerDatabase::StartSession() {
     if (FReading)
         Execute(QString::fromLatin1(ReadOnlySession), QStringLiteral("cannot be read"));
+    // No statement waits for ever on a lock another session holds, nor runs
+    // without a bound.
+    for (const auto& [name, seconds] : {std::pair{"lock_timeout", FLockTimeout},
+                                        std::pair{"statement_timeout", FStatementTimeout}}) {
+        QSqlQuery set = Prepared(QString::fromLatin1(SetSessionSetting));
+        set.addBindValue(QString::fromLatin1(name));
+        set.addBindValue(QStringLiteral("%1s").arg(seconds));
+        if (!set.exec())
+            Fail(QStringLiteral("cannot be read"), Reason(set.lastError()));
+    }
 }
 
 void TSqlLedgerDatabase::Reconnect(const QString& what) {
@@ -555,7 +574,12 @@ void TSqlLedgerDatabase::GrantReader(const QString& readerPassword) {
             Execute(QString::fromLatin1(AllowReaderLogin), what);
         }
         if (!readerPassword.isEmpty()) {
-            const QString verifier = ScramSha256Verifier(readerPassword);
+            QString why;
+            const QString verifier = PostgresPasswordVerifier(FDatabase, role, readerPassword, why);
+            if (verifier.isEmpty())
+                Fail(what, QStringLiteral("the password verifier cannot be made: ") + why);
+            // What goes into the statement's text: the verifier's own
+            // characters only (base64 and "$:-" of SCRAM, hex of MD5).
             static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9+/=$:-]+$"));
             if (!safe.match(verifier).hasMatch())
                 Fail(what, QStringLiteral("the password verifier is malformed"));

@@ -41,6 +41,11 @@
 // final order; no value is ever part of the statement's text, and a query
 // writes nothing.
 //
+// A server session waits at most lock_timeout for a lock another session
+// holds and runs a statement at most statement_timeout (the URL's, see
+// LedgerDatabase.h); either ends the call with one message naming the
+// server.
+//
 // A server connection that fails is probed: when the server dropped it
 // (stopped, restarted, the backend ended), the call opens the connection
 // again and runs once more (every call only reads, so repeating it is
@@ -97,9 +102,8 @@ public:
     // Opens a prepared PostgreSQL database for reading; see OpenLedgerDatabase.
     static std::unique_ptr<TSqlLedgerDatabase> OpenPostgres(const TDatabaseLocation& location);
     // The explicit preparation of a PostgreSQL database (see
-    // InitializeLedgerDatabase); `readerPassword` (printable ASCII, or
-    // empty to leave the role's password as it is) becomes the reading
-    // role's password.
+    // InitializeLedgerDatabase); `readerPassword` (empty to leave the role's
+    // password as it is) becomes the reading role's password.
     static TLedgerInitialization InitializePostgres(const TDatabaseLocation& location,
                                                     qint64 seedRows, const QString& readerPassword,
                                                     const QDate& sampleDate = QDate());
@@ -155,6 +159,8 @@ private:
     QString FConnection;
     QSqlDatabase FDatabase;
     bool FReading = false; // a server connection of the host: read-only session
+    int FLockTimeout = DefaultLockTimeoutSeconds;           // seconds, server sessions
+    int FStatementTimeout = DefaultStatementTimeoutSeconds; // seconds, server sessions
     QStringList FSecrets;  // texts that never appear in a message
     QString FHostUser;
     bool FSampleWritten = false;
