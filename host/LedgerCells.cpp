@@ -9,8 +9,8 @@
 
 namespace {
 
-const char* const ColumnNames[TLedgerCells::Count] = {
-    "l_ztbh", "d_rq", "l_tzlb", "en_jtqdwjz", "en_jtjz", "en_zcfe", "en_jtbl", "en_je"};
+const char* const ColumnNames[TLedgerCells::Count] = {"l_ztbh",  "d_rq",    "l_tzlb",  "en_jtqdwjz",
+                                                      "en_jtjz", "en_zcfe", "en_jtbl", "en_je"};
 
 // TDateTime of a date: days since 1899-12-30.
 constexpr qint64 DayZeroJulian = 2415019;
@@ -18,8 +18,7 @@ constexpr int ShownValueLength = 40;
 
 bool IsIntegerType(int type) {
     return type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong ||
-           type == QMetaType::ULongLong || type == QMetaType::Short ||
-           type == QMetaType::UShort;
+           type == QMetaType::ULongLong || type == QMetaType::Short || type == QMetaType::UShort;
 }
 
 QString Shown(const QVariant& value) {

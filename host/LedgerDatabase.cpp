@@ -81,9 +81,9 @@ bool CheckPostgresParameter(const QString& key, const QString& value, QString& w
         return false;
     }
     static const QRegularExpression seconds(QStringLiteral("^[0-9]{1,5}$"));
-    for (const auto& [name, most] : {std::pair{"connect_timeout", 3600},
-                                     std::pair{"lock_timeout", 3600},
-                                     std::pair{"statement_timeout", 86400}}) {
+    for (const auto& [name, most] :
+         {std::pair{"connect_timeout", 3600}, std::pair{"lock_timeout", 3600},
+          std::pair{"statement_timeout", 86400}}) {
         if (key != QLatin1String(name))
             continue;
         if (seconds.match(value).hasMatch() && value.toInt() >= 1 && value.toInt() <= most)

@@ -12,8 +12,8 @@
 #include <functional>
 
 #include "LedgerCells.h"
-#include "SampleLedger.h"
 #include "PostgresPassword.h"
+#include "SampleLedger.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -618,8 +618,7 @@ TAccountBooks TSqlLedgerDatabase::AccountSets() {
                                     "lw_user_grant.l_grant is not a set of grant bits")
                          .arg(query.value(2).toString())
                          .arg(number));
-            books << TAccountBook{number, query.value(1).toString(),
-                                  static_cast<unsigned>(grant)};
+            books << TAccountBook{number, query.value(1).toString(), static_cast<unsigned>(grant)};
         }
         if (query.lastError().isValid())
             Fail(QStringLiteral("account sets"), Reason(query.lastError()));

@@ -161,7 +161,7 @@ private:
     bool FReading = false; // a server connection of the host: read-only session
     int FLockTimeout = DefaultLockTimeoutSeconds;           // seconds, server sessions
     int FStatementTimeout = DefaultStatementTimeoutSeconds; // seconds, server sessions
-    QStringList FSecrets;  // texts that never appear in a message
+    QStringList FSecrets;                                   // texts that never appear in a message
     QString FHostUser;
     bool FSampleWritten = false;
 };

@@ -84,8 +84,8 @@ bool ReadDictionary(const QString& name, TDictionary& dictionary, QString& cause
 // error. Nothing of it escapes.
 void Warn(const QString& name, const QString& cause) {
     try {
-        lwMsgBox(QStringLiteral("无法读取字典“%1”：%2").arg(name, cause),
-                 QStringLiteral("字典"), MB_ICONWARNING);
+        lwMsgBox(QStringLiteral("无法读取字典“%1”：%2").arg(name, cause), QStringLiteral("字典"),
+                 MB_ICONWARNING);
     } catch (...) {
     }
 }

@@ -93,16 +93,16 @@ int OpenNamed(const QString& folder, const QString& prefix, int access, mode_t m
 // Removes the named temporary files of `prefix` in `folder` that no live
 // writer holds.
 void RemoveStale(const QString& folder, const QString& prefix) {
-    const QStringList names = QDir(folder).entryList(
-        {prefix + QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names = QDir(folder).entryList({prefix + QStringLiteral("*.tmp")},
+                                                     QDir::Files | QDir::Hidden | QDir::System);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (const QString& name : names) {
         const QByteArray path = QFile::encodeName(folder + u'/' + name);
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat held{};
-        struct stat named{};
+        struct stat held {};
+        struct stat named {};
         // Only a regular file that no writer locks, still under that name.
         if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
             !(held.st_size == 0 && now - held.st_mtime < FreshSeconds) &&
@@ -115,7 +115,7 @@ void RemoveStale(const QString& folder, const QString& prefix) {
 
 // The mode a new file gets: the target's permissions when it exists.
 mode_t NewFileMode(const QFileInfo& target) {
-    struct stat existing{};
+    struct stat existing {};
     if (target.exists() &&
         ::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &existing) == 0)
         return existing.st_mode & 07777;

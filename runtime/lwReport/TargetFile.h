@@ -70,7 +70,7 @@ public:
 
 private:
     QString FTarget;
-    QString FPath; // the temporary file's name (TempPath)
+    QString FPath;  // the temporary file's name (TempPath)
     QString FNamed; // the named stand-in, when there is one
     QFile FFile;
     int FHandle = -1;

@@ -414,10 +414,10 @@ TEST_F(PgBackendTest, ALockHeldElsewhereEndsTheCallAfterTheLockTimeout) {
     PgTestServer& server = PgTestServer::Instance();
     TDatabaseLocation location;
     QString error;
-    ASSERT_TRUE(ParseDatabaseUrl(server.Url(QString::fromLatin1(TSqlLedgerDatabase::ReaderRole),
-                                            SampleDatabase) +
-                                     QStringLiteral("?lock_timeout=1"),
-                                 location, error))
+    ASSERT_TRUE(ParseDatabaseUrl(
+        server.Url(QString::fromLatin1(TSqlLedgerDatabase::ReaderRole), SampleDatabase) +
+            QStringLiteral("?lock_timeout=1"),
+        location, error))
         << error.toStdString();
     EXPECT_EQ(location.LockTimeoutSeconds, 1);
     EXPECT_EQ(location.StatementTimeoutSeconds, DefaultStatementTimeoutSeconds);
@@ -433,7 +433,8 @@ TEST_F(PgBackendTest, ALockHeldElsewhereEndsTheCallAfterTheLockTimeout) {
     EXPECT_EQ(seconds.toInt(), DefaultStatementTimeoutSeconds * 1000); // milliseconds
 
     server.Admin(SampleDatabase, QStringLiteral("BEGIN"));
-    server.Admin(SampleDatabase, QStringLiteral("LOCK TABLE lw_fxjjthbtz IN ACCESS EXCLUSIVE MODE"));
+    server.Admin(SampleDatabase,
+                 QStringLiteral("LOCK TABLE lw_fxjjthbtz IN ACCESS EXCLUSIVE MODE"));
     QElapsedTimer clock;
     clock.start();
     QString message;

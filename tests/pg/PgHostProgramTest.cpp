@@ -176,9 +176,9 @@ TEST_F(PgHostProgramTest, ConnectionFailuresAreOneLineWithoutThePassword) {
 TEST_F(PgHostProgramTest, ALockedLedgerEndsTheRunWithOneLineNamingTheServer) {
     PgTestServer& server = PgTestServer::Instance();
     const QString database = server.NewDatabase();
-    ASSERT_EQ(Run({QStringLiteral("--init-database"), server.Url(server.AdminUser(), database)})
-                  .ExitCode,
-              0);
+    ASSERT_EQ(
+        Run({QStringLiteral("--init-database"), server.Url(server.AdminUser(), database)}).ExitCode,
+        0);
     const QString url = ReaderUrl(database) + QStringLiteral("?lock_timeout=1");
     server.Admin(database, QStringLiteral("BEGIN"));
     server.Admin(database, QStringLiteral("LOCK TABLE lw_fxjjthbtz IN ACCESS EXCLUSIVE MODE"));
