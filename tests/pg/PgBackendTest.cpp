@@ -582,3 +582,49 @@ TEST_F(PgBackendTest, TwoConnectionsAtOnceAnswerAlike) {
         EXPECT_GT(AdoXml::Read(x.Result)->RecordCount(), 0);
     }
 }
+
+// The cells of a server's answer are checked as those of the SQLite file: a
+// NaN amount or a kind that does not exist refuses the answer with one
+// message naming the row, the column and the value; a value with more
+// digits than a double holds is rounded.
+TEST_F(PgBackendTest, BadCellsOnTheServerRefuseTheAnswerByName) {
+    PgTestServer& server = PgTestServer::Instance();
+    const QString first = QStringLiteral(
+        "UPDATE lw_fxjjthbtz SET %1 WHERE (l_ztbh, d_rq, l_tzlb) = (SELECT l_ztbh, d_rq, l_tzlb "
+        "FROM lw_fxjjthbtz ORDER BY l_ztbh, d_rq, l_tzlb LIMIT 1)");
+    const QString everything =
+        LedgerParam(QStringLiteral("1,2,3,4,5"), QStringLiteral("1900-01-01"),
+                    QStringLiteral("9999-12-31"), QStringLiteral("0"));
+    struct TCase {
+        QString Set;
+        const char* Says; // empty: taken
+    };
+    const TCase cases[] = {
+        {QStringLiteral("en_je = 'NaN'"), "\"NaN\" in en_je"},
+        {QStringLiteral("l_tzlb = 7"), "\"7\" in l_tzlb"},
+        {QStringLiteral("en_je = 123456789012.12345678"), ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Set.toStdString());
+        const QString database = server.NewDatabase();
+        InitializeLedgerDatabase(server.AdminLocation(database), 0, SampleDay);
+        server.Admin(database, first.arg(c.Set));
+        std::unique_ptr<TLedgerDatabase> reader = OpenReader(database);
+        const TAnswer answer = Ask(*reader, LedgerQueryMethod, everything);
+        if (*c.Says == 0) {
+            EXPECT_EQ(answer.Code, 0) << answer.Error.toStdString();
+            EXPECT_TRUE(answer.Result.contains(QStringLiteral("123456789012.12346")) ||
+                        answer.Result.contains(QStringLiteral("123456789012.1234")))
+                << "the rounded amount is missing";
+            continue;
+        }
+        EXPECT_EQ(answer.Code, TLedgerBusinessService::DatabaseFailed);
+        ExpectOneCleanLine(answer.Error, {});
+        // The driver reads NaN as the double, shown "nan".
+        EXPECT_TRUE(answer.Error.contains(QString::fromLatin1(c.Says), Qt::CaseInsensitive))
+            << answer.Error.toStdString();
+        EXPECT_TRUE(answer.Error.contains(QStringLiteral("the row l_ztbh \"1\"")))
+            << answer.Error.toStdString();
+        EXPECT_TRUE(answer.Result.isEmpty());
+    }
+}
