@@ -119,8 +119,7 @@ TDateTime GetAccountDate() {
     if (day < EncodeDate(100, 1, 1) || day > EncodeDate(9999, 12, 31)) {
         lwMsgBox(QStringLiteral("“%1”中 [SysInfo] 的 AccountDateStep=%2 使会计日期超出了 "
                                 "0100-01-01 至 9999-12-31 的范围，按 0 天处理。")
-                     .arg(file)
-                     .arg(step),
+                     .arg(file, QString::number(step)),
                  QStringLiteral("会计日期"), MB_ICONWARNING);
         return DateOf(today);
     }

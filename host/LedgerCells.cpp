@@ -25,14 +25,14 @@ QString Shown(const QVariant& value) {
     if (value.isNull())
         return QStringLiteral("NULL");
     QString text = value.toString();
+    // One line: control characters of a stored text show as "?".
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'?';
     if (text.size() > ShownValueLength)
-        text = QStringLiteral("%1…\" (%2 characters)")
-                   .arg(text.left(ShownValueLength))
-                   .arg(text.size())
-                   .prepend(u'"');
-    else
-        text = u'"' + text + u'"';
-    return text;
+        return QStringLiteral("\"%1…\" (%2 characters)")
+            .arg(text.left(ShownValueLength), QString::number(text.size()));
+    return u'"' + text + u'"';
 }
 
 } // namespace

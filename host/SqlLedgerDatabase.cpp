@@ -616,8 +616,7 @@ TAccountBooks TSqlLedgerDatabase::AccountSets() {
                 Fail(QStringLiteral("account sets"),
                      QStringLiteral("the grant \"%1\" of account set %2 in "
                                     "lw_user_grant.l_grant is not a set of grant bits")
-                         .arg(query.value(2).toString())
-                         .arg(number));
+                         .arg(query.value(2).toString(), QString::number(number)));
             books << TAccountBook{number, query.value(1).toString(), static_cast<unsigned>(grant)};
         }
         if (query.lastError().isValid())

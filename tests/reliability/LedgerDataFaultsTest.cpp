@@ -108,6 +108,7 @@ TEST_F(LedgerDataFaultsTest, CellsThatAreNotWhatTheirColumnHoldsRefuseTheWholeAn
         {"en_je", QStringLiteral("'NaN'"), QStringLiteral("\"NaN\"")},
         {"en_jtjz", manyDigits, QStringLiteral("(1001 characters)")},
         {"en_jtbl", QStringLiteral("''"), QStringLiteral("\"\"")},
+        {"en_jtbl", QStringLiteral("'12' || char(10) || '34'"), QStringLiteral("\"12?34\"")},
         {"l_tzlb", QStringLiteral("7"), QStringLiteral("\"7\"")},
         {"l_tzlb", QStringLiteral("'accrual'"), QStringLiteral("\"accrual\"")},
         {"l_tzlb", QStringLiteral("NULL"), QStringLiteral("NULL")},
