@@ -12,11 +12,12 @@
 //   entries of the named dictionary: both lists are cleared, then key i is
 //   the code and item i the text of entry i, from index 0; either list may be
 //   null. Answers the number of entries. A failed business call (an unknown
-//   dictionary included), an answer that does not read, or lists that
-//   refuse the entries show one warning message box naming the dictionary
-//   and the cause ("无法读取字典“NAME”：CAUSE"; a headless host reports it on
-//   its standard error), leave both lists as they were as far as they
-//   refused, and answer 0. Nothing is thrown across the entry point.
+//   dictionary included) or an answer that does not read shows one warning
+//   message box naming the dictionary and the cause ("无法读取字典“NAME”：
+//   CAUSE"; a headless host reports it on its standard error), leaves both
+//   lists as they were and answers 0. Lists that refuse the entries (a
+//   change handler raises) give the same warning and 0. Nothing is thrown
+//   across the entry point.
 //   DictName is a NUL-terminated wide text; null answers 0.
 //
 // How it reaches the database: through the host's business service only
