@@ -21,8 +21,9 @@ namespace lwreport {
 
 namespace {
 
-// An empty named file younger than this may belong to a writer that has
-// created it but not yet locked it.
+// A named file is created without permissions, locked, and only then given
+// its mode: one still without permissions and younger than this may belong
+// to a writer between those steps.
 constexpr qint64 FreshSeconds = 10;
 
 QString RandomPart() {
@@ -72,22 +73,31 @@ int OpenUnnamed(const QString& folder, int access, mode_t mode) {
 #endif
 }
 
-// A new named file "<prefix><random>.tmp" in `folder`, locked; -1 with
-// errno.
+// A new named file "<prefix><random>.tmp" in `folder`, locked, with `mode`;
+// -1 with errno. It has no permissions until it is locked, so that a
+// cleaner never takes it for a stale one.
 int OpenNamed(const QString& folder, const QString& prefix, int access, mode_t mode,
               QString& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = folder + u'/' + prefix + RandomPart() + QStringLiteral(".tmp");
         const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_CREAT | O_EXCL | O_NOFOLLOW | access | O_CLOEXEC, mode);
+                              O_CREAT | O_EXCL | O_NOFOLLOW | access | O_CLOEXEC, 0);
         if (fd >= 0) {
             ::flock(fd, LOCK_EX | LOCK_NB);
+            ::fchmod(fd, mode);
             return fd;
         }
         if (errno != EEXIST)
             return -1;
     }
     return -1;
+}
+
+// The mode of a new file: `mode` less the process's umask.
+mode_t LessUmask(mode_t mode) {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mode & ~mask;
 }
 
 // Removes the named temporary files of `prefix` in `folder` that no live
@@ -98,16 +108,24 @@ void RemoveStale(const QString& folder, const QString& prefix) {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (const QString& name : names) {
         const QByteArray path = QFile::encodeName(folder + u'/' + name);
+        struct stat named {};
+        if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+            continue;
+        // A file still without permissions: a writer between creating and
+        // locking it, or one killed right there (then old).
+        if ((named.st_mode & 07777) == 0) {
+            if (now - named.st_mtime >= FreshSeconds)
+                ::unlink(path.constData());
+            continue;
+        }
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat held {};
-        struct stat named {};
-        // Only a regular file that no writer locks, still under that name.
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-            !(held.st_size == 0 && now - held.st_mtime < FreshSeconds) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        // Only a file that no writer locks, still under that name.
+        if (::fstat(fd, &held) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
             ::unlink(path.constData());
         ::close(fd);
     }
@@ -119,7 +137,7 @@ mode_t NewFileMode(const QFileInfo& target) {
     if (target.exists() &&
         ::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &existing) == 0)
         return existing.st_mode & 07777;
-    return 0666; // less the umask
+    return 0666;
 }
 
 #endif
@@ -201,7 +219,8 @@ bool TargetFile::Create(const QString& fileName, QString& error) {
         ::flock(fd, LOCK_EX | LOCK_NB);
     } else if (TmpFileRefused(errno)) {
         FUnnamed = false;
-        fd = OpenNamed(folder, NamedPrefix(target), O_RDWR, mode, FNamed);
+        fd = OpenNamed(folder, NamedPrefix(target), O_RDWR,
+                       target.exists() ? mode : LessUmask(mode), FNamed);
         FPath = FNamed;
     }
     if (fd < 0) {

@@ -12,10 +12,11 @@
 // complete (linkat through /proc/self/fd, then the rename). Where the file
 // system refuses O_TMPFILE, a named file ".NAME.XXXX.tmp" beside the target
 // stands in; its writer holds an exclusive lock (flock) on it for the whole
-// write. Create removes the stale named files of the same target, those no
-// live writer holds (and no empty one younger than a few seconds, which a
-// writer may not have locked yet), so a killed writer's file goes with the
-// next export, and never another export's file in progress.
+// write (it creates the file without permissions and gives them once it
+// holds the lock). Create removes the stale named files of the same target,
+// those no live writer holds (one still without permissions only when it is
+// older than a few seconds), so a killed writer's file goes with the next
+// export, and never another export's file in progress.
 //
 // The temporary file gets the permissions of the file it replaces, or the
 // usual ones for a new file. An existing target that the user may not write

@@ -212,16 +212,22 @@ TEST_F(HostFaultsTest, StaleNamedExportFilesGoOnlyWhenNoWriterHoldsThem) {
     const QString emptyStale = Path(".ledger.xlsx.e0e0e0.tmp");
     const QString held = Path(".ledger.xlsx.h4e5l6.tmp");
     const QString other = Path(".other.xlsx.k1l2m3.tmp");
+    // A writer creates its file without permissions and gives them once it
+    // holds the lock: such a file stays while it is brand new.
+    const QString creating = Path(".ledger.xlsx.c7r8e9.tmp");
+    const QString killedCreating = Path(".ledger.xlsx.c0r0e0.tmp");
     for (const QString& file : {stale, held, other})
         ASSERT_TRUE(WriteAll(file, QByteArray("PK partial workbook").repeated(100)));
-    ASSERT_TRUE(WriteAll(emptyStale, QByteArray()));
-    // An empty file is taken for stale only when it is not brand new.
+    for (const QString& file : {emptyStale, creating, killedCreating})
+        ASSERT_TRUE(WriteAll(file, QByteArray()));
     const QDateTime past = QDateTime::currentDateTime().addSecs(-60);
-    {
-        QFile f(emptyStale);
+    for (const QString& file : {emptyStale, killedCreating}) {
+        QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(past, QFileDevice::FileModificationTime));
     }
+    for (const QString& file : {creating, killedCreating})
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0), 0);
     const int lock = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
@@ -235,6 +241,8 @@ TEST_F(HostFaultsTest, StaleNamedExportFilesGoOnlyWhenNoWriterHoldsThem) {
     EXPECT_FALSE(QFile::exists(stale)) << "a stale file stayed";
     EXPECT_FALSE(QFile::exists(emptyStale)) << "a stale empty file stayed";
     EXPECT_TRUE(QFile::exists(held)) << "a file a live writer holds was removed";
+    EXPECT_TRUE(QFile::exists(creating)) << "a file a writer is creating was removed";
+    EXPECT_FALSE(QFile::exists(killedCreating)) << "an old file without permissions stayed";
     EXPECT_TRUE(QFile::exists(other)) << "another workbook's file was removed";
 }
 
@@ -396,6 +404,76 @@ TEST_F(HostFaultsTest, AFailedExportSaysItsCauseOnceAndNothingElse) {
                 });
     EXPECT_TRUE(badPlatform.Err.contains(QStringLiteral("lw-none")))
         << badPlatform.Err.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Where the file system refuses unnamed files (a preloaded library makes
+// open() refuse O_TMPFILE, as such a file system does): a named file beside
+// the target stands in, its writer holds it locked for the whole write, a
+// killed writer's file goes with the next export, and the .xls writer's
+// scratch file is still nowhere to be seen.
+TEST_F(HostFaultsTest, WithoutUnnamedFilesALockedNamedFileStandsIn) {
+    MakeDatabase(Path("small.db"), 50);
+    const QString big = Path("big.db");
+    MakeDatabase(big, 200000);
+    const auto noTmpFile = [](QProcess& p) {
+        QProcessEnvironment env = p.processEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LW_NO_TMPFILE_LIB));
+        // The sanitizers' run time would insist on being loaded first.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                       QStringLiteral(":verify_asan_link_order=0"));
+        p.setProcessEnvironment(env);
+    };
+    const QStringList known = {QStringLiteral("small.db"), QStringLiteral("big.db"),
+                               QStringLiteral("ledger.xlsx"), QStringLiteral("ledger.xls")};
+    for (const char* name : {"ledger.xlsx", "ledger.xls"}) {
+        SCOPED_TRACE(name);
+        const QString target = Path(name);
+        const QStringList small = {QStringLiteral("--database"),
+                                   QStringLiteral("sqlite:") + Path("small.db"),
+                                   QStringLiteral("--export"), target};
+        THostRun run = RunHost(FHome.path(), small, noTmpFile);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const QByteArray old = ReadAll(target);
+        ASSERT_GT(old.size(), 1000);
+        EXPECT_TRUE(Leftovers(known).isEmpty()) << Leftovers(known).join(' ').toStdString();
+
+        QProcess process;
+        process.setProcessEnvironment(HostEnvironment(FHome.path()));
+        noTmpFile(process);
+        process.start(QStringLiteral(LW_HOST_EXE),
+                      {QStringLiteral("--database"), QStringLiteral("sqlite:") + big,
+                       QStringLiteral("--export"), target});
+        ASSERT_TRUE(process.waitForStarted(30000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !Leftovers(known).isEmpty() || process.state() == QProcess::NotRunning; },
+            60000));
+        ASSERT_NE(process.state(), QProcess::NotRunning) << "the export ended too soon";
+        const QStringList left = Leftovers(known);
+        ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+        EXPECT_TRUE(
+            left[0].startsWith(QLatin1Char('.') + QString::fromLatin1(name) + QLatin1Char('.')) &&
+            left[0].endsWith(QStringLiteral(".tmp")))
+            << left[0].toStdString();
+        // The live writer holds it.
+        const int probe =
+            ::open(QFile::encodeName(FHome.filePath(left[0])).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(probe, 0);
+        EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0) << "the writer does not hold its file";
+        ::close(probe);
+        process.kill(); // SIGKILL
+        process.waitForFinished(30000);
+        EXPECT_EQ(ReadAll(target), old) << "the old workbook was damaged";
+        EXPECT_EQ(Leftovers(known), left) << "the killed writer's file is not what was seen";
+
+        // The next export takes the killed writer's file away.
+        run = RunHost(FHome.path(), small, noTmpFile);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        EXPECT_TRUE(Leftovers(known).isEmpty()) << Leftovers(known).join(' ').toStdString();
+    }
 }
 
 } // namespace
