@@ -1,10 +1,12 @@
 #include "lwPubUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "lwfalib/lwLibLoader.h"
 #include "lwlib/lwIni.h"
+#include "lwlib/lwMsgBox.h"
 #include "rtl/Classes.h"
 #include "rtl/FileUtils.h"
 #include "vcl/Application.h"
@@ -106,9 +108,20 @@ QString AccountDateIniFile() {
 
 TDateTime GetAccountDate() {
     int step = 0;
-    ReadIniValue(AccountDateIniFile(), QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep"),
-                 step);
+    const QString file = AccountDateIniFile();
+    ReadIniValue(file, QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep"), step);
     // IncDay keeps the time of day right for values before day 0 as well;
     // the time is dropped afterwards.
-    return DateOf(IncDay(DatabaseDate(), step));
+    const TDateTime today = DatabaseDate();
+    // The date pickers take 0100-01-01 to 9999-12-31: a step that leaves
+    // that range is said once and taken as 0.
+    const double day = std::trunc(today) + step;
+    if (day < EncodeDate(100, 1, 1) || day > EncodeDate(9999, 12, 31)) {
+        lwMsgBox(QStringLiteral("“%1”中 [SysInfo] 的 AccountDateStep=%2 使会计日期超出了 "
+                                "0100-01-01 至 9999-12-31 的范围，按 0 天处理。")
+                     .arg(file, QString::number(step)),
+                 QStringLiteral("会计日期"), MB_ICONWARNING);
+        return DateOf(today);
+    }
+    return DateOf(IncDay(today, step));
 }

@@ -27,7 +27,9 @@
 // The accounting date is the database date moved by "AccountDateStep" days
 // (section "SysInfo" of the INI file beside the host executable: its file
 // name with the extension replaced by ".ini"; 0 when the file or the key is
-// missing), cut to the whole day.
+// missing), cut to the whole day. A step that moves the date outside 0100-01-01
+// to 9999-12-31 (what the date pickers take) is reported in one warning
+// message box naming the file and the value, and taken as 0.
 
 #include <QString>
 #include <cstdint>

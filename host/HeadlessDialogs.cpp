@@ -7,13 +7,32 @@
 #include <QMetaObject>
 #include <cstdio>
 
+#include "rtl/SysUtils.h"
+#include "vcl/Application.h"
+
 THeadlessDialogs::THeadlessDialogs() {
     QCoreApplication::instance()->installEventFilter(this);
+    if (Application)
+        Application->OnException =
+            TExceptionEvent(Application, [this](TObject*, const std::exception& e) {
+                const auto* own = dynamic_cast<const Exception*>(&e);
+                Report(own ? own->Message() : QString::fromLocal8Bit(e.what()));
+                ++FErrors;
+            });
 }
 
 THeadlessDialogs::~THeadlessDialogs() {
+    if (Application)
+        Application->OnException = TExceptionEvent();
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void THeadlessDialogs::Report(const QString& text) {
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::fputs(("lwhost: " + line.toLocal8Bit() + "\n").constData(), stderr);
+    std::fflush(stderr);
 }
 
 bool THeadlessDialogs::eventFilter(QObject* watched, QEvent* event) {
@@ -23,11 +42,15 @@ bool THeadlessDialogs::eventFilter(QObject* watched, QEvent* event) {
     if (!dialog)
         return false;
     QString text = dialog->windowTitle();
-    if (auto* box = qobject_cast<QMessageBox*>(dialog))
+    bool error = true;
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         text += QStringLiteral(": ") + box->text();
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    std::fputs(("lwhost: " + text.toLocal8Bit() + "\n").constData(), stderr);
+        error = box->icon() == QMessageBox::Warning || box->icon() == QMessageBox::Critical;
+    }
+    Report(text);
     ++FClosed;
+    if (error)
+        ++FErrors;
     // Closed once its own event loop runs.
     QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
     return false;

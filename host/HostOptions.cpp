@@ -30,7 +30,10 @@ const TOptionDef OptionDefs[] = {
     {"database", "URL",
      "Open this database instead of the default one: sqlite:PATH (created and filled with "
      "a sample ledger when new or empty) or postgresql://user@host:port/database (a shared "
-     "server, read only; the password comes from PGPASSWORD or the password file)."},
+     "server, read only; the password comes from PGPASSWORD or the password file). URL "
+     "parameters (?key=value&...): sslmode, connect_timeout (seconds, default 10), "
+     "lock_timeout (seconds a read waits for a lock held by another session, default 5), "
+     "statement_timeout (seconds a statement may run, default 300)."},
     {"init-database", "URL",
      "Prepare the database of URL and exit: create the schema and the sample ledger when "
      "it is empty and, on PostgreSQL, the read-only role lwhost_reader (its password from "
@@ -38,9 +41,10 @@ const TOptionDef OptionDefs[] = {
      "tables and roles."},
     {"books", "N,N,...", "Choose these account sets (default: every one the user may see)."},
     {"from", "yyyy-mm-dd",
-     "Begin date of the range (default: a year before the accounting "
-     "date)."},
-    {"to", "yyyy-mm-dd", "End date of the range (default: the accounting date)."},
+     "Begin date of the range, 0100-01-01 to 9999-12-31 (default: a year before the "
+     "accounting date)."},
+    {"to", "yyyy-mm-dd",
+     "End date of the range, 0100-01-01 to 9999-12-31 (default: the accounting date)."},
     {"kind", "0|1|2", "Kind of rows: 0 all, 1 accruals, 2 write-backs."},
     {"sort", "\"FIELD [ASC|DESC]\"",
      "Sort the grid by this field as clicks on its column title do (default: ascending)."},
@@ -80,6 +84,13 @@ bool CheckDate(const QString& name, const QString& text, std::optional<QDate>& d
     const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid() || text.size() != 10) {
         error = QStringLiteral("--%1: \"%2\" is not a date in the form yyyy-mm-dd").arg(name, text);
+        return false;
+    }
+    // What the window's date pickers take.
+    if (d < QDate(100, 1, 1) || d > QDate(9999, 12, 31)) {
+        error = QStringLiteral("--%1: \"%2\" is outside the supported range 0100-01-01 to "
+                               "9999-12-31")
+                    .arg(name, text);
         return false;
     }
     date = d;

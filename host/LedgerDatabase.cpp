@@ -80,15 +80,22 @@ bool CheckPostgresParameter(const QString& key, const QString& value, QString& w
         why = QStringLiteral("sslmode must be one of %1").arg(modes.join(QStringLiteral(", ")));
         return false;
     }
-    if (key == QStringLiteral("connect_timeout")) {
-        static const QRegularExpression seconds(QStringLiteral("^[0-9]{1,4}$"));
-        if (seconds.match(value).hasMatch() && value.toInt() >= 1 && value.toInt() <= 3600)
+    static const QRegularExpression seconds(QStringLiteral("^[0-9]{1,5}$"));
+    for (const auto& [name, most] :
+         {std::pair{"connect_timeout", 3600}, std::pair{"lock_timeout", 3600},
+          std::pair{"statement_timeout", 86400}}) {
+        if (key != QLatin1String(name))
+            continue;
+        if (seconds.match(value).hasMatch() && value.toInt() >= 1 && value.toInt() <= most)
             return true;
-        why = QStringLiteral("connect_timeout must be a number of seconds from 1 to 3600");
+        why = QStringLiteral("%1 must be a number of seconds from 1 to %2, not \"%3\"")
+                  .arg(key)
+                  .arg(most)
+                  .arg(value);
         return false;
     }
-    why = QStringLiteral("the parameter \"%1\" is not supported (only sslmode and "
-                         "connect_timeout are)")
+    why = QStringLiteral("the parameter \"%1\" is not supported (only sslmode, "
+                         "connect_timeout, lock_timeout and statement_timeout are)")
               .arg(key);
     return false;
 }
@@ -124,6 +131,8 @@ bool ParsePostgresUrl(const QString& url, TDatabaseLocation& location, QString& 
 
     QStringList options;
     bool timeoutGiven = false;
+    int lockTimeout = DefaultLockTimeoutSeconds;
+    int statementTimeout = DefaultStatementTimeoutSeconds;
     QStringList seen;
     for (const auto& [key, value] : QUrlQuery(parsed).queryItems(QUrl::FullyDecoded)) {
         QString why;
@@ -132,6 +141,16 @@ bool ParsePostgresUrl(const QString& url, TDatabaseLocation& location, QString& 
         seen << key;
         if (!CheckPostgresParameter(key, value, why))
             return refuse(why);
+        // The two session timeouts are set by the host once connected;
+        // libpq does not know them as connection options.
+        if (key == QStringLiteral("lock_timeout")) {
+            lockTimeout = value.toInt();
+            continue;
+        }
+        if (key == QStringLiteral("statement_timeout")) {
+            statementTimeout = value.toInt();
+            continue;
+        }
         options << key + QLatin1Char('=') + value;
         timeoutGiven = timeoutGiven || key == QStringLiteral("connect_timeout");
     }
@@ -147,6 +166,8 @@ bool ParsePostgresUrl(const QString& url, TDatabaseLocation& location, QString& 
     result.Password = password;
     result.DatabaseName = name;
     result.ConnectOptions = options.join(QLatin1Char(';'));
+    result.LockTimeoutSeconds = lockTimeout;
+    result.StatementTimeoutSeconds = statementTimeout;
     result.Shown = shown;
     location = result;
     return true;
@@ -178,6 +199,12 @@ bool ParseDatabaseUrl(const QString& url, TDatabaseLocation& location, QString& 
     const QFileInfo info(path);
     if (info.isDir()) {
         error = QStringLiteral("%1: \"%2\" is a directory, not a database file").arg(option, path);
+        return false;
+    }
+    // A database is a regular file (or a new one): never a device, a pipe
+    // or a socket.
+    if (info.exists() && !info.isFile()) {
+        error = QStringLiteral("%1: \"%2\" is not a regular file").arg(option, path);
         return false;
     }
     location = TDatabaseLocation(TDatabaseLocation::SQLite, info.absoluteFilePath());

@@ -17,9 +17,13 @@
 //   comes from libpq's own sources: PGHOST, PGPORT, PGUSER, PGDATABASE, and
 //   the password from PGPASSWORD or the password file (PGPASSFILE,
 //   ~/.pgpass), which libpq reads when the URL holds no password. The
-//   parameters understood are sslmode and connect_timeout (seconds; 10 when
-//   not given); any other is refused, so nothing from the command line goes
-//   into the connection string unchecked.
+//   parameters understood are sslmode, connect_timeout (seconds; 10 when not
+//   given), lock_timeout (seconds a statement waits for a lock another
+//   session holds; 5 when not given) and statement_timeout (seconds a
+//   statement may run; 300 when not given); any other is refused, so nothing
+//   from the command line goes into the connection string unchecked. A
+//   statement that meets either timeout fails with one message naming the
+//   server: the host never hangs on a shared server.
 // RedactedDatabaseUrl gives the text to show in messages, without a password.
 
 #include <QDate>
@@ -78,6 +82,11 @@ public:
 // columns are marked as keys; all name the ledger table as their base.
 std::shared_ptr<RowStore> NewLedgerRowStore();
 
+// The session timeouts of a PostgreSQL URL without lock_timeout or
+// statement_timeout.
+inline constexpr int DefaultLockTimeoutSeconds = 5;
+inline constexpr int DefaultStatementTimeoutSeconds = 300;
+
 // Where the database is.
 struct TDatabaseLocation {
     enum TKind { Default, SQLite, PostgreSQL };
@@ -97,6 +106,9 @@ struct TDatabaseLocation {
     // libpq connection options from the URL's checked parameters,
     // "key=value;key=value" as QSqlDatabase::setConnectOptions takes them.
     QString ConnectOptions;
+    // The session's lock_timeout and statement_timeout, in seconds.
+    int LockTimeoutSeconds = DefaultLockTimeoutSeconds;
+    int StatementTimeoutSeconds = DefaultStatementTimeoutSeconds;
     // The URL as it may be shown (no password).
     QString Shown;
 };
@@ -134,8 +146,9 @@ struct TLedgerInitialization {
 };
 
 // The environment variable whose value InitializeLedgerDatabase gives the
-// reading role as its password (stored as a SCRAM-SHA-256 verifier made
-// here; the password itself never reaches the server).
+// reading role as its password (stored as the verifier libpq makes on the
+// client for the server's password_encryption; the password itself never
+// reaches the server).
 inline constexpr const char* ReaderPasswordVariable = "LWHOST_READER_PASSWORD";
 
 // The explicit preparation of a database (lwhost --init-database): an empty

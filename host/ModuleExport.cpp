@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QVariant>
 
+#include "GridDump.h"
 #include "HeadlessDialogs.h"
+#include "data/DB.h"
+#include "grid/DBGridEh.h"
 #include "vcl/ActnList.h"
 #include "vcl/Forms.h"
 
@@ -21,12 +24,19 @@ bool ExportWindow(TForm* window, const QString& file, const THeadlessDialogs* di
         error = QStringLiteral("--export: the export action lacks SaveFileDlg or DefaultFile");
         return false;
     }
-    const int shown = dialogs ? dialogs->Closed() : 0;
+    // A ledger that could not be read was reported already: exporting it
+    // would only add a second message that hides the first.
+    if (dialogs && dialogs->Errors() > 0) {
+        const TDBGridEh* grid = FindFirstGrid(window);
+        if (!grid || !grid->DataSet() || !grid->DataSet()->Active())
+            return false;
+    }
+    const int shown = dialogs ? dialogs->Errors() : 0;
     if (!action->Execute()) {
         error = QStringLiteral("--export: the export action is disabled");
         return false;
     }
-    if (dialogs && dialogs->Closed() > shown)
+    if (dialogs && dialogs->Errors() > shown)
         return false; // the message box's line says why
     if (!QFileInfo::exists(file)) {
         error = QStringLiteral("--export: no workbook was written to %1").arg(file);

@@ -1,6 +1,7 @@
 #include "SqlLedgerDatabase.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -10,8 +11,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "LedgerCells.h"
+#include "PostgresPassword.h"
 #include "SampleLedger.h"
-#include "ScramVerifier.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -54,7 +56,6 @@ const char* const InsertLedgerRows =
     "INSERT INTO lw_fxjjthbtz (l_ztbh, d_rq, l_tzlb, en_jtqdwjz, en_jtjz, en_zcfe, en_jtbl, "
     "en_je) VALUES %1";
 const char* const LedgerRowPlaceholders = "(?, ?, ?, ?, ?, ?, ?, ?)";
-constexpr int LedgerColumnCount = 8;
 
 const char* const SelectInfo = "SELECT vc_value FROM lw_info WHERE vc_key = ?";
 const char* const SelectAccountSets =
@@ -80,9 +81,12 @@ const char* const Probe = "SELECT 1";
 
 // PostgreSQL only: the reading role and its rights, and the host's session.
 // The role's name is a constant; the database's name is quoted by the
-// server (format %I); the password is a verifier made here, of base64
-// characters and "$:" only (checked before use).
+// server (format %I); the password is a verifier made by libpq, of base64
+// characters and "$:-" only (checked before use).
 const char* const ReadOnlySession = "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY";
+// A setting of the session (lock_timeout, statement_timeout), both values
+// bound.
+const char* const SetSessionSetting = "SELECT set_config(?, ?, false)";
 const char* const SelectRole =
     "SELECT rolsuper OR rolcreaterole OR rolcreatedb OR rolreplication OR rolbypassrls "
     "FROM pg_roles WHERE rolname = ?";
@@ -114,42 +118,6 @@ const TSqlDialect PostgresDialect = {"QPSQL",
 const char* const VersionKey = "schema_version";
 const char* const HostUserKey = "host_user";
 
-// TDateTime of a date: days since 1899-12-30.
-constexpr qint64 DayZeroJulian = 2415019;
-
-// The day of "yyyy-mm-dd" (what SQLite holds for a DATE) or of a QDate (a
-// server's answer); false when it is neither.
-bool ReadDay(const QVariant& value, qint64& day) {
-    if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime) {
-        const QDate d = value.toDate();
-        if (!d.isValid())
-            return false;
-        day = d.toJulianDay() - DayZeroJulian;
-        return true;
-    }
-    const QString text = value.toString();
-    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
-        return false;
-    const auto digits = [&text](int from, int count, int& out) {
-        out = 0;
-        for (int i = from; i < from + count; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9')
-                return false;
-            out = out * 10 + (c - u'0');
-        }
-        return true;
-    };
-    int y = 0, m = 0, d = 0;
-    if (!digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d))
-        return false;
-    const QDate date(y, m, d);
-    if (!date.isValid())
-        return false;
-    day = date.toJulianDay() - DayZeroJulian;
-    return true;
-}
-
 } // namespace
 
 TSqlLedgerDatabase::TSqlLedgerDatabase(const TSqlDialect& dialect, const QString& description)
@@ -176,6 +144,15 @@ QString TSqlLedgerDatabase::Redacted(QString text) const {
 }
 
 QString TSqlLedgerDatabase::Reason(const QSqlError& error) const {
+    // The server's two timeouts, said so that the user knows what to do.
+    if (FDialect.Server && error.nativeErrorCode() == QLatin1String("55P03"))
+        return QStringLiteral("another session holds a lock on the ledger; gave up after %1 s "
+                              "(lock_timeout in the URL)")
+            .arg(FLockTimeout);
+    if (FDialect.Server && error.nativeErrorCode() == QLatin1String("57014") &&
+        error.databaseText().contains(QLatin1String("statement timeout")))
+        return QStringLiteral("the statement ran longer than %1 s (statement_timeout in the URL)")
+            .arg(FStatementTimeout);
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.driverText().trimmed();
@@ -222,13 +199,8 @@ TLedgerInitialization TSqlLedgerDatabase::InitializePostgres(const TDatabaseLoca
                                                              const QString& readerPassword,
                                                              const QDate& sampleDate) {
     std::unique_ptr<TSqlLedgerDatabase> db(new TSqlLedgerDatabase(PostgresDialect, location.Shown));
-    if (!readerPassword.isEmpty()) {
+    if (!readerPassword.isEmpty())
         db->FSecrets << readerPassword;
-        if (!ScramPasswordAcceptable(readerPassword))
-            db->Fail(QStringLiteral("the reading role's password"),
-                     QStringLiteral("%1 must hold printable ASCII characters only")
-                         .arg(QString::fromLatin1(ReaderPasswordVariable)));
-    }
     db->OpenServer(location, false);
     db->Prepare(true, seedRows, sampleDate);
     db->GrantReader(readerPassword);
@@ -245,6 +217,11 @@ void TSqlLedgerDatabase::OpenFile(const QString& file) {
         Fail(QStringLiteral("cannot be opened"),
              QStringLiteral("the Qt SQL driver %1 is not installed")
                  .arg(QString::fromLatin1(FDialect.Driver)));
+    // Checked again here, for the default file and for what changed since
+    // the command line was read.
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile())
+        Fail(QStringLiteral("cannot be opened"), QStringLiteral("it is not a regular file"));
     FDatabase = QSqlDatabase::addDatabase(QString::fromLatin1(FDialect.Driver), FConnection);
     FDatabase.setDatabaseName(file);
     // Another process writing the file holds it locked; wait a little for it,
@@ -280,6 +257,8 @@ void TSqlLedgerDatabase::OpenServer(const TDatabaseLocation& location, bool read
     if (!location.DatabaseName.isEmpty())
         FDatabase.setDatabaseName(location.DatabaseName);
     FDatabase.setConnectOptions(location.ConnectOptions);
+    FLockTimeout = location.LockTimeoutSeconds;
+    FStatementTimeout = location.StatementTimeoutSeconds;
     if (!FDatabase.open())
         Fail(QStringLiteral("cannot be opened"), Reason(FDatabase.lastError()));
     StartSession();
@@ -288,6 +267,16 @@ void TSqlLedgerDatabase::OpenServer(const TDatabaseLocation& location, bool read
 void TSqlLedgerDatabase::StartSession() {
     if (FReading)
         Execute(QString::fromLatin1(ReadOnlySession), QStringLiteral("cannot be read"));
+    // No statement waits for ever on a lock another session holds, nor runs
+    // without a bound.
+    for (const auto& [name, seconds] : {std::pair{"lock_timeout", FLockTimeout},
+                                        std::pair{"statement_timeout", FStatementTimeout}}) {
+        QSqlQuery set = Prepared(QString::fromLatin1(SetSessionSetting));
+        set.addBindValue(QString::fromLatin1(name));
+        set.addBindValue(QStringLiteral("%1s").arg(seconds));
+        if (!set.exec())
+            Fail(QStringLiteral("cannot be read"), Reason(set.lastError()));
+    }
 }
 
 void TSqlLedgerDatabase::Reconnect(const QString& what) {
@@ -365,8 +354,10 @@ void TSqlLedgerDatabase::Prepare(bool mayWrite, qint64 seedRows, const QDate& sa
                        : QStringLiteral("the host's connection does not write; give the sample "
                                         "size to lwhost --init-database"));
         const QDate today = sampleDate.isValid() ? sampleDate : DateTimeToQDate(DatabaseDate());
-        WriteSample(TSampleLedger(today, seedRows));
-        return;
+        // Another host may have filled the empty file meanwhile: then it is
+        // read as it is.
+        if (WriteSample(TSampleLedger(today, seedRows), seedRows == 0))
+            return;
     }
 
     QSqlQuery version = Prepared(QString::fromLatin1(SelectInfo));
@@ -410,8 +401,24 @@ QString LedgerInsert(int rows) {
 } // namespace
 
 void TSqlLedgerDatabase::WriteSample(const TSampleLedger& sample) {
-    if (!FDatabase.transaction())
-        Fail(QStringLiteral("cannot start a transaction"), Reason(FDatabase.lastError()));
+    WriteSample(sample, false);
+}
+
+bool TSqlLedgerDatabase::WriteSample(const TSampleLedger& sample, bool onlyWhenEmpty) {
+    // On SQLite the write lock is taken at once (BEGIN IMMEDIATE): a second
+    // host starting on the same new file waits for it (within the busy
+    // timeout) instead of failing at its first write, and then finds the
+    // sample in place.
+    const bool begun = FDialect.Server
+                           ? FDatabase.transaction()
+                           : QSqlQuery(FDatabase).exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!begun)
+        Fail(QStringLiteral("cannot start a transaction"),
+             Reason(FDialect.Server ? FDatabase.lastError() : QSqlQuery(FDatabase).lastError()));
+    if (onlyWhenEmpty && !FDatabase.tables(QSql::Tables).isEmpty()) {
+        FDatabase.rollback();
+        return false;
+    }
     // Inside the transaction a failure names its step; the message is made
     // once, outside.
     struct TStepFailed {
@@ -541,6 +548,7 @@ void TSqlLedgerDatabase::WriteSample(const TSampleLedger& sample) {
     }
     FSampleWritten = true;
     ReadHostUser();
+    return true;
 }
 
 void TSqlLedgerDatabase::GrantReader(const QString& readerPassword) {
@@ -566,7 +574,12 @@ void TSqlLedgerDatabase::GrantReader(const QString& readerPassword) {
             Execute(QString::fromLatin1(AllowReaderLogin), what);
         }
         if (!readerPassword.isEmpty()) {
-            const QString verifier = ScramSha256Verifier(readerPassword);
+            QString why;
+            const QString verifier = PostgresPasswordVerifier(FDatabase, role, readerPassword, why);
+            if (verifier.isEmpty())
+                Fail(what, QStringLiteral("the password verifier cannot be made: ") + why);
+            // What goes into the statement's text: the verifier's own
+            // characters only (base64 and "$:-" of SCRAM, hex of MD5).
             static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9+/=$:-]+$"));
             if (!safe.match(verifier).hasMatch())
                 Fail(what, QStringLiteral("the password verifier is malformed"));
@@ -591,9 +604,21 @@ TAccountBooks TSqlLedgerDatabase::AccountSets() {
         query.addBindValue(FHostUser);
         if (!query.exec())
             Fail(QStringLiteral("account sets"), Reason(query.lastError()));
-        while (query.next())
-            books << TAccountBook{query.value(0).toInt(), query.value(1).toString(),
-                                  query.value(2).toUInt()};
+        while (query.next()) {
+            std::int32_t number = 0;
+            std::int32_t grant = 0;
+            if (!ReadLedgerInteger(query.value(0), number))
+                Fail(QStringLiteral("account sets"),
+                     QStringLiteral("\"%1\" in lw_account_set.l_ztbh is not an account-set "
+                                    "number")
+                         .arg(query.value(0).toString()));
+            if (!ReadLedgerInteger(query.value(2), grant) || grant < 0)
+                Fail(QStringLiteral("account sets"),
+                     QStringLiteral("the grant \"%1\" of account set %2 in "
+                                    "lw_user_grant.l_grant is not a set of grant bits")
+                         .arg(query.value(2).toString(), QString::number(number)));
+            books << TAccountBook{number, query.value(1).toString(), static_cast<unsigned>(grant)};
+        }
         if (query.lastError().isValid())
             Fail(QStringLiteral("account sets"), Reason(query.lastError()));
     });
@@ -629,22 +654,15 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
             if (!query.exec())
                 Fail(QStringLiteral("ledger query"), Reason(query.lastError()));
 
+            // Every cell is checked; one that is not what its column holds
+            // refuses the whole answer.
+            TLedgerCells cells;
+            QString bad;
             while (query.next()) {
-                qint64 day = 0;
-                if (!ReadDay(query.value(1), day))
-                    Fail(QStringLiteral("ledger query"),
-                         QStringLiteral("the date \"%1\" of a row does not read")
-                             .arg(query.value(1).toString()));
-                store->Column(0).AppendInt(query.value(0).toLongLong());
-                store->Column(1).AppendReal(static_cast<double>(day));
-                store->Column(2).AppendInt(query.value(2).toLongLong());
-                for (int c = 3; c < LedgerColumnCount; ++c) {
-                    const QVariant v = query.value(c);
-                    if (v.isNull())
-                        store->Column(c).AppendNull();
-                    else
-                        store->Column(c).AppendReal(v.toDouble());
-                }
+                for (int c = 0; c < TLedgerCells::Count; ++c)
+                    cells.Values[static_cast<std::size_t>(c)] = query.value(c);
+                if (!cells.AppendTo(*store, bad))
+                    Fail(QStringLiteral("ledger query"), bad);
             }
             if (query.lastError().isValid())
                 Fail(QStringLiteral("ledger query"), Reason(query.lastError()));

@@ -31,13 +31,20 @@
 // (NUMERIC values written from doubles read back as the same doubles, since
 // the sample's values fit the columns' scales), dates as day numbers of
 // TDateTime, the current time from a text of the database's local time, and
-// rows in the order of ORDER BY l_ztbh, d_rq, l_tzlb.
+// rows in the order of ORDER BY l_ztbh, d_rq, l_tzlb. Every cell is checked
+// against its column (LedgerCells.h): one that is not what the column holds
+// fails the call with one message naming the row, the column and the value.
 //
 // Ledger queries list the account sets as "IN (?, ?, ...)" with one bound
 // placeholder per number, in groups of at most QueryGroupSize numbers taken
 // in ascending order, so the groups' sorted answers follow each other in the
 // final order; no value is ever part of the statement's text, and a query
 // writes nothing.
+//
+// A server session waits at most lock_timeout for a lock another session
+// holds and runs a statement at most statement_timeout (the URL's, see
+// LedgerDatabase.h); either ends the call with one message naming the
+// server.
 //
 // A server connection that fails is probed: when the server dropped it
 // (stopped, restarted, the backend ended), the call opens the connection
@@ -95,9 +102,8 @@ public:
     // Opens a prepared PostgreSQL database for reading; see OpenLedgerDatabase.
     static std::unique_ptr<TSqlLedgerDatabase> OpenPostgres(const TDatabaseLocation& location);
     // The explicit preparation of a PostgreSQL database (see
-    // InitializeLedgerDatabase); `readerPassword` (printable ASCII, or
-    // empty to leave the role's password as it is) becomes the reading
-    // role's password.
+    // InitializeLedgerDatabase); `readerPassword` (empty to leave the role's
+    // password as it is) becomes the reading role's password.
     static TLedgerInitialization InitializePostgres(const TDatabaseLocation& location,
                                                     qint64 seedRows, const QString& readerPassword,
                                                     const QDate& sampleDate = QDate());
@@ -136,6 +142,9 @@ private:
     // Creates and fills an empty database (when `mayWrite`); checks the
     // version of a filled one.
     void Prepare(bool mayWrite, qint64 seedRows, const QDate& sampleDate = QDate());
+    // WriteSample; with `onlyWhenEmpty` nothing is written (false) when the
+    // database holds tables once the write lock is taken.
+    bool WriteSample(const TSampleLedger& sample, bool onlyWhenEmpty);
     void ReadHostUser();
     void GrantReader(const QString& readerPassword);
     QSqlQuery Prepared(const QString& statement);
@@ -150,7 +159,9 @@ private:
     QString FConnection;
     QSqlDatabase FDatabase;
     bool FReading = false; // a server connection of the host: read-only session
-    QStringList FSecrets;  // texts that never appear in a message
+    int FLockTimeout = DefaultLockTimeoutSeconds;           // seconds, server sessions
+    int FStatementTimeout = DefaultStatementTimeoutSeconds; // seconds, server sessions
+    QStringList FSecrets;                                   // texts that never appear in a message
     QString FHostUser;
     bool FSampleWritten = false;
 };

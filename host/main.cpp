@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QStandardPaths>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "LedgerDatabase.h"
 #include "ModuleExport.h"
 #include "ModuleLibrary.h"
+#include "OffscreenNotices.h"
 #include "QtTranslations.h"
 #include "StartupFailure.h"
 #include "WindowFilters.h"
@@ -88,16 +90,6 @@ bool DumpGrid(TForm* window) {
     return true;
 }
 
-// Without a person to close it, a message box would wait for ever: failures
-// go to stderr instead.
-void ReportExceptionsOnStderr() {
-    Application->OnException = TExceptionEvent(Application, [](TObject*, const std::exception& e) {
-        const auto* own = dynamic_cast<const Exception*>(&e);
-        PrintLine(stderr, QStringLiteral("lwhost: ") +
-                              (own ? own->Message() : QString::fromLocal8Bit(e.what())));
-    });
-}
-
 QString DefaultScreenshotFile() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (dir.isEmpty() || !QDir().mkpath(dir))
@@ -128,7 +120,7 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
             PrintLine(stderr, QStringLiteral("lwhost: --dump: the window shows no grid"));
             return 1;
         }
-        return dialogs && dialogs->Closed() > 0 ? 1 : 0;
+        return dialogs && dialogs->Errors() > 0 ? 1 : 0;
     }
 
     if (!options.ExportFile.isEmpty()) {
@@ -184,11 +176,11 @@ int InitDatabase(const THostOptions& options) {
 }
 
 int Run(const THostOptions& options, bool noDisplay) {
+    // Without a person to close it, a message box would wait for ever:
+    // failures go to stderr instead.
     std::optional<THeadlessDialogs> dialogs;
-    if (options.Headless() || noDisplay) {
-        ReportExceptionsOnStderr();
+    if (options.Headless() || noDisplay)
         dialogs.emplace();
-    }
 
     std::unique_ptr<TLedgerDatabase> database;
     TAccountBooks books;
@@ -246,6 +238,10 @@ int Run(const THostOptions& options, bool noDisplay) {
         HandleCurrentException();
         exitCode = 1;
     }
+    // A headless run that met an error says so in its exit code, after its
+    // output.
+    if (exitCode == 0 && dialogs && dialogs->Errors() > 0)
+        exitCode = 1;
 
     // Freeing the window runs its OnDestroy, which stores its settings; the
     // business service goes only after the window and the registry.
@@ -258,6 +254,9 @@ int Run(const THostOptions& options, bool noDisplay) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write beyond the file-size limit fails with EFBIG and is reported,
+    // rather than killing the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -284,6 +283,7 @@ int main(int argc, char** argv) {
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 
     QCoreApplication::setApplicationName(QStringLiteral("lwhost"));
+    DropOffscreenNotices();
     TQtApplication app(argc, argv);
     InstallQtTranslations(app);
     if (options.InitDatabase)

@@ -83,9 +83,14 @@ void TlwfCommonCalendar::SetDateTime(TDateTime value) {
     if (!std::isfinite(value))
         throw EConvertError(QStringLiteral("Invalid date-time value"));
     const QDate day = DateTimeToQDate(value);
-    if (day < FirstDay || day > LastDay)
-        throw EConvertError(QStringLiteral("Date %1 is outside the range 0100-01-01 to 9999-12-31")
-                                .arg(day.toString(Qt::ISODate)));
+    if (!day.isValid() || day < FirstDay || day > LastDay)
+        throw EConvertError(
+            QStringLiteral("Date %1 is outside the range 0100-01-01 to 9999-12-31")
+                .arg(day.isValid() ? QStringLiteral("%1-%2-%3")
+                                         .arg(day.year())
+                                         .arg(day.month(), 2, 10, QLatin1Char('0'))
+                                         .arg(day.day(), 2, 10, QLatin1Char('0'))
+                                   : QStringLiteral("of day number %1").arg(value, 0, 'f', 0)));
     FTypedPart = NoSection;
     FTypedDigits.clear();
     FJustAdvanced = false;

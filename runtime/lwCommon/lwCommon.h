@@ -11,10 +11,13 @@
 //   lists (the class library's TStrings, shared through lwvcl) with the
 //   entries of the named dictionary: both lists are cleared, then key i is
 //   the code and item i the text of entry i, from index 0; either list may be
-//   null. Answers the number of entries. An unknown dictionary, a failed
-//   business call or an answer that does not read leaves both lists as they
-//   were and answers 0. An exception raised by the lists themselves (their
-//   change handlers) passes to the caller, which shares the C++ run time.
+//   null. Answers the number of entries. A failed business call (an unknown
+//   dictionary included) or an answer that does not read shows one warning
+//   message box naming the dictionary and the cause ("无法读取字典“NAME”：
+//   CAUSE"; a headless host reports it on its standard error), leaves both
+//   lists as they were and answers 0. Lists that refuse the entries (a
+//   change handler raises) give the same warning and 0. Nothing is thrown
+//   across the entry point.
 //   DictName is a NUL-terminated wide text; null answers 0.
 //
 // How it reaches the database: through the host's business service only

@@ -1,5 +1,6 @@
 #include "TargetFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -9,11 +10,30 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace lwreport {
 
 namespace {
+
+// A named file is created without permissions, locked, and only then given
+// its mode: one still without permissions and younger than this may belong
+// to a writer between those steps.
+constexpr qint64 FreshSeconds = 10;
+
+QString RandomPart() {
+    return QString::number(QRandomGenerator::global()->generate(), 36);
+}
+
+// ".NAME." : what the named temporary files of a target begin with.
+QString NamedPrefix(const QFileInfo& target) {
+    return u'.' + target.fileName() + u'.';
+}
 
 // Moves from over to, replacing to; the system's reason on failure.
 bool ReplaceFile(const QString& from, const QString& to, QString& reason) {
@@ -31,6 +51,96 @@ bool ReplaceFile(const QString& from, const QString& to, QString& reason) {
     return false;
 #endif
 }
+
+#ifndef Q_OS_WIN
+
+// Whether open() refused O_TMPFILE itself (the kernel or the file system
+// lacks it), rather than the folder.
+bool TmpFileRefused(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+
+// An unnamed file in `folder`; -1 with errno.
+int OpenUnnamed(const QString& folder, int access, mode_t mode) {
+#ifdef O_TMPFILE
+    return ::open(QFile::encodeName(folder).constData(), O_TMPFILE | access | O_CLOEXEC, mode);
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(access);
+    Q_UNUSED(mode);
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+// A new named file "<prefix><random>.tmp" in `folder`, locked, with `mode`;
+// -1 with errno. It has no permissions until it is locked, so that a
+// cleaner never takes it for a stale one.
+int OpenNamed(const QString& folder, const QString& prefix, int access, mode_t mode,
+              QString& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = folder + u'/' + prefix + RandomPart() + QStringLiteral(".tmp");
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_CREAT | O_EXCL | O_NOFOLLOW | access | O_CLOEXEC, 0);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            ::fchmod(fd, mode);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+// The mode of a new file: `mode` less the process's umask.
+mode_t LessUmask(mode_t mode) {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mode & ~mask;
+}
+
+// Removes the named temporary files of `prefix` in `folder` that no live
+// writer holds.
+void RemoveStale(const QString& folder, const QString& prefix) {
+    const QStringList names = QDir(folder).entryList({prefix + QStringLiteral("*.tmp")},
+                                                     QDir::Files | QDir::Hidden | QDir::System);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString& name : names) {
+        const QByteArray path = QFile::encodeName(folder + u'/' + name);
+        struct stat named {};
+        if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+            continue;
+        // A file still without permissions: a writer between creating and
+        // locking it, or one killed right there (then old).
+        if ((named.st_mode & 07777) == 0) {
+            if (now - named.st_mtime >= FreshSeconds)
+                ::unlink(path.constData());
+            continue;
+        }
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        // Only a file that no writer locks, still under that name.
+        if (::fstat(fd, &held) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+// The mode a new file gets: the target's permissions when it exists.
+mode_t NewFileMode(const QFileInfo& target) {
+    struct stat existing {};
+    if (target.exists() &&
+        ::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &existing) == 0)
+        return existing.st_mode & 07777;
+    return 0666;
+}
+
+#endif
 
 } // namespace
 
@@ -73,12 +183,14 @@ bool TargetFile::Create(const QString& fileName, QString& error) {
             return false;
         }
     }
-    const QString base = target.absolutePath() + u'/' + u'.' + target.fileName() + u'.';
+    const QString folder = target.absolutePath();
+#ifdef Q_OS_WIN
+    const QString base = folder + u'/' + NamedPrefix(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        FFile.setFileName(base + QString::number(QRandomGenerator::global()->generate(), 36) +
-                          QStringLiteral(".tmp"));
+        FFile.setFileName(base + RandomPart() + QStringLiteral(".tmp"));
         if (FFile.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             FActive = true;
+            FNamed = FPath = FFile.fileName();
             if (target.exists())
                 FFile.setPermissions(QFile::permissions(fileName));
             return true;
@@ -88,6 +200,86 @@ bool TargetFile::Create(const QString& fileName, QString& error) {
     }
     error = WriteError(FFile.errorString());
     return false;
+#else
+    RemoveStale(folder, NamedPrefix(target));
+    const mode_t mode = NewFileMode(target);
+    int fd = OpenUnnamed(folder, O_RDWR, mode);
+    // libxlsxwriter opens the file by name: an unnamed file needs a name
+    // that reaches it.
+    if (fd >= 0 &&
+        ::access(QStringLiteral("/proc/self/fd/%1").arg(fd).toLatin1().constData(), W_OK) != 0) {
+        ::close(fd);
+        fd = -1;
+        errno = EOPNOTSUPP;
+    }
+    if (fd >= 0) {
+        FUnnamed = true;
+        FPath = QStringLiteral("/proc/self/fd/%1").arg(fd);
+        // Held as well once Commit names it, until the rename.
+        ::flock(fd, LOCK_EX | LOCK_NB);
+    } else if (TmpFileRefused(errno)) {
+        FUnnamed = false;
+        fd = OpenNamed(folder, NamedPrefix(target), O_RDWR,
+                       target.exists() ? mode : LessUmask(mode), FNamed);
+        FPath = FNamed;
+    }
+    if (fd < 0) {
+        error = WriteError(qt_error_string(errno));
+        FNamed.clear();
+        return false;
+    }
+    if (target.exists())
+        ::fchmod(fd, mode); // the umask must not narrow the replaced file's rights
+    if (!FFile.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                    QFileDevice::DontCloseHandle)) {
+        error = WriteError(FFile.errorString());
+        if (!FNamed.isEmpty())
+            ::unlink(QFile::encodeName(FNamed).constData());
+        ::close(fd);
+        FNamed.clear();
+        return false;
+    }
+    FHandle = fd;
+    FActive = true;
+    return true;
+#endif
+}
+
+bool TargetFile::CreateScratch(QFile& scratch, QString& error) const {
+    const QFileInfo target(FTarget);
+    const QString folder = target.absolutePath();
+    const auto fail = [&](int code) {
+        error = QStringLiteral("无法在文件夹“%1”中创建临时文件：%2")
+                    .arg(QDir::toNativeSeparators(folder), qt_error_string(code));
+        return false;
+    };
+#ifdef Q_OS_WIN
+    QString path = folder + u'/' + NamedPrefix(target) + RandomPart() + QStringLiteral(".tmp");
+    scratch.setFileName(path);
+    if (!scratch.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        error = QStringLiteral("无法在文件夹“%1”中创建临时文件：%2")
+                    .arg(QDir::toNativeSeparators(folder), scratch.errorString());
+        return false;
+    }
+    return true;
+#else
+    int fd = OpenUnnamed(folder, O_RDWR, 0600);
+    if (fd < 0 && TmpFileRefused(errno)) {
+        QString path;
+        fd = OpenNamed(folder, NamedPrefix(target), O_RDWR, 0600, path);
+        if (fd >= 0)
+            ::unlink(QFile::encodeName(path).constData());
+    }
+    if (fd < 0)
+        return fail(errno);
+    if (!scratch.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                      QFileDevice::AutoCloseHandle)) {
+        const int code = errno;
+        ::close(fd);
+        return fail(code);
+    }
+    return true;
+#endif
 }
 
 bool TargetFile::Commit(QString& error) {
@@ -107,13 +299,36 @@ bool TargetFile::Commit(QString& error) {
         }
     }
     QString reason;
-    if (!ReplaceFile(FFile.fileName(), FTarget, reason)) {
+#ifndef Q_OS_WIN
+    if (FUnnamed) {
+        // A name in the target's folder first (linkat does not replace), then
+        // the rename over the target.
+        const QString folder = QFileInfo(FTarget).absolutePath();
+        const QString prefix = NamedPrefix(QFileInfo(FTarget));
+        const QByteArray from = FPath.toLatin1();
+        for (int attempt = 0; attempt < 100 && FNamed.isEmpty(); ++attempt) {
+            const QString name = folder + u'/' + prefix + RandomPart() + QStringLiteral(".tmp");
+            if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(name).constData(),
+                         AT_SYMLINK_FOLLOW) == 0)
+                FNamed = name;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (FNamed.isEmpty()) {
+            error = WriteError(qt_error_string(errno));
+            Discard();
+            return false;
+        }
+    }
+#endif
+    if (!ReplaceFile(FNamed, FTarget, reason)) {
         error =
             QStringLiteral("无法替换文件“%1”：%2").arg(QDir::toNativeSeparators(FTarget), reason);
         Discard();
         return false;
     }
-    FActive = false;
+    FNamed.clear();
+    Discard();
     return true;
 }
 
@@ -123,7 +338,17 @@ void TargetFile::Discard() {
     FActive = false;
     if (FFile.isOpen())
         FFile.close();
-    QFile::remove(FFile.fileName());
+    // A named file goes while its lock is still held.
+    if (!FNamed.isEmpty())
+        QFile::remove(FNamed);
+    FNamed.clear();
+#ifndef Q_OS_WIN
+    if (FHandle >= 0)
+        ::close(FHandle);
+    FHandle = -1;
+#endif
+    FPath.clear();
+    FUnnamed = false;
 }
 
 } // namespace lwreport

@@ -1,11 +1,22 @@
 #pragma once
-// The file a writer produces, written safely: the content goes to a new
-// temporary file in the target's folder, and only a complete file is moved
-// over the target (one rename, which replaces an existing file at once). A
-// failure, or a TargetFile destroyed without Commit, removes the temporary
-// file and leaves an existing target as it was. Like QSaveFile (which needs a
+// The file a writer produces, written safely: the content goes to a
+// temporary file in the target's folder, and only a complete file takes the
+// target's name (one rename, which replaces an existing file at once). A
+// failure, Discard, or a TargetFile destroyed without Commit leaves no file
+// behind and an existing target as it was. Like QSaveFile (which needs a
 // QIODevice, where libxlsxwriter wants a file name), but for both kinds of
 // writer.
+//
+// On Linux the temporary file is unnamed (O_TMPFILE): a writer that is
+// killed leaves nothing at all. Commit gives it a name only when it is
+// complete (linkat through /proc/self/fd, then the rename). Where the file
+// system refuses O_TMPFILE, a named file ".NAME.XXXX.tmp" beside the target
+// stands in; its writer holds an exclusive lock (flock) on it for the whole
+// write (it creates the file without permissions and gives them once it
+// holds the lock). Create removes the stale named files of the same target,
+// those no live writer holds (one still without permissions only when it is
+// older than a few seconds), so a killed writer's file goes with the next
+// export, and never another export's file in progress.
 //
 // The temporary file gets the permissions of the file it replaces, or the
 // usual ones for a new file. An existing target that the user may not write
@@ -33,14 +44,26 @@ public:
     // Creates the temporary file, open for writing without a buffer (the
     // writers buffer themselves; see WriteFully).
     bool Create(const QString& fileName, QString& error);
-    // The temporary file; close it to let another library write it by name.
+    // The temporary file. Another library may write it by the name
+    // TempPath gives while it stays open.
     QFile& File() { return FFile; }
-    QString TempPath() const { return FFile.fileName(); }
+    // A name that opens the temporary file: /proc/self/fd/N for an unnamed
+    // one.
+    QString TempPath() const { return FPath; }
     const QString& FileName() const { return FTarget; }
+    // Whether the temporary file is unnamed.
+    bool Unnamed() const { return FUnnamed; }
+
+    // Opens `scratch` on a new unnamed read-write file beside the target
+    // (Create first), for a writer's intermediate data; it goes when closed.
+    // Where O_TMPFILE is refused, a named file is made and unlinked at once.
+    // False with a message naming the folder and the reason.
+    bool CreateScratch(QFile& scratch, QString& error) const;
 
     // Closes the temporary file and moves it over the target.
     bool Commit(QString& error);
-    // Removes the temporary file.
+    // Drops the temporary file: nothing of it stays. A writer that gives up
+    // (a failure, a cancel) calls this, or lets the object go.
     void Discard();
 
     // "无法写入文件“<target>”：<reason>"
@@ -48,8 +71,12 @@ public:
 
 private:
     QString FTarget;
+    QString FPath;  // the temporary file's name (TempPath)
+    QString FNamed; // the named stand-in, when there is one
     QFile FFile;
+    int FHandle = -1;
     bool FActive = false;
+    bool FUnnamed = false;
 };
 
 } // namespace lwreport

@@ -1,8 +1,6 @@
 #include "XlsWriter.h"
 
-#include <QDir>
 #include <QHash>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -144,14 +142,6 @@ private:
     std::vector<QString> FFormats;
     std::vector<XfKey> FXfs;
     QHash<quint64, quint16> FXfIndex;
-};
-
-// The sheets' temporary file, unbuffered: BiffStream buffers, and writes
-// through WriteFully for the system's reason when one fails.
-class ScratchFile : public QTemporaryFile {
-public:
-    using QTemporaryFile::QTemporaryFile;
-    bool Open() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
 };
 
 class XlsBook {
@@ -374,11 +364,12 @@ bool WriteXls(ReportTable& table, const QString& fileName, QString& error) {
     TargetFile target;
     if (!target.Create(fileName, error))
         return false;
-    ScratchFile scratch(QDir::tempPath() + QStringLiteral("/lwReport-XXXXXX.biff"));
-    if (!scratch.Open()) {
-        error = target.WriteError(scratch.errorString());
+    // The sheets' scratch file: unnamed, beside the target, unbuffered
+    // (BiffStream buffers, and writes through WriteFully for the system's
+    // reason when one fails).
+    QFile scratch;
+    if (!target.CreateScratch(scratch, error))
         return false;
-    }
 
     QString reason;
     bool ok = false;

@@ -218,8 +218,8 @@ bool WriteXlsx(ReportTable& table, const QString& fileName, QString& error) {
     TargetFile target;
     if (!target.Create(fileName, error))
         return false;
-    // libxlsxwriter opens the file by name.
-    target.File().close();
+    // libxlsxwriter opens the file by name (TempPath reaches an unnamed one
+    // while it stays open).
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;

@@ -6,6 +6,7 @@
 
 #include <QMap>
 
+#include "ModalDialogWatcher.h"
 #include "common/lwPubUtils.h"
 #include "host/LedgerBusinessService.h"
 #include "lwfalib/lwHostServices.h"
@@ -160,8 +161,12 @@ TEST_F(FillDictionaryTest, TheAllEntryNeedsMoreThanOneEntry) {
 TEST_F(FillDictionaryTest, ZeroEntriesMeanNoPrefixAndNoAllEntry) {
     FKeys.Add(QStringLiteral("kept"));
     FItems.Add(QStringLiteral("kept"));
-    // Unknown to the host: the library answers 0 and fills nothing.
-    EXPECT_EQ(FillDictionary(QStringLiteral("没有"), &FKeys, &FItems, Variant(true), true), 0);
+    // Unknown to the host: the library warns, answers 0 and fills nothing.
+    {
+        ModalDialogWatcher watcher;
+        EXPECT_EQ(FillDictionary(QStringLiteral("没有"), &FKeys, &FItems, Variant(true), true), 0);
+        EXPECT_EQ(watcher.Count(), 1);
+    }
     EXPECT_EQ(Strings(FKeys), QStringList{"kept"});
     EXPECT_EQ(Strings(FItems), QStringList{"kept"});
     // Known and empty: the library empties the lists; nothing is added.

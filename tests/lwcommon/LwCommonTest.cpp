@@ -7,12 +7,14 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include "ModalDialogWatcher.h"
 #include "common/lwPubUtils.h"
 #include "host/LedgerBusinessService.h"
 #include "host/LedgerDatabase.h"
 #include "lwfalib/lwHostServices.h"
 #include "lwfalib/lwLibLoader.h"
 #include "rtl/Classes.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 
@@ -90,7 +92,9 @@ TEST_F(LwCommonTest, DictionaryFillsBothListsFromIndexZero) {
     EXPECT_EQ(items.Count(), 0);
 }
 
-TEST_F(LwCommonTest, WithoutAnAnswerNothingIsFilledAndZeroAnswered) {
+// A call that fails answers 0 and leaves the lists as they were, after one
+// warning that names the dictionary and the cause; nothing is thrown.
+TEST_F(LwCommonTest, WithoutAnAnswerNothingIsFilledAndZeroAnsweredAfterOneWarning) {
     TStringList keys, items;
     keys.Add(QStringLiteral("k"));
     items.Add(QStringLiteral("i"));
@@ -98,22 +102,52 @@ TEST_F(LwCommonTest, WithoutAnAnswerNothingIsFilledAndZeroAnswered) {
         return keys.Count() == 1 && keys[0] == QStringLiteral("k") && items.Count() == 1 &&
                items[0] == QStringLiteral("i");
     };
-    EXPECT_EQ(Fill(QStringLiteral("没有的字典"), &keys, &items), 0);
-    EXPECT_TRUE(unchanged());
+    struct TCase {
+        const char* Name;
+        TBusinessService Service; // empty: the host's own
+        const char* Cause;
+    };
+    const TCase cases[] = {
+        {"unknown dictionary", {}, "unknown dictionary"},
+        {"no rowset",
+         [](const QString&, const QString&, QString& result, QString&) {
+             result = QStringLiteral("<not-a-rowset/>");
+             return 0;
+         },
+         ""},
+        {"negative answer",
+         [](const QString&, const QString&, QString&, QString& error) {
+             error = QStringLiteral("server gone");
+             return -5;
+         },
+         "server gone"},
+        {"negative answer without a text",
+         [](const QString&, const QString&, QString&, QString&) { return -7; }, "-7"},
+        {"service throws",
+         [](const QString&, const QString&, QString&, QString&) -> int {
+             throw EDatabaseError(QStringLiteral("table lw_dictionary damaged"));
+         },
+         "table lw_dictionary damaged"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Service)
+            RegisterBusinessService(c.Service);
+        const QString name = c.Service ? QStringLiteral("用户账套") : QStringLiteral("没有的字典");
+        ModalDialogWatcher watcher;
+        EXPECT_EQ(Fill(name, &keys, &items), 0);
+        EXPECT_TRUE(unchanged());
+        ASSERT_EQ(watcher.Count(), 1);
+        EXPECT_EQ(watcher.Dialogs()[0].icon, QMessageBox::Warning);
+        EXPECT_TRUE(
+            watcher.Dialogs()[0].text.startsWith(QStringLiteral("无法读取字典“%1”：").arg(name)))
+            << watcher.Dialogs()[0].text.toStdString();
+        EXPECT_TRUE(watcher.Dialogs()[0].text.contains(QString::fromLatin1(c.Cause)))
+            << watcher.Dialogs()[0].text.toStdString();
+    }
+    // No name: nothing asked, nothing said.
+    ModalDialogWatcher watcher;
     EXPECT_EQ(FFill(nullptr, &keys, &items), 0);
     EXPECT_TRUE(unchanged());
-
-    // A service that answers something other than a rowset, or fails.
-    RegisterBusinessService([](const QString&, const QString&, QString& result, QString&) {
-        result = QStringLiteral("<not-a-rowset/>");
-        return 0;
-    });
-    EXPECT_EQ(Fill(QStringLiteral("用户账套"), &keys, &items), 0);
-    EXPECT_TRUE(unchanged());
-    RegisterBusinessService([](const QString&, const QString&, QString&, QString& error) {
-        error = QStringLiteral("server gone");
-        return -5;
-    });
-    EXPECT_EQ(Fill(QStringLiteral("用户账套"), &keys, &items), 0);
-    EXPECT_TRUE(unchanged());
+    EXPECT_EQ(watcher.Count(), 0);
 }

@@ -5,6 +5,7 @@
 // a password; a dropped connection is made again on the next call; two
 // connections at once answer alike.
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -20,7 +21,7 @@
 #include "data/AdoXml.h"
 #include "data/Recordset.h"
 #include "host/LedgerBusinessService.h"
-#include "host/ScramVerifier.h"
+#include "host/PostgresPassword.h"
 #include "host/SqlLedgerDatabase.h"
 #include "rtl/SysUtils.h"
 #include "runtime/lwCommon/lwCommonProtocol.h"
@@ -339,30 +340,116 @@ TEST_F(PgBackendTest, InitializationRepeatsSafelyAndKeepsTheReadersRights) {
               1);
 }
 
-TEST_F(PgBackendTest, TheReadersPasswordVerifierIsTheServersOwn) {
+// libpq makes the verifier the server expects, for passwords of any
+// characters: a role given it logs in with the password, also a non-ASCII
+// one, and the reading role prepared with such a password reads.
+TEST_F(PgBackendTest, PasswordVerifiersComeFromLibpqAndTakeAnyCharacters) {
     PgTestServer& server = PgTestServer::Instance();
-    const QString role = QStringLiteral("lwpg_scram_%1").arg(QCoreApplication::applicationPid());
-    const QString password = QStringLiteral("Pencil-4096 ~!$x");
-    server.Admin(QString(), QStringLiteral("CREATE ROLE %1 PASSWORD '%2'").arg(role, password));
-    const QString stored =
-        server
-            .Admin(
-                QString(),
-                QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = '%1'").arg(role))
-            .toString();
+    const QString role = QStringLiteral("lwpg_verifier_%1").arg(QCoreApplication::applicationPid());
+    const QString sample = SampleDatabase;
+    server.Admin(QString(), QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
+    server.Admin(sample, QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(sample, role));
+    const QStringList passwords = {QStringLiteral("Pencil-4096 ~!$x"),
+                                   QStringLiteral("Pässwört-密码-ｆｕｌｌ"),
+                                   QStringLiteral("quote' and \\ back")};
+    {
+        std::unique_ptr<TLedgerDatabase> admin = OpenLedgerDatabase(server.AdminLocation(sample));
+        const QSqlDatabase connection = dynamic_cast<TSqlLedgerDatabase&>(*admin).Connection();
+        for (const QString& password : passwords) {
+            SCOPED_TRACE(password.toStdString());
+            QString error;
+            const QString verifier = PostgresPasswordVerifier(connection, role, password, error);
+            ASSERT_FALSE(verifier.isEmpty()) << error.toStdString();
+            EXPECT_TRUE(verifier.startsWith(QStringLiteral("SCRAM-SHA-256$")))
+                << verifier.toStdString();
+            EXPECT_FALSE(verifier.contains(password));
+            EXPECT_NE(verifier, PostgresPasswordVerifier(connection, role, password, error))
+                << "salt not random";
+            server.Admin(QString(),
+                         QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(role, verifier));
+            QSqlDatabase login =
+                QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("verifier"));
+            login.setHostName(server.Host());
+            login.setPort(server.Port());
+            login.setDatabaseName(sample);
+            login.setUserName(role);
+            login.setPassword(password);
+            EXPECT_TRUE(login.open()) << login.lastError().text().toStdString();
+            login.close();
+            login.setPassword(password + QStringLiteral("x"));
+            EXPECT_FALSE(login.open()) << "a wrong password logs in";
+            login = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("verifier"));
+        }
+        QString error;
+        EXPECT_TRUE(PostgresPasswordVerifier(QSqlDatabase(), role, passwords[0], error).isEmpty());
+        EXPECT_FALSE(error.isEmpty());
+    }
+    server.Admin(sample, QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM %2").arg(sample, role));
     server.Admin(QString(), QStringLiteral("DROP ROLE %1").arg(role));
-    // SCRAM-SHA-256$<iterations>:<salt>$<StoredKey>:<ServerKey>
-    const QStringList parts = stored.split(QLatin1Char('$'));
-    ASSERT_EQ(parts.size(), 3) << stored.toStdString();
-    const QStringList salt = parts[1].split(QLatin1Char(':'));
-    ASSERT_EQ(salt.size(), 2);
-    EXPECT_EQ(
-        ScramSha256Verifier(password, QByteArray::fromBase64(salt[1].toLatin1()), salt[0].toInt()),
-        stored);
-    EXPECT_NE(ScramSha256Verifier(password), ScramSha256Verifier(password)) << "salt not random";
-    EXPECT_FALSE(ScramPasswordAcceptable(QStringLiteral("密码")));
-    EXPECT_FALSE(ScramPasswordAcceptable(QStringLiteral("tab\there")));
-    EXPECT_FALSE(ScramPasswordAcceptable(QString()));
+
+    // The reading role with a non-ASCII password reads; then its own
+    // password again, for the other tests.
+    const QByteArray saved = qgetenv(ReaderPasswordVariable);
+    qputenv(ReaderPasswordVariable, passwords[1].toUtf8());
+    const TLedgerInitialization done = InitializeLedgerDatabase(server.AdminLocation(sample));
+    EXPECT_TRUE(done.ReaderPasswordSet);
+    const QString reader = QString::fromLatin1(TSqlLedgerDatabase::ReaderRole);
+    try {
+        std::unique_ptr<TLedgerDatabase> database =
+            OpenLedgerDatabase(server.Location(reader, sample, passwords[1]));
+        EXPECT_GT(database->LedgerRowCount(), 0);
+    } catch (const EDatabaseError& e) {
+        ADD_FAILURE() << e.Message().toStdString();
+    }
+    qputenv(ReaderPasswordVariable, saved);
+    InitializeLedgerDatabase(server.AdminLocation(sample));
+    EXPECT_GT(OpenReader(sample)->LedgerRowCount(), 0);
+}
+
+// Another session holds the ledger locked: the reading call gives up after
+// the URL's lock_timeout with one message naming the server, and reads
+// again once the lock is gone.
+TEST_F(PgBackendTest, ALockHeldElsewhereEndsTheCallAfterTheLockTimeout) {
+    PgTestServer& server = PgTestServer::Instance();
+    TDatabaseLocation location;
+    QString error;
+    ASSERT_TRUE(ParseDatabaseUrl(
+        server.Url(QString::fromLatin1(TSqlLedgerDatabase::ReaderRole), SampleDatabase) +
+            QStringLiteral("?lock_timeout=1"),
+        location, error))
+        << error.toStdString();
+    EXPECT_EQ(location.LockTimeoutSeconds, 1);
+    EXPECT_EQ(location.StatementTimeoutSeconds, DefaultStatementTimeoutSeconds);
+    std::unique_ptr<TLedgerDatabase> database = OpenLedgerDatabase(location);
+    const QVariant seconds = [&]() {
+        QSqlQuery query(dynamic_cast<TSqlLedgerDatabase&>(*database).Connection());
+        return query.exec(QStringLiteral(
+                   "SELECT setting FROM pg_settings WHERE name = 'statement_timeout'")) &&
+                       query.next()
+                   ? query.value(0)
+                   : QVariant();
+    }();
+    EXPECT_EQ(seconds.toInt(), DefaultStatementTimeoutSeconds * 1000); // milliseconds
+
+    server.Admin(SampleDatabase, QStringLiteral("BEGIN"));
+    server.Admin(SampleDatabase,
+                 QStringLiteral("LOCK TABLE lw_fxjjthbtz IN ACCESS EXCLUSIVE MODE"));
+    QElapsedTimer clock;
+    clock.start();
+    QString message;
+    try {
+        database->LedgerRowCount();
+    } catch (const EDatabaseError& e) {
+        message = e.Message();
+    }
+    const qint64 waited = clock.elapsed();
+    server.Admin(SampleDatabase, QStringLiteral("ROLLBACK"));
+    ExpectOneCleanLine(message, {});
+    EXPECT_TRUE(message.contains(location.Shown)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("gave up after 1 s"))) << message.toStdString();
+    EXPECT_LT(waited, 30000) << "waited for the lock";
+    EXPECT_GT(database->LedgerRowCount(), 0);
 }
 
 TEST_F(PgBackendTest, ConnectionFailuresGiveOneLineWithoutThePassword) {
@@ -493,5 +580,51 @@ TEST_F(PgBackendTest, TwoConnectionsAtOnceAnswerAlike) {
         ASSERT_EQ(y.Code, 0) << y.Error.toStdString();
         EXPECT_EQ(x.Result, y.Result);
         EXPECT_GT(AdoXml::Read(x.Result)->RecordCount(), 0);
+    }
+}
+
+// The cells of a server's answer are checked as those of the SQLite file: a
+// NaN amount or a kind that does not exist refuses the answer with one
+// message naming the row, the column and the value; a value with more
+// digits than a double holds is rounded.
+TEST_F(PgBackendTest, BadCellsOnTheServerRefuseTheAnswerByName) {
+    PgTestServer& server = PgTestServer::Instance();
+    const QString first = QStringLiteral(
+        "UPDATE lw_fxjjthbtz SET %1 WHERE (l_ztbh, d_rq, l_tzlb) = (SELECT l_ztbh, d_rq, l_tzlb "
+        "FROM lw_fxjjthbtz ORDER BY l_ztbh, d_rq, l_tzlb LIMIT 1)");
+    const QString everything =
+        LedgerParam(QStringLiteral("1,2,3,4,5"), QStringLiteral("1900-01-01"),
+                    QStringLiteral("9999-12-31"), QStringLiteral("0"));
+    struct TCase {
+        QString Set;
+        const char* Says; // empty: taken
+    };
+    const TCase cases[] = {
+        {QStringLiteral("en_je = 'NaN'"), "\"NaN\" in en_je"},
+        {QStringLiteral("l_tzlb = 7"), "\"7\" in l_tzlb"},
+        {QStringLiteral("en_je = 123456789012.12345678"), ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Set.toStdString());
+        const QString database = server.NewDatabase();
+        InitializeLedgerDatabase(server.AdminLocation(database), 0, SampleDay);
+        server.Admin(database, first.arg(c.Set));
+        std::unique_ptr<TLedgerDatabase> reader = OpenReader(database);
+        const TAnswer answer = Ask(*reader, LedgerQueryMethod, everything);
+        if (*c.Says == 0) {
+            EXPECT_EQ(answer.Code, 0) << answer.Error.toStdString();
+            EXPECT_TRUE(answer.Result.contains(QStringLiteral("123456789012.12346")) ||
+                        answer.Result.contains(QStringLiteral("123456789012.1234")))
+                << "the rounded amount is missing";
+            continue;
+        }
+        EXPECT_EQ(answer.Code, TLedgerBusinessService::DatabaseFailed);
+        ExpectOneCleanLine(answer.Error, {});
+        // The driver reads NaN as the double, shown "nan".
+        EXPECT_TRUE(answer.Error.contains(QString::fromLatin1(c.Says), Qt::CaseInsensitive))
+            << answer.Error.toStdString();
+        EXPECT_TRUE(answer.Error.contains(QStringLiteral("the row l_ztbh \"1\"")))
+            << answer.Error.toStdString();
+        EXPECT_TRUE(answer.Result.isEmpty());
     }
 }

@@ -170,3 +170,30 @@ TEST_F(PgHostProgramTest, ConnectionFailuresAreOneLineWithoutThePassword) {
                   .toInt(),
               0);
 }
+
+// A second session holds the ledger locked: lwhost --dump gives up after the
+// URL's lock timeout with one line that names the server, and exits 1.
+TEST_F(PgHostProgramTest, ALockedLedgerEndsTheRunWithOneLineNamingTheServer) {
+    PgTestServer& server = PgTestServer::Instance();
+    const QString database = server.NewDatabase();
+    ASSERT_EQ(
+        Run({QStringLiteral("--init-database"), server.Url(server.AdminUser(), database)}).ExitCode,
+        0);
+    const QString url = ReaderUrl(database) + QStringLiteral("?lock_timeout=1");
+    server.Admin(database, QStringLiteral("BEGIN"));
+    server.Admin(database, QStringLiteral("LOCK TABLE lw_fxjjthbtz IN ACCESS EXCLUSIVE MODE"));
+    const TRun locked = Run({QStringLiteral("--database"), url, QStringLiteral("--dump"),
+                             QStringLiteral("--from"), QStringLiteral("2000-01-01")});
+    server.Admin(database, QStringLiteral("ROLLBACK"));
+    const QStringList lines = ErrorLines(locked.Err);
+    EXPECT_EQ(locked.ExitCode, 1);
+    ASSERT_EQ(lines.size(), 1) << locked.Err.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("Database ") + ReaderUrl(database)))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("gave up after 1 s"))) << lines[0].toStdString();
+
+    const TRun free = Run({QStringLiteral("--database"), url, QStringLiteral("--dump"),
+                           QStringLiteral("--from"), QStringLiteral("2000-01-01")});
+    EXPECT_EQ(free.ExitCode, 0) << free.Err.toStdString();
+    EXPECT_GT(free.Out.count(QLatin1Char('\n')), 50);
+}

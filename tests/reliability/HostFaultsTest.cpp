@@ -8,6 +8,7 @@
 // LedgerHostTest.ExportFailuresSayWhy.)
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -16,7 +17,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "ReliabilityHost.h"
 
@@ -29,6 +36,25 @@ QString HostLine(const QString& err) {
         if (line->startsWith(QStringLiteral("lwhost: ")))
             return *line;
     return err.trimmed();
+}
+
+// Whether process `pid` has an unnamed (O_TMPFILE) file of `folder` open:
+// its descriptor's link reads "<folder>/#<inode> (deleted)".
+bool WritesUnnamedFileIn(qint64 pid, const QString& folder) {
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QByteArray prefix = QFile::encodeName(folder) + "/#";
+    for (const QString& fd :
+         QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n =
+            ::readlink(QFile::encodeName(fds + u'/' + fd).constData(), target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        const QByteArray link(target, static_cast<int>(n));
+        if (link.startsWith(prefix) && link.endsWith(" (deleted)"))
+            return true;
+    }
+    return false;
 }
 
 class HostFaultsTest : public ::testing::Test {
@@ -136,37 +162,88 @@ TEST_F(HostFaultsTest, DatabaseLockedByAnotherProcessGivesAClearMessage) {
 }
 
 // The export killed while it writes: the workbook that was there is intact,
-// no partial workbook takes its name.
-TEST_F(HostFaultsTest, ExportKilledWhileWritingLeavesTheOldWorkbook) {
+// and nothing is left beside it (the workbook is written into an unnamed
+// file); the next export writes the workbook and leaves nothing either.
+TEST_F(HostFaultsTest, ExportKilledWhileWritingLeavesTheOldWorkbookAndNothingElse) {
     MakeDatabase(Path("small.db"), 50);
-    const QString target = Path("ledger.xlsx");
-    const QByteArray old = OldWorkbook(target);
-    ASSERT_TRUE(old.startsWith("PK"));
     const QString big = Path("big.db");
     MakeDatabase(big, 200000);
-
-    QProcess process;
-    process.setProcessEnvironment(HostEnvironment(FHome.path()));
-    process.start(QStringLiteral(LW_HOST_EXE),
-                  {QStringLiteral("--database"), QStringLiteral("sqlite:") + big,
-                   QStringLiteral("--export"), target});
-    ASSERT_TRUE(process.waitForStarted(30000));
     const QStringList known = {QStringLiteral("small.db"), QStringLiteral("big.db"),
-                               QStringLiteral("ledger.xlsx")};
-    const bool tempSeen = QTest::qWaitFor(
-        [&] { return !Leftovers(known).isEmpty() || process.state() == QProcess::NotRunning; },
-        60000);
-    const bool wasWriting = tempSeen && process.state() != QProcess::NotRunning;
-    process.kill(); // SIGKILL
-    process.waitForFinished(30000);
-    std::printf("[ export killed ] writing when killed: %s; files left: %s\n",
-                wasWriting ? "yes" : "no", qPrintable(Leftovers(known).join(' ')));
-    EXPECT_TRUE(wasWriting) << "the export ended before it could be killed";
-    EXPECT_EQ(ReadAll(target), old) << "the old workbook was damaged";
-    for (const QString& left : Leftovers(known))
-        EXPECT_TRUE(left.startsWith(QStringLiteral(".ledger.xlsx.")) &&
-                    left.endsWith(QStringLiteral(".tmp")))
-            << "a partial file under another name: " << left.toStdString();
+                               QStringLiteral("ledger.xlsx"), QStringLiteral("ledger.xls")};
+    for (const char* name : {"ledger.xlsx", "ledger.xls"}) {
+        SCOPED_TRACE(name);
+        const QString target = Path(name);
+        const QByteArray old = OldWorkbook(target);
+        ASSERT_GT(old.size(), 1000);
+
+        QProcess process;
+        process.setProcessEnvironment(HostEnvironment(FHome.path()));
+        process.start(QStringLiteral(LW_HOST_EXE),
+                      {QStringLiteral("--database"), QStringLiteral("sqlite:") + big,
+                       QStringLiteral("--export"), target});
+        ASSERT_TRUE(process.waitForStarted(30000));
+        const bool writing =
+            QTest::qWaitFor(
+                [&] {
+                    return WritesUnnamedFileIn(process.processId(), FHome.path()) ||
+                           process.state() == QProcess::NotRunning;
+                },
+                60000) &&
+            process.state() != QProcess::NotRunning;
+        process.kill(); // SIGKILL
+        process.waitForFinished(30000);
+        std::printf("[ export killed: %s ] writing an unnamed file when killed: %s; files "
+                    "left: %s\n",
+                    name, writing ? "yes" : "no", qPrintable(Leftovers(known).join(' ')));
+        EXPECT_TRUE(writing) << "the export ended before it could be killed";
+        EXPECT_EQ(ReadAll(target), old) << "the old workbook was damaged";
+        EXPECT_TRUE(Leftovers(known).isEmpty()) << Leftovers(known).join(' ').toStdString();
+    }
+}
+
+// Named temporary files of an export (where the file system refuses unnamed
+// ones): a stale one, that no writer holds, goes with the next export of the
+// same workbook; one that a live writer holds locked stays, as do files of
+// other names.
+TEST_F(HostFaultsTest, StaleNamedExportFilesGoOnlyWhenNoWriterHoldsThem) {
+    MakeDatabase(Path("small.db"), 50);
+    const QString target = Path("ledger.xlsx");
+    const QString stale = Path(".ledger.xlsx.k1l2m3.tmp");
+    const QString emptyStale = Path(".ledger.xlsx.e0e0e0.tmp");
+    const QString held = Path(".ledger.xlsx.h4e5l6.tmp");
+    const QString other = Path(".other.xlsx.k1l2m3.tmp");
+    // A writer creates its file without permissions and gives them once it
+    // holds the lock: such a file stays while it is brand new.
+    const QString creating = Path(".ledger.xlsx.c7r8e9.tmp");
+    const QString killedCreating = Path(".ledger.xlsx.c0r0e0.tmp");
+    for (const QString& file : {stale, held, other})
+        ASSERT_TRUE(WriteAll(file, QByteArray("PK partial workbook").repeated(100)));
+    for (const QString& file : {emptyStale, creating, killedCreating})
+        ASSERT_TRUE(WriteAll(file, QByteArray()));
+    const QDateTime past = QDateTime::currentDateTime().addSecs(-60);
+    for (const QString& file : {emptyStale, killedCreating}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(past, QFileDevice::FileModificationTime));
+    }
+    for (const QString& file : {creating, killedCreating})
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0), 0);
+    const int lock = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+    const THostRun run = RunHost(FHome.path(), {QStringLiteral("--database"),
+                                                QStringLiteral("sqlite:") + Path("small.db"),
+                                                QStringLiteral("--export"), target});
+    ::close(lock);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(ReadAll(target).startsWith("PK"));
+    EXPECT_FALSE(QFile::exists(stale)) << "a stale file stayed";
+    EXPECT_FALSE(QFile::exists(emptyStale)) << "a stale empty file stayed";
+    EXPECT_TRUE(QFile::exists(held)) << "a file a live writer holds was removed";
+    EXPECT_TRUE(QFile::exists(creating)) << "a file a writer is creating was removed";
+    EXPECT_FALSE(QFile::exists(killedCreating)) << "an old file without permissions stayed";
+    EXPECT_TRUE(QFile::exists(other)) << "another workbook's file was removed";
 }
 
 // A full disk, as a file-size limit of the lwhost process: a clear message,
@@ -187,9 +264,9 @@ TEST_F(HostFaultsTest, ExportOnAFullDiskLeavesTheOldWorkbookAndNoPartialFile) {
                                       QStringLiteral("--export"), target},
                                      [](QProcess& p) {
                                          p.setChildProcessModifier([] {
-                                             // Writes beyond 64 KB fail with EFBIG instead of a
-                                             // signal.
-                                             std::signal(SIGXFSZ, SIG_IGN);
+                                             // The signal as a shell leaves it: lwhost
+                                             // itself must turn it into a failed write.
+                                             std::signal(SIGXFSZ, SIG_DFL);
                                              const rlimit limit{64 * 1024, 64 * 1024};
                                              setrlimit(RLIMIT_FSIZE, &limit);
                                          });
@@ -198,7 +275,203 @@ TEST_F(HostFaultsTest, ExportOnAFullDiskLeavesTheOldWorkbookAndNoPartialFile) {
         std::printf("[ export, full disk: %s ] exit %d: %s\n", name, run.ExitCode, qPrintable(err));
         EXPECT_EQ(run.ExitCode, 1);
         EXPECT_TRUE(err.startsWith(QStringLiteral("lwhost: 导出Excel: "))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("File too large"))) << err.toStdString();
         EXPECT_EQ(ReadAll(target), old) << "the old workbook was damaged";
+        EXPECT_TRUE(Leftovers(known).isEmpty()) << Leftovers(known).join(' ').toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Six hosts started at once on a new database: one writes the sample under
+// its write lock, the others wait for it and then read it; all show the same.
+TEST_F(HostFaultsTest, SimultaneousFirstRunsWaitAndFindTheSample) {
+    const QString file = Path("new.db");
+    std::vector<std::unique_ptr<QProcess>> hosts;
+    for (int i = 0; i < 6; ++i) {
+        hosts.push_back(std::make_unique<QProcess>());
+        hosts.back()->setProcessEnvironment(HostEnvironment(FHome.path()));
+    }
+    for (auto& host : hosts)
+        host->start(QStringLiteral(LW_HOST_EXE),
+                    {QStringLiteral("--database"), QStringLiteral("sqlite:") + file,
+                     QStringLiteral("--dump")});
+    QStringList outs;
+    for (auto& host : hosts) {
+        ASSERT_TRUE(host->waitForFinished(120000));
+        const QString err = QString::fromUtf8(host->readAllStandardError());
+        EXPECT_EQ(host->exitCode(), 0) << err.toStdString();
+        outs << QString::fromUtf8(host->readAllStandardOutput());
+    }
+    EXPECT_GT(outs[0].count(QLatin1Char('\n')), 10);
+    for (const QString& out : outs)
+        EXPECT_EQ(out, outs[0]);
+}
+
+// Device files and other non-regular files are no database: refused on the
+// command line, nothing created beside them.
+TEST_F(HostFaultsTest, OnlyARegularFileIsADatabase) {
+    const QString fifo = Path("pipe.db");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& file : {QStringLiteral("/dev/null"), QStringLiteral("/dev/zero"), fifo}) {
+        SCOPED_TRACE(file.toStdString());
+        const THostRun run = Dump(file);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(HostLine(run.Err),
+                  QStringLiteral("lwhost: --database: \"%1\" is not a regular file (see --help)")
+                      .arg(file));
+        EXPECT_FALSE(QFile::exists(file + QStringLiteral("-journal")));
+    }
+}
+
+// The .xls writer's scratch file lies beside the workbook, unnamed: a
+// TMPDIR that does not exist changes nothing, and nothing is left.
+TEST_F(HostFaultsTest, XlsScratchFileLiesBesideTheWorkbook) {
+    MakeDatabase(Path("small.db"), 500);
+    const QString target = Path("ledger.xls");
+    const THostRun run =
+        RunHost(FHome.path(),
+                {QStringLiteral("--database"), QStringLiteral("sqlite:") + Path("small.db"),
+                 QStringLiteral("--export"), target},
+                [](QProcess& p) {
+                    QProcessEnvironment env = p.processEnvironment();
+                    env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/nonexistent/lw-tmp"));
+                    p.setProcessEnvironment(env);
+                });
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(ReadAll(target).startsWith("\xD0\xCF\x11\xE0")) << "no compound file";
+    EXPECT_TRUE(Leftovers({QStringLiteral("small.db"), QStringLiteral("ledger.xls")}).isEmpty())
+        << Leftovers({QStringLiteral("small.db"), QStringLiteral("ledger.xls")})
+               .join(' ')
+               .toStdString();
+}
+
+// One failure, one message: a ledger that cannot be read makes --export say
+// that once (not also that there is nothing to export), and Qt's offscreen
+// notices do not show, neither for the export nor for --sort.
+TEST_F(HostFaultsTest, AFailedExportSaysItsCauseOnceAndNothingElse) {
+    const QString file = Path("bad-cell.db");
+    MakeDatabase(file, 50);
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bc"));
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("UPDATE lw_fxjjthbtz SET en_je = 'abc'")))
+            << query.lastError().text().toStdString();
+        query.clear();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bc"));
+    const auto lines = [](const QString& err) {
+        QStringList kept;
+        for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (!line.startsWith(QStringLiteral("QStandardPaths:")))
+                kept << line;
+        return kept;
+    };
+    const QString target = Path("ledger.xlsx");
+    const THostRun failed =
+        RunHost(FHome.path(), {QStringLiteral("--database"), QStringLiteral("sqlite:") + file,
+                               QStringLiteral("--from"), QStringLiteral("1900-01-01"),
+                               QStringLiteral("--export"), target});
+    EXPECT_EQ(failed.ExitCode, 1);
+    const QStringList failedLines = lines(failed.Err);
+    ASSERT_EQ(failedLines.size(), 1) << failed.Err.toStdString();
+    EXPECT_TRUE(failedLines[0].contains(QStringLiteral("\"abc\" in en_je")))
+        << failedLines[0].toStdString();
+    EXPECT_FALSE(QFile::exists(target));
+
+    MakeDatabase(Path("small.db"), 50);
+    const THostRun sorted = RunHost(
+        FHome.path(), {QStringLiteral("--database"), QStringLiteral("sqlite:") + Path("small.db"),
+                       QStringLiteral("--sort"), QStringLiteral("d_rq DESC"),
+                       QStringLiteral("--export"), target});
+    EXPECT_EQ(sorted.ExitCode, 0) << sorted.Err.toStdString();
+    EXPECT_TRUE(lines(sorted.Err).isEmpty()) << sorted.Err.toStdString();
+    // Other Qt messages still pass: an unknown platform plugin is said.
+    const THostRun badPlatform =
+        RunHost(FHome.path(),
+                {QStringLiteral("--database"), QStringLiteral("sqlite:") + Path("small.db"),
+                 QStringLiteral("--dump")},
+                [](QProcess& p) {
+                    QProcessEnvironment env = p.processEnvironment();
+                    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("lw-none"));
+                    p.setProcessEnvironment(env);
+                });
+    EXPECT_TRUE(badPlatform.Err.contains(QStringLiteral("lw-none")))
+        << badPlatform.Err.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Where the file system refuses unnamed files (a preloaded library makes
+// open() refuse O_TMPFILE, as such a file system does): a named file beside
+// the target stands in, its writer holds it locked for the whole write, a
+// killed writer's file goes with the next export, and the .xls writer's
+// scratch file is still nowhere to be seen.
+TEST_F(HostFaultsTest, WithoutUnnamedFilesALockedNamedFileStandsIn) {
+    MakeDatabase(Path("small.db"), 50);
+    const QString big = Path("big.db");
+    MakeDatabase(big, 200000);
+    const auto noTmpFile = [](QProcess& p) {
+        QProcessEnvironment env = p.processEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LW_NO_TMPFILE_LIB));
+        // The sanitizers' run time would insist on being loaded first.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                       QStringLiteral(":verify_asan_link_order=0"));
+        p.setProcessEnvironment(env);
+    };
+    const QStringList known = {QStringLiteral("small.db"), QStringLiteral("big.db"),
+                               QStringLiteral("ledger.xlsx"), QStringLiteral("ledger.xls")};
+    for (const char* name : {"ledger.xlsx", "ledger.xls"}) {
+        SCOPED_TRACE(name);
+        const QString target = Path(name);
+        const QStringList small = {QStringLiteral("--database"),
+                                   QStringLiteral("sqlite:") + Path("small.db"),
+                                   QStringLiteral("--export"), target};
+        THostRun run = RunHost(FHome.path(), small, noTmpFile);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const QByteArray old = ReadAll(target);
+        ASSERT_GT(old.size(), 1000);
+        EXPECT_TRUE(Leftovers(known).isEmpty()) << Leftovers(known).join(' ').toStdString();
+
+        QProcess process;
+        process.setProcessEnvironment(HostEnvironment(FHome.path()));
+        noTmpFile(process);
+        process.start(QStringLiteral(LW_HOST_EXE),
+                      {QStringLiteral("--database"), QStringLiteral("sqlite:") + big,
+                       QStringLiteral("--export"), target});
+        ASSERT_TRUE(process.waitForStarted(30000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !Leftovers(known).isEmpty() || process.state() == QProcess::NotRunning; },
+            60000));
+        ASSERT_NE(process.state(), QProcess::NotRunning) << "the export ended too soon";
+        const QStringList left = Leftovers(known);
+        ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+        EXPECT_TRUE(
+            left[0].startsWith(QLatin1Char('.') + QString::fromLatin1(name) + QLatin1Char('.')) &&
+            left[0].endsWith(QStringLiteral(".tmp")))
+            << left[0].toStdString();
+        // The live writer holds it.
+        const int probe =
+            ::open(QFile::encodeName(FHome.filePath(left[0])).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(probe, 0);
+        EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0) << "the writer does not hold its file";
+        ::close(probe);
+        process.kill(); // SIGKILL
+        process.waitForFinished(30000);
+        EXPECT_EQ(ReadAll(target), old) << "the old workbook was damaged";
+        EXPECT_EQ(Leftovers(known), left) << "the killed writer's file is not what was seen";
+
+        // The next export takes the killed writer's file away.
+        run = RunHost(FHome.path(), small, noTmpFile);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
         EXPECT_TRUE(Leftovers(known).isEmpty()) << Leftovers(known).join(' ').toStdString();
     }
 }

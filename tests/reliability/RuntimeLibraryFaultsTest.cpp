@@ -164,4 +164,28 @@ TEST(RuntimeLibraryFaultsTest, HostLogsWhyALibraryDidNotLoad) {
     EXPECT_FALSE(QFile::exists(target));
 }
 
+// The libraries lwhost and the module are linked with (lwvcl, lwLib,
+// lwfaLib, Qt) are found by the system's dynamic loader, which follows
+// LD_LIBRARY_PATH before the programs' own folder (RUNPATH $ORIGIN): the
+// platform's rule for linked libraries. A library planted in a folder that
+// LD_LIBRARY_PATH names is loaded (here: fails to load) in place of ours.
+TEST(RuntimeLibraryFaultsTest, LinkedLibrariesFollowLdLibraryPath) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString planted = home.filePath(QStringLiteral("planted"));
+    ASSERT_TRUE(QDir().mkpath(planted));
+    ASSERT_TRUE(WriteAll(QDir(planted).filePath(QStringLiteral("liblwvcl.so")),
+                         QByteArray("not the class library\n")));
+    const THostRun run = RunHost(home.path(), {QStringLiteral("--help")}, [&](QProcess& p) {
+        QProcessEnvironment env = p.processEnvironment();
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), planted);
+        p.setProcessEnvironment(env);
+    });
+    EXPECT_EQ(run.ExitCode, 127);
+    EXPECT_TRUE(run.Err.contains(QDir(planted).filePath(QStringLiteral("liblwvcl.so"))))
+        << run.Err.toStdString();
+    // Without it, ours.
+    EXPECT_EQ(RunHost(home.path(), {QStringLiteral("--help")}).ExitCode, 0);
+}
+
 } // namespace

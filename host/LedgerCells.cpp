@@ -1,0 +1,169 @@
+#include "LedgerCells.h"
+
+#include <QDate>
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+#include "data/RowStore.h"
+
+namespace {
+
+const char* const ColumnNames[TLedgerCells::Count] = {"l_ztbh",  "d_rq",    "l_tzlb",  "en_jtqdwjz",
+                                                      "en_jtjz", "en_zcfe", "en_jtbl", "en_je"};
+
+// TDateTime of a date: days since 1899-12-30.
+constexpr qint64 DayZeroJulian = 2415019;
+constexpr int ShownValueLength = 40;
+
+bool IsIntegerType(int type) {
+    return type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong ||
+           type == QMetaType::ULongLong || type == QMetaType::Short || type == QMetaType::UShort;
+}
+
+QString Shown(const QVariant& value) {
+    if (value.isNull())
+        return QStringLiteral("NULL");
+    QString text = value.toString();
+    // One line: control characters of a stored text show as "?".
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'?';
+    if (text.size() > ShownValueLength)
+        return QStringLiteral("\"%1…\" (%2 characters)")
+            .arg(text.left(ShownValueLength), QString::number(text.size()));
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+bool ReadLedgerInteger(const QVariant& value, std::int32_t& number) {
+    if (value.isNull())
+        return false;
+    const int type = value.typeId();
+    qint64 whole = 0;
+    if (type == QMetaType::ULongLong) {
+        const qulonglong u = value.toULongLong();
+        if (u > static_cast<qulonglong>(std::numeric_limits<std::int32_t>::max()))
+            return false;
+        whole = static_cast<qint64>(u);
+    } else if (IsIntegerType(type)) {
+        whole = value.toLongLong();
+    } else if (type == QMetaType::Double) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 4.0e9)
+            return false;
+        whole = static_cast<qint64>(d);
+    } else if (type == QMetaType::QString || type == QMetaType::QByteArray) {
+        bool ok = false;
+        whole = value.toString().toLongLong(&ok);
+        if (!ok)
+            return false;
+    } else {
+        return false;
+    }
+    if (whole < std::numeric_limits<std::int32_t>::min() ||
+        whole > std::numeric_limits<std::int32_t>::max())
+        return false;
+    number = static_cast<std::int32_t>(whole);
+    return true;
+}
+
+bool ReadLedgerAmount(const QVariant& value, double& number) {
+    if (value.isNull())
+        return false;
+    const int type = value.typeId();
+    if (type == QMetaType::Double || type == QMetaType::Float) {
+        number = value.toDouble();
+    } else if (IsIntegerType(type)) {
+        number = value.toDouble();
+    } else if (type == QMetaType::QString || type == QMetaType::QByteArray) {
+        // The C locale's number syntax; "nan" and "inf" read but are refused
+        // below, as is a value beyond a double's range.
+        bool ok = false;
+        number = QLocale::c().toDouble(value.toString(), &ok);
+        if (!ok)
+            return false;
+    } else {
+        return false;
+    }
+    return std::isfinite(number);
+}
+
+bool ReadLedgerDay(const QVariant& value, std::int64_t& day) {
+    if (value.isNull())
+        return false;
+    if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime) {
+        const QDate d = value.toDate();
+        if (!d.isValid())
+            return false;
+        day = d.toJulianDay() - DayZeroJulian;
+        return true;
+    }
+    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray)
+        return false;
+    const QString text = value.toString();
+    // "yyyy-mm-dd", optionally followed by a time of day (a DATE written as
+    // a timestamp).
+    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-' ||
+        (text.size() > 10 && text[10] != u' ' && text[10] != u'T'))
+        return false;
+    const auto digits = [&text](int from, int count, int& out) {
+        out = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y = 0, m = 0, d = 0;
+    if (!digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d))
+        return false;
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return false;
+    day = date.toJulianDay() - DayZeroJulian;
+    return true;
+}
+
+QString TLedgerCells::Refused(int column, const char* why) const {
+    return QStringLiteral("the row l_ztbh %1, d_rq %2, l_tzlb %3 holds %4 in %5, which is %6")
+        .arg(Shown(Values[0]), Shown(Values[1]), Shown(Values[2]), Shown(Values[column]),
+             QString::fromLatin1(ColumnNames[column]), QString::fromLatin1(why));
+}
+
+bool TLedgerCells::AppendTo(RowStore& store, QString& error) const {
+    std::int32_t book = 0;
+    std::int32_t kind = 0;
+    std::int64_t day = 0;
+    if (!ReadLedgerInteger(Values[0], book)) {
+        error = Refused(0, "not an account-set number");
+        return false;
+    }
+    if (!ReadLedgerDay(Values[1], day)) {
+        error = Refused(1, "not a date");
+        return false;
+    }
+    if (!ReadLedgerInteger(Values[2], kind) || (kind != 1 && kind != 2)) {
+        error = Refused(2, "not a kind (1 accrual or 2 write-back)");
+        return false;
+    }
+    std::array<double, Count> amounts{};
+    for (int c = 3; c < Count; ++c)
+        if (!Values[c].isNull() && !ReadLedgerAmount(Values[c], amounts[c])) {
+            error = Refused(c, "not a finite number");
+            return false;
+        }
+    store.Column(0).AppendInt(book);
+    store.Column(1).AppendReal(static_cast<double>(day));
+    store.Column(2).AppendInt(kind);
+    for (int c = 3; c < Count; ++c) {
+        if (Values[c].isNull())
+            store.Column(c).AppendNull();
+        else
+            store.Column(c).AppendReal(amounts[c]);
+    }
+    return true;
+}
