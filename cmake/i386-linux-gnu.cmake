@@ -21,6 +21,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# pkg-config reads the i386 .pc files only.
-set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig)
+# pkg-config reads the i386 .pc files only; i386-pkgconfig/ beside this file
+# stands in for development packages that Debian cannot install for two
+# architectures at once (libpq-dev).
+set(ENV{PKG_CONFIG_LIBDIR}
+    /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig:${CMAKE_CURRENT_LIST_DIR}/i386-pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
