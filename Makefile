@@ -61,3 +61,35 @@ fuzz: setup
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+
+# --- The 32-bit (i386) build -------------------------------------------------
+# Debian's cross compiler and :i386 packages (`scripts/setup i386` installs
+# them, only for these targets), configured in build-i386/ with
+# cmake/i386-linux-gnu.cmake. `make test-i386` runs every test there, the pg
+# tests against a private server; `make bench-i386` builds and runs the
+# benchmarks in build-bench-i386/.
+I386_BUILD       ?= build-i386
+I386_BENCH_BUILD ?= build-bench-i386
+I386_TOOLCHAIN   := $(CURDIR)/cmake/i386-linux-gnu.cmake
+
+.PHONY: setup-i386 build-i386 test-i386 bench-i386 clean-i386
+
+setup-i386:
+	@scripts/setup i386
+
+$(I386_BUILD)/build.ninja: | setup-i386
+	cmake -S . -B $(I386_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(I386_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DLW_WERROR=$(WERROR) $(CMAKE_ARGS)
+
+build-i386: setup-i386 $(I386_BUILD)/build.ninja
+	cmake --build $(I386_BUILD) -j $(JOBS)
+
+test-i386: build-i386
+	scripts/pg-test-server run -- ctest --test-dir $(I386_BUILD) --output-on-failure -j $(JOBS)
+
+bench-i386: setup-i386
+	$(MAKE) --no-print-directory bench BENCH_BUILD=$(I386_BENCH_BUILD) CMAKE_ARGS="-DCMAKE_TOOLCHAIN_FILE=$(I386_TOOLCHAIN) $(CMAKE_ARGS)"
+
+clean-i386:
+	rm -rf $(I386_BUILD) $(I386_BENCH_BUILD)
+
+clean: clean-i386
