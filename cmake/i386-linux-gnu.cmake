@@ -27,3 +27,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR}
     /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig:${CMAKE_CURRENT_LIST_DIR}/i386-pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
+
+# Doubles are IEEE doubles, as on every other target: SSE2 arithmetic instead
+# of the x87 unit, whose 80-bit intermediates would change rounding (display
+# masks, compensated sums, date comparisons) from one build to the other.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
