@@ -1,5 +1,7 @@
 #include "AdoXml.h"
 
+#include "AdoXmlWriter.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -105,18 +106,6 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2));
 }
 
 constexpr std::int64_t kDay0 = -25569; // 1899-12-30 counted from 1970-01-01
@@ -636,162 +625,6 @@ std::shared_ptr<RowStore> ReadDocument(const pugi::xml_document& doc,
     return Reader().Read(doc);
 }
 
-// --- writing ---------------------------------------------------------------
-
-void WriterTypeOf(const TColumnInfo& info, const char*& dt, const char*& db) {
-    db = nullptr;
-    switch (info.Type) {
-    case adTinyInt:
-        dt = "i1";
-        break;
-    case adSmallInt:
-        dt = "i2";
-        break;
-    case adInteger:
-        dt = "int";
-        break;
-    case adBigInt:
-        dt = "i8";
-        break;
-    case adUnsignedTinyInt:
-        dt = "ui1";
-        break;
-    case adUnsignedSmallInt:
-        dt = "ui2";
-        break;
-    case adUnsignedInt:
-        dt = "ui4";
-        break;
-    case adUnsignedBigInt:
-        dt = "ui8";
-        break;
-    case adSingle:
-        dt = "r4";
-        break;
-    case adDouble:
-        dt = "float";
-        break;
-    case adCurrency:
-        dt = "number", db = "currency";
-        break;
-    case adDecimal:
-        dt = "number", db = "decimal";
-        break;
-    case adNumeric:
-        dt = "number", db = "numeric";
-        break;
-    case adVarNumeric:
-        dt = "number", db = "varnumeric";
-        break;
-    case adBoolean:
-        dt = "boolean";
-        break;
-    case adDate:
-        dt = "dateTime", db = "variantdate";
-        break;
-    case adDBTimeStamp:
-        dt = "dateTime", db = "timestamp";
-        break;
-    case adDBDate:
-        dt = "date";
-        break;
-    case adDBTime:
-        dt = "time";
-        break;
-    case adGUID:
-        dt = "uuid";
-        break;
-    case adChar:
-    case adVarChar:
-    case adLongVarChar:
-        dt = "string", db = "str";
-        break;
-    case adBSTR:
-        dt = "string", db = "bstr";
-        break;
-    case adBinary:
-    case adVarBinary:
-    case adLongVarBinary:
-        dt = "bin.hex";
-        break;
-    default:
-        dt = "string";
-        break;
-    }
-}
-
-bool IsXmlName(const QString& name) {
-    if (name.isEmpty())
-        return false;
-    const QChar first = name.front();
-    if (!(first.isLetter() || first == u'_'))
-        return false;
-    for (QChar c : name)
-        if (!(c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.'))
-            return false;
-    return !name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive);
-}
-
-std::string DateText(double value, DataTypeEnum type) {
-    const double whole = std::trunc(value);
-    const auto days = static_cast<std::int64_t>(whole);
-    auto ms = static_cast<std::int64_t>(std::llround(std::fabs(value - whole) * 86400000.0));
-    std::int64_t d = days + kDay0;
-    if (ms >= 86400000) {
-        ms -= 86400000;
-        d += value < 0 ? -1 : 1;
-    }
-    int y = 0, m = 0, dd = 0;
-    CivilFromDays(d, y, m, dd);
-    char buf[48];
-    const int h = static_cast<int>(ms / 3600000), mi = static_cast<int>(ms / 60000 % 60),
-              s = static_cast<int>(ms / 1000 % 60), f = static_cast<int>(ms % 1000);
-    // What the reader accepted comes back: a date column's value with a time
-    // of day, a time's milliseconds.
-    if (type == adDBDate && ms == 0)
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, dd);
-    else if (type == adDBTime && f)
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", h, mi, s, f);
-    else if (type == adDBTime)
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, mi, s);
-    else if (f)
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, m, dd, h, mi, s, f);
-    else
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, dd, h, mi, s);
-    return buf;
-}
-
-std::string CellText(const RowStore& store, int column, std::uint32_t row) {
-    const TColumnData& c = store.Column(column);
-    char buf[64];
-    switch (c.Storage()) {
-    case TColumnStorage::Integer: {
-        const auto r = std::to_chars(buf, buf + sizeof buf, c.Int(row));
-        return std::string(buf, r.ptr);
-    }
-    case TColumnStorage::Float: {
-        const auto r = std::to_chars(buf, buf + sizeof buf, c.Real(row));
-        return std::string(buf, r.ptr);
-    }
-    case TColumnStorage::Date:
-        return DateText(c.Real(row), store.Info(column).Type);
-    case TColumnStorage::Boolean:
-        return c.Bool(row) ? "True" : "False";
-    case TColumnStorage::Text:
-        return c.Text(row).toString().toStdString();
-    case TColumnStorage::Binary:
-        return c.Bytes(row).toHex().toStdString();
-    }
-    return {};
-}
-
-struct ByteWriter : pugi::xml_writer {
-    QByteArray Out;
-    void write(const void* data, size_t size) override {
-        Out.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
-    }
-};
-
 } // namespace
 
 namespace AdoXml {
@@ -831,98 +664,7 @@ RecordsetPtr ReadFile(const QString& path) {
 }
 
 QByteArray Write(const Recordset& recordset) {
-    const RowStore& store = recordset.Rows();
-    pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("xml");
-    root.append_attribute("xmlns:s") = "uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882";
-    root.append_attribute("xmlns:dt") = "uuid:C2F41010-65B3-11d1-A29F-00AA00C14882";
-    root.append_attribute("xmlns:rs") = "urn:schemas-microsoft-com:rowset";
-    root.append_attribute("xmlns:z") = "#RowsetSchema";
-    pugi::xml_node schema = root.append_child("s:Schema");
-    schema.append_attribute("id") = "RowsetSchema";
-    pugi::xml_node et = schema.append_child("s:ElementType");
-    et.append_attribute("name") = "row";
-    et.append_attribute("content") = "eltOnly";
-
-    std::vector<std::string> names(static_cast<std::size_t>(store.ColumnCount()));
-    std::unordered_set<QString> used;
-    for (int i = 0; i < store.ColumnCount(); ++i) {
-        const TColumnInfo& info = store.Info(i);
-        QString xmlName =
-            IsXmlName(info.XmlName) && (info.XmlName == info.Name || !IsXmlName(info.Name))
-                ? info.XmlName
-                : (IsXmlName(info.Name) ? info.Name : QStringLiteral("c%1").arg(i));
-        // Every column needs an attribute of its own: a name an earlier
-        // column already took falls back on c<i> (then c<i>_1, ...).
-        for (int k = 0; !used.insert(xmlName).second; ++k)
-            xmlName =
-                k == 0 ? QStringLiteral("c%1").arg(i) : QStringLiteral("c%1_%2").arg(i).arg(k);
-        names[static_cast<std::size_t>(i)] = xmlName.toStdString();
-        pugi::xml_node at = et.append_child("s:AttributeType");
-        at.append_attribute("name") = names[static_cast<std::size_t>(i)].c_str();
-        if (xmlName != info.Name)
-            at.append_attribute("rs:name") = info.Name.toStdString().c_str();
-        at.append_attribute("rs:number") = i + 1;
-        if (info.Attributes & adFldIsNullable)
-            at.append_attribute("rs:nullable") = "true";
-        if (info.Attributes & adFldUnknownUpdatable)
-            at.append_attribute("rs:writeunknown") = "true";
-        if (info.Attributes & adFldUpdatable)
-            at.append_attribute("rs:write") = "true";
-        if (!info.BaseCatalog.isEmpty())
-            at.append_attribute("rs:basecatalog") = info.BaseCatalog.toStdString().c_str();
-        if (!info.BaseSchema.isEmpty())
-            at.append_attribute("rs:baseschema") = info.BaseSchema.toStdString().c_str();
-        if (!info.BaseTable.isEmpty())
-            at.append_attribute("rs:basetable") = info.BaseTable.toStdString().c_str();
-        if (!info.BaseColumn.isEmpty())
-            at.append_attribute("rs:basecolumn") = info.BaseColumn.toStdString().c_str();
-        if (info.KeyColumn)
-            at.append_attribute("rs:keycolumn") = "true";
-        if (info.AutoIncrement)
-            at.append_attribute("rs:autoincrement") = "true";
-        if (info.Hidden())
-            at.append_attribute("rs:hidden") = "true";
-        pugi::xml_node dt = at.append_child("s:datatype");
-        const char* dtType = nullptr;
-        const char* dbType = nullptr;
-        WriterTypeOf(info, dtType, dbType);
-        dt.append_attribute("dt:type") = dtType;
-        if (dbType)
-            dt.append_attribute("rs:dbtype") = dbType;
-        if (info.DefinedSize > 0)
-            dt.append_attribute("dt:maxLength") = info.DefinedSize;
-        if (info.Precision > 0)
-            dt.append_attribute("rs:precision") = info.Precision;
-        if (info.NumericScale > 0)
-            dt.append_attribute("rs:scale") = info.NumericScale;
-        if (info.Attributes & adFldFixed)
-            dt.append_attribute("rs:fixedlength") = "true";
-        if (info.Attributes & adFldLong)
-            dt.append_attribute("rs:long") = "true";
-        if (!(info.Attributes & adFldMayBeNull))
-            dt.append_attribute("rs:maybenull") = "false";
-    }
-    et.append_child("s:extends").append_attribute("type") = "rs:rowbase";
-
-    pugi::xml_node data = root.append_child("rs:data");
-    const TRowView view = recordset.View();
-    for (std::size_t i = 0; i < view.Count; ++i) {
-        const std::uint32_t row = view.Row(i);
-        pugi::xml_node z = data.append_child("z:row");
-        for (int c = 0; c < store.ColumnCount(); ++c) {
-            if (store.Column(c).IsNull(row))
-                continue;
-            z.append_attribute(names[static_cast<std::size_t>(c)].c_str()) =
-                CellText(store, c, row).c_str();
-        }
-    }
-    ByteWriter writer;
-    doc.save(writer, "\t",
-             pugi::format_indent | pugi::format_no_declaration |
-                 pugi::format_attribute_single_quote,
-             pugi::encoding_utf8);
-    return writer.Out;
+    return WriteRows(recordset.Rows(), recordset.View());
 }
 
 QString WriteText(const Recordset& recordset) {
