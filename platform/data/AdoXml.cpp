@@ -8,10 +8,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -327,16 +330,23 @@ const char* TypeName(DataTypeEnum type) {
 
 class Reader {
 public:
-    std::shared_ptr<RowStore> Read(const pugi::xml_document& doc);
+    // The columns of the schema of the root element `root`.
+    void ReadSchemaOf(pugi::xml_node root);
+    void ReadRowsFrom(pugi::xml_node first, bool inData);
+    std::size_t RowCount() const { return FRowNumber; }
+    void Reserve(std::size_t rows) { FStore->Reserve(rows); }
+    std::shared_ptr<RowStore> Finish();
 
 private:
     void ReadSchema(pugi::xml_node elementType);
+    void ReadRow(pugi::xml_node row);
     void ReadValue(ColumnReader& c, const char* text, std::size_t rowNumber);
     [[noreturn]] void BadValue(const ColumnReader& c, const char* text, std::size_t rowNumber);
 
     std::shared_ptr<RowStore> FStore = std::make_shared<RowStore>();
     std::vector<ColumnReader> FColumns;
     std::unordered_map<std::string_view, std::size_t> FByName;
+    std::size_t FRowNumber = 0;
 };
 
 void Reader::ReadSchema(pugi::xml_node elementType) {
@@ -542,10 +552,7 @@ void Reader::ReadValue(ColumnReader& c, const char* text, std::size_t rowNumber)
     }
 }
 
-std::shared_ptr<RowStore> Reader::Read(const pugi::xml_document& doc) {
-    const pugi::xml_node root = doc.document_element();
-    if (!root)
-        Fail(QStringLiteral("the document has no root element"));
+void Reader::ReadSchemaOf(pugi::xml_node root) {
     const pugi::xml_node schema = Child(root, "Schema");
     if (!schema)
         Fail(QStringLiteral("the document has no rowset schema (s:Schema)"));
@@ -558,71 +565,559 @@ std::shared_ptr<RowStore> Reader::Read(const pugi::xml_document& doc) {
         Fail(QStringLiteral("the rowset schema has no row element type (s:ElementType "
                             "name='row')"));
     ReadSchema(elementType);
+}
 
-    const pugi::xml_node data = Child(root, "data");
-    // Row containers: rs:data itself and any rs:insert inside it.
-    std::vector<pugi::xml_node> containers;
-    if (data) {
-        containers.push_back(data);
-        for (pugi::xml_node n = data.first_child(); n; n = n.next_sibling())
-            if (n.type() == pugi::node_element && LocalName(n.name()) == "insert")
-                containers.push_back(n);
-    }
-    std::size_t rows = 0;
-    for (pugi::xml_node box : containers)
-        for (pugi::xml_node n = box.first_child(); n; n = n.next_sibling())
-            if (n.type() == pugi::node_element && LocalName(n.name()) == "row")
-                ++rows;
-    FStore->Reserve(rows);
-
-    std::size_t rowNumber = 0;
+void Reader::ReadRow(pugi::xml_node n) {
+    const std::size_t rowNumber = ++FRowNumber;
     const std::size_t columnCount = FColumns.size();
-    for (pugi::xml_node box : containers) {
-        for (pugi::xml_node n = box.first_child(); n; n = n.next_sibling()) {
-            if (n.type() != pugi::node_element || LocalName(n.name()) != "row")
-                continue;
-            ++rowNumber;
-            std::size_t expect = 0;
-            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-                const char* name = a.name();
-                std::size_t index = expect;
-                if (index >= columnCount || std::strcmp(FColumns[index].XmlName.c_str(), name)) {
-                    const auto it = FByName.find(std::string_view(name));
-                    if (it == FByName.end())
-                        Fail(QStringLiteral("row %1: the attribute '%2' (value '%3') belongs to "
-                                            "no column of the schema")
-                                 .arg(rowNumber)
-                                 .arg(Text(name), Text(a.value())));
-                    index = it->second;
-                }
-                ColumnReader& c = FColumns[index];
-                if (c.LastRow == rowNumber)
-                    Fail(QStringLiteral("row %1: column '%2' has two values")
-                             .arg(rowNumber)
-                             .arg(FStore->Info(c.Index).Name));
-                c.LastRow = rowNumber;
-                ReadValue(c, a.value(), rowNumber);
-                expect = index + 1;
-            }
-            for (ColumnReader& c : FColumns)
-                if (c.LastRow != rowNumber)
-                    FStore->Column(c.Index).AppendNull();
+    std::size_t expect = 0;
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        std::size_t index = expect;
+        if (index >= columnCount || std::strcmp(FColumns[index].XmlName.c_str(), name)) {
+            const auto it = FByName.find(std::string_view(name));
+            if (it == FByName.end())
+                Fail(QStringLiteral("row %1: the attribute '%2' (value '%3') belongs to "
+                                    "no column of the schema")
+                         .arg(rowNumber)
+                         .arg(Text(name), Text(a.value())));
+            index = it->second;
         }
+        ColumnReader& c = FColumns[index];
+        if (c.LastRow == rowNumber)
+            Fail(QStringLiteral("row %1: column '%2' has two values")
+                     .arg(rowNumber)
+                     .arg(FStore->Info(c.Index).Name));
+        c.LastRow = rowNumber;
+        ReadValue(c, a.value(), rowNumber);
+        expect = index + 1;
     }
+    for (ColumnReader& c : FColumns)
+        if (c.LastRow != rowNumber)
+            FStore->Column(c.Index).AppendNull();
+}
+
+// The rows among `first` and its following siblings: z:row elements of
+// rs:data, of an rs:insert and of an rs:update (its current values; the
+// rs:original inside holds the values before); an rs:delete's rows are gone.
+void Reader::ReadRowsFrom(pugi::xml_node first, bool inData) {
+    for (pugi::xml_node n = first; n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_element)
+            continue;
+        const std::string_view local = LocalName(n.name());
+        if (local == "row")
+            ReadRow(n);
+        else if (inData && (local == "insert" || local == "update"))
+            ReadRowsFrom(n.first_child(), false);
+    }
+}
+
+std::shared_ptr<RowStore> Reader::Finish() {
     FStore->CommitRows();
     FStore->ShrinkToFit();
     return FStore;
 }
 
-constexpr unsigned kParseOptions = pugi::parse_default;
+// --- the streaming pass ----------------------------------------------------
+//
+// The document is read in pieces that pugixml parses one at a time, in
+// document order, so that only a bounded slice of the rows is ever held as
+// a parsed tree:
+// - the head: from the start to the end of rs:data's start tag, parsed as a
+//   document with end tags for the elements still open appended; it holds
+//   the prologue and the schema;
+// - the rows: slices of rs:data's content cut in front of a row element,
+//   each parsed inside a start and end tag of rs:data;
+// - the tail: from rs:data's end tag to the end, parsed after start tags of
+//   the elements open there.
+// Together the pieces are the whole document, each parsed with the same
+// grammar, so what is not well-formed is refused as a whole parse would
+// refuse it. Cuts are first sought cheaply (the text "<z:row" after about
+// a slice's worth of bytes); a slice that does not parse (the cut fell into
+// a comment, a CDATA section, an attribute or an open element) is cut again
+// by a scanner that follows the markup exactly. Errors of the rows' values
+// found before the end wait until every piece has been parsed, so that a
+// document that is not XML is always refused as such.
 
-std::shared_ptr<RowStore> ReadDocument(const pugi::xml_document& doc,
-                                       const pugi::xml_parse_result& result) {
-    if (!result)
+constexpr std::size_t kSliceBytes = std::size_t(1) << 20;
+constexpr int kMaxDepth = 1000;
+
+// Where the document is not XML: the parser's reason and the offset.
+struct TXmlFault {
+    std::size_t Offset;
+    QString Reason;
+};
+
+[[noreturn]] void XmlFault(const pugi::xml_parse_result& result, std::size_t offset) {
+    throw TXmlFault{offset, QLatin1String(result.description())};
+}
+
+// One token of the markup: what the exact scanner needs to keep the depth.
+struct TToken {
+    enum TKind { Text, StartTag, EndTag, Other, Eof, Broken } Kind = Eof;
+    std::size_t End = 0;
+    std::string_view Name;
+    bool Empty = false;
+};
+
+class TScanner {
+public:
+    TScanner(const char* bytes, std::size_t size) : FBytes(bytes), FSize(size) {}
+
+    TToken Next(std::size_t at) const {
+        TToken t;
+        if (at >= FSize)
+            return t;
+        const char* b = FBytes;
+        if (b[at] != '<') {
+            const void* lt = std::memchr(b + at, '<', FSize - at);
+            t.Kind = TToken::Text;
+            t.End = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - b) : FSize;
+            return t;
+        }
+        const std::string_view rest(b + at, FSize - at);
+        const auto until = [&](std::string_view end, std::size_t from) {
+            const std::size_t found = rest.find(end, from);
+            if (found == std::string_view::npos) {
+                t.Kind = TToken::Broken;
+                t.End = FSize;
+            } else {
+                t.Kind = TToken::Other;
+                t.End = at + found + end.size();
+            }
+            return t;
+        };
+        if (rest.starts_with("<!--"))
+            return until("-->", 4);
+        if (rest.starts_with("<![CDATA["))
+            return until("]]>", 9);
+        if (rest.starts_with("<?"))
+            return until("?>", 2);
+        if (rest.starts_with("<!")) {
+            // A declaration: '>' outside quotes and brackets ends it.
+            int brackets = 0;
+            for (std::size_t i = 2; i < rest.size(); ++i) {
+                const char c = rest[i];
+                if (c == '"' || c == '\'') {
+                    const std::size_t close = rest.find(c, i + 1);
+                    if (close == std::string_view::npos)
+                        break;
+                    i = close;
+                } else if (c == '[') {
+                    ++brackets;
+                } else if (c == ']') {
+                    --brackets;
+                } else if (c == '>' && brackets <= 0) {
+                    t.Kind = TToken::Other;
+                    t.End = at + i + 1;
+                    return t;
+                }
+            }
+            t.Kind = TToken::Broken;
+            t.End = FSize;
+            return t;
+        }
+        const bool end = rest.starts_with("</");
+        std::size_t i = end ? 2 : 1;
+        const std::size_t nameStart = i;
+        while (i < rest.size() && !IsBlank(rest[i]) && rest[i] != '>' && rest[i] != '/')
+            ++i;
+        t.Name = rest.substr(nameStart, i - nameStart);
+        for (; i < rest.size(); ++i) {
+            const char c = rest[i];
+            if (c == '"' || c == '\'') {
+                const std::size_t close = rest.find(c, i + 1);
+                if (close == std::string_view::npos)
+                    break;
+                i = close;
+            } else if (c == '>') {
+                t.Kind = end ? TToken::EndTag : TToken::StartTag;
+                t.Empty = !end && rest[i - 1] == '/';
+                t.End = at + i + 1;
+                return t;
+            }
+        }
+        t.Kind = TToken::Broken;
+        t.End = FSize;
+        return t;
+    }
+
+private:
+    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    const char* FBytes;
+    std::size_t FSize;
+};
+
+// The deepest nesting below `node` (1 for an element without children),
+// found without recursion.
+int DepthBelow(pugi::xml_node node, pugi::xml_node& deepest) {
+    int depth = 1, most = 1;
+    deepest = node;
+    pugi::xml_node n = node.first_child();
+    if (!n)
+        return 1;
+    ++depth;
+    while (n && n != node) {
+        if (depth > most) {
+            most = depth;
+            deepest = n;
+        }
+        if (n.first_child()) {
+            n = n.first_child();
+            ++depth;
+            continue;
+        }
+        while (n != node && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (n != node)
+            n = n.next_sibling();
+    }
+    return most;
+}
+
+class TStreamReader {
+public:
+    TStreamReader(const char* bytes, std::size_t size)
+        : FBytes(bytes), FSize(size), FScanner(bytes, size) {}
+
+    std::shared_ptr<RowStore> Read();
+
+private:
+    // Parses FBytes[from, to) between `before` and `after` into `doc`; a
+    // parse error becomes a TXmlFault at its offset in the document.
+    void Parse(pugi::xml_document& doc, std::string_view before, std::size_t from, std::size_t to,
+               std::string_view after);
+    // Refuses elements nested deeper than kMaxDepth below `node`, which
+    // sits at `depth` in the document; `prefix` bytes of the piece were not
+    // the document's and `from` is where the piece began.
+    void CheckDepth(pugi::xml_node node, int depth, std::size_t prefix, std::size_t from);
+    // Reads the rows of one slice FBytes[from, to) of rs:data's content;
+    // false when the slice does not parse on its own (it was cut badly).
+    bool Slice(std::size_t from, std::size_t to, bool exact);
+    // Cuts and reads rs:data's content from `from` by following the markup;
+    // answers where rs:data's end tag starts.
+    std::size_t ExactSlices(std::size_t from, bool read);
+    std::size_t NextCut(std::size_t from, std::size_t end) const;
+    void Rows(pugi::xml_node first);
+
+    const char* FBytes;
+    std::size_t FSize;
+    TScanner FScanner;
+    Reader FReader;
+    std::vector<char> FBuffer;
+    pugi::xml_document FSliceDoc;
+    std::string FDataOpen, FDataClose, FRowTag;
+    std::size_t FContent = 0; // where rs:data's content begins
+    bool FReserved = false;
+    bool FValidateOnly = false; // the schema is not known: rows are only parsed
+    // A fault of the values or the schema, reported once the whole document
+    // is known to be XML.
+    std::optional<EAdoXmlError> FDeferred;
+};
+
+void TStreamReader::Parse(pugi::xml_document& doc, std::string_view before, std::size_t from,
+                          std::size_t to, std::string_view after) {
+    FBuffer.resize(before.size() + (to - from) + after.size());
+    char* out = FBuffer.data();
+    std::memcpy(out, before.data(), before.size());
+    std::memcpy(out + before.size(), FBytes + from, to - from);
+    std::memcpy(out + before.size() + (to - from), after.data(), after.size());
+    const pugi::xml_parse_result result = doc.load_buffer_inplace(
+        FBuffer.data(), FBuffer.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!result) {
+        const auto at = static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0));
+        // A fault in the added end tags is where the document stopped.
+        std::size_t inDoc = at < before.size() ? from : from + (at - before.size());
+        if (inDoc >= to && to > from && !after.empty())
+            inDoc = to - 1;
+        XmlFault(result, std::min(inDoc, FSize));
+    }
+}
+
+void TStreamReader::CheckDepth(pugi::xml_node node, int depth, std::size_t prefix,
+                               std::size_t from) {
+    pugi::xml_node deepest;
+    if (depth - 1 + DepthBelow(node, deepest) <= kMaxDepth)
+        return;
+    const std::ptrdiff_t at = deepest.offset_debug();
+    const std::size_t offset = at >= 0 && static_cast<std::size_t>(at) >= prefix
+                                   ? from + (static_cast<std::size_t>(at) - prefix)
+                                   : from;
+    throw TXmlFault{std::min(offset, FSize),
+                    QStringLiteral("Elements nested deeper than %1 levels").arg(kMaxDepth)};
+}
+
+void TStreamReader::Rows(pugi::xml_node first) {
+    if (FDeferred || FValidateOnly)
+        return;
+    try {
+        FReader.ReadRowsFrom(first, true);
+    } catch (const EAdoXmlError& e) {
+        FDeferred = e;
+    }
+}
+
+bool TStreamReader::Slice(std::size_t from, std::size_t to, bool exact) {
+    try {
+        Parse(FSliceDoc, FDataOpen, from, to, FDataClose);
+    } catch (const TXmlFault&) {
+        if (!exact)
+            return false;
+        throw;
+    }
+    // One element, the wrapper: else an end tag inside closed it early.
+    const pugi::xml_node data = FSliceDoc.first_child();
+    if (data != FSliceDoc.last_child() || data.type() != pugi::node_element) {
+        if (!exact)
+            return false;
+        throw TXmlFault{to, QLatin1String(pugi::xml_parse_result().description())};
+    }
+    for (pugi::xml_node n = data.first_child(); n; n = n.next_sibling())
+        if (n.first_child())
+            CheckDepth(n, 3, FDataOpen.size(), from);
+    Rows(data.first_child());
+    if (!FReserved && !FDeferred && to > from) {
+        // The rows to come, estimated from this slice's share of the bytes.
+        FReserved = true;
+        const std::size_t rows = FReader.RowCount();
+        const double share =
+            static_cast<double>(FSize - FContent) / static_cast<double>(to - FContent);
+        if (share > 1.5)
+            FReader.Reserve(static_cast<std::size_t>(static_cast<double>(rows) * share * 1.02) +
+                            16);
+    }
+    FSliceDoc.reset();
+    return true;
+}
+
+std::size_t TStreamReader::NextCut(std::size_t from, std::size_t end) const {
+    const std::string_view content(FBytes, end);
+    while (from < end) {
+        const std::size_t at = content.find(FRowTag, from);
+        if (at == std::string_view::npos || at + FRowTag.size() >= end)
+            return std::string_view::npos;
+        const char c = FBytes[at + FRowTag.size()];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || c == '>')
+            return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
+std::size_t TStreamReader::ExactSlices(std::size_t from, bool read) {
+    std::vector<std::string_view> open;
+    std::size_t sliceStart = from;
+    std::size_t at = from;
+    const auto flush = [&](std::size_t to) {
+        if (read)
+            Slice(sliceStart, to, true);
+        sliceStart = to;
+    };
+    for (;;) {
+        const TToken t = FScanner.Next(at);
+        switch (t.Kind) {
+        case TToken::Eof:
+        case TToken::Broken:
+            if (!read)
+                return FSize;
+            // Cut off: whatever the parser says of the rest, or of the
+            // elements left open.
+            flush(FSize);
+            {
+                pugi::xml_document doc;
+                Parse(doc, FDataOpen, FSize, FSize, "");
+            }
+            return FSize;
+        case TToken::StartTag:
+            if (!t.Empty)
+                open.push_back(t.Name);
+            break;
+        case TToken::EndTag:
+            if (open.empty()) {
+                if (!read)
+                    return at;
+                if (t.Name != std::string_view(FDataClose).substr(2, FDataClose.size() - 3)) {
+                    flush(t.End); // the parser names the mismatch
+                    throw TXmlFault{at, QLatin1String("Start-end tags mismatch")};
+                }
+                flush(at);
+                return at;
+            }
+            if (open.back() != t.Name) {
+                if (!read)
+                    return FSize;
+                flush(t.End);
+                throw TXmlFault{at, QLatin1String("Start-end tags mismatch")};
+            }
+            open.pop_back();
+            break;
+        default:
+            break;
+        }
+        at = t.End;
+        if (open.empty() && at - sliceStart >= kSliceBytes)
+            flush(at);
+    }
+}
+
+std::shared_ptr<RowStore> TStreamReader::Read() {
+    // The head: the elements open up to rs:data (a child of the first
+    // element).
+    std::vector<std::string_view> open;
+    bool rootClosed = false, found = false, dataEmpty = false;
+    std::size_t at = 0;
+    while (!found && !rootClosed) {
+        const TToken t = FScanner.Next(at);
+        if (t.Kind == TToken::Eof || t.Kind == TToken::Broken)
+            break;
+        if (t.Kind == TToken::StartTag) {
+            if (open.size() == 1 && LocalName(std::string(t.Name).c_str()) == "data") {
+                found = true;
+                dataEmpty = t.Empty;
+            }
+            if (!t.Empty)
+                open.push_back(t.Name);
+        } else if (t.Kind == TToken::EndTag) {
+            if (open.empty() || open.back() != t.Name)
+                break; // not XML: the whole parse below says where
+            open.pop_back();
+            rootClosed = open.empty();
+        }
+        at = t.End;
+    }
+    if (!found) {
+        // No rows: the document is small enough to parse whole.
+        pugi::xml_document doc;
+        Parse(doc, "", 0, FSize, "");
+        for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+            CheckDepth(n, 1, 0, 0);
+        FReader.ReadSchemaOf(doc.document_element());
+        return FReader.Finish();
+    }
+    FContent = at;
+
+    std::string close;
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        close += "</" + std::string(*it) + ">";
+    std::string tailOpen;
+    for (const std::string_view name : open)
+        tailOpen += "<" + std::string(name) + ">";
+    bool schemaRead = false;
+    {
+        pugi::xml_document head;
+        Parse(head, "", 0, FContent, close);
+        for (pugi::xml_node n = head.first_child(); n; n = n.next_sibling())
+            CheckDepth(n, 1, 0, 0);
+        const pugi::xml_node root = head.document_element();
+        // The row elements' name: the prefix bound to the rowset schema.
+        FRowTag = "<z:row";
+        for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute())
+            if (std::string_view(a.value()) == "#RowsetSchema") {
+                const std::string_view name(a.name());
+                if (name == "xmlns")
+                    FRowTag = "<row";
+                else if (name.starts_with("xmlns:"))
+                    FRowTag = "<" + std::string(name.substr(6)) + ":row";
+            }
+        if (Child(root, "Schema")) {
+            schemaRead = true;
+            try {
+                FReader.ReadSchemaOf(root);
+            } catch (const EAdoXmlError& e) {
+                FDeferred = e;
+            }
+        }
+    }
+
+    // The tail: after start tags of the elements open at `from`.
+    std::size_t tailAt = std::string_view::npos;
+    const auto parseTail = [&](std::size_t from) {
+        tailAt = from;
+        pugi::xml_document tail;
+        Parse(tail, tailOpen, from, FSize, "");
+        for (pugi::xml_node n = tail.first_child(); n; n = n.next_sibling())
+            CheckDepth(n, 1, tailOpen.size(), from);
+        if (!schemaRead) {
+            schemaRead = true;
+            try {
+                FReader.ReadSchemaOf(tail.document_element());
+            } catch (const EAdoXmlError& e) {
+                FDeferred = e;
+            }
+        }
+    };
+    if (dataEmpty) {
+        parseTail(FContent);
+    } else {
+        const std::string dataName(open.back());
+        FDataOpen = "<" + dataName + ">";
+        FDataClose = "</" + dataName + ">";
+        std::size_t guess = FSize;
+        std::optional<TXmlFault> tailFault;
+        if (!schemaRead) {
+            // The schema follows the rows: read it first; a fault there
+            // comes after any fault of the rows.
+            guess = ExactSlices(FContent, false);
+            try {
+                parseTail(guess);
+            } catch (const TXmlFault& f) {
+                tailFault = f;
+                FValidateOnly = true;
+            }
+        } else {
+            // rs:data's end tag: the last one in the document (the slices
+            // and the tail parsed on their own confirm it).
+            const std::string_view whole(FBytes, FSize);
+            const std::string_view tag(FDataClose.data(), FDataClose.size() - 1);
+            for (std::size_t before = FSize; before > FContent;) {
+                const std::size_t hit = whole.rfind(tag, before - 1);
+                if (hit == std::string_view::npos || hit < FContent)
+                    break;
+                const std::size_t next = hit + tag.size();
+                if (next < FSize &&
+                    (FBytes[next] == '>' || FBytes[next] == ' ' || FBytes[next] == '\t' ||
+                     FBytes[next] == '\n' || FBytes[next] == '\r')) {
+                    guess = hit;
+                    break;
+                }
+                before = hit;
+            }
+        }
+        std::size_t from = FContent;
+        bool exact = false;
+        while (!exact && from < guess) {
+            std::size_t cut = guess;
+            if (guess - from > kSliceBytes) {
+                const std::size_t next = NextCut(from + kSliceBytes, guess);
+                cut = next == std::string_view::npos ? guess : next;
+            }
+            if (cut - from > 4 * kSliceBytes || !Slice(from, cut, false))
+                exact = true;
+            else
+                from = cut;
+        }
+        const std::size_t end = exact ? ExactSlices(from, true) : guess;
+        if (tailFault)
+            throw *tailFault;
+        if (tailAt != end)
+            parseTail(end);
+    }
+    if (FDeferred)
+        throw *FDeferred;
+    return FReader.Finish();
+}
+
+std::shared_ptr<RowStore> ReadUtf8(const char* utf8, std::size_t size) {
+    try {
+        return TStreamReader(utf8, size).Read();
+    } catch (const TXmlFault& f) {
         Fail(QStringLiteral("the text is not a well-formed XML document (%1 at offset %2)")
-                 .arg(QLatin1String(result.description()))
-                 .arg(result.offset));
-    return Reader().Read(doc);
+                 .arg(f.Reason)
+                 .arg(f.Offset));
+    }
 }
 
 } // namespace
@@ -630,18 +1125,12 @@ std::shared_ptr<RowStore> ReadDocument(const pugi::xml_document& doc,
 namespace AdoXml {
 
 std::shared_ptr<RowStore> ReadRows(const char* utf8, std::size_t size) {
-    pugi::xml_document doc;
-    const pugi::xml_parse_result result =
-        doc.load_buffer(utf8, size, kParseOptions, pugi::encoding_utf8);
-    return ReadDocument(doc, result);
+    return ReadUtf8(utf8, size);
 }
 
 std::shared_ptr<RowStore> ReadRows(const QString& xml) {
-    pugi::xml_document doc;
-    const pugi::xml_parse_result result =
-        doc.load_buffer(xml.utf16(), static_cast<std::size_t>(xml.size()) * sizeof(char16_t),
-                        kParseOptions, pugi::encoding_utf16);
-    return ReadDocument(doc, result);
+    const QByteArray utf8 = xml.toUtf8();
+    return ReadUtf8(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
 RecordsetPtr Read(const QString& xml) {
@@ -657,10 +1146,13 @@ RecordsetPtr ReadFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         Fail(QStringLiteral("cannot read the file '%1': %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
-    pugi::xml_document doc;
-    const pugi::xml_parse_result result =
-        doc.load_buffer(bytes.constData(), static_cast<std::size_t>(bytes.size()), kParseOptions);
-    return Recordset::Create(ReadDocument(doc, result));
+    // UTF-16 with its byte-order mark; otherwise UTF-8.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                            : QStringConverter::Utf16BE);
+        return Read(QString(decoder.decode(bytes.mid(2))));
+    }
+    return Read(bytes);
 }
 
 QByteArray Write(const Recordset& recordset) {
