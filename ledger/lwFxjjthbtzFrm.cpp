@@ -91,8 +91,10 @@ void TlwFxjjthbtzFrm::QueryLedger(TDataSet*& ADataSet) {
         lwMsgBox(error, QueryCaption, 16);
     } else {
         RecordsetPtr rows;
-        XmlToRecordSet(result.AsString(), rows);
-        ADODataSet1->SetRecordset(rows);
+        XmlToRecordSet(result, rows);
+        // The answer's bytes go before the rows are bound.
+        result = Variant();
+        ADODataSet1->SetRecordset(std::move(rows));
         for (const TFormatDecl& decl : AmountFormats) {
             TField* field = ADODataSet1->FieldByName(QString::fromLatin1(decl.Field));
             if (auto* numeric = dynamic_cast<TNumericField*>(field))
