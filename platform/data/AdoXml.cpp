@@ -101,6 +101,58 @@ bool ParseReal(std::string_view v, double& out) {
     return r.ec == std::errc() && r.ptr == v.data() + v.size() && !v.empty();
 }
 
+// A currency text as its amount scaled by 10000, exactly: [+-]digits[.digits]
+// with four decimals kept and the fifth rounding half away from zero (an
+// exponent form goes through a double); false beyond the Currency range.
+bool ParseCurrencyText(std::string_view v, std::int64_t& out) {
+    constexpr std::uint64_t kMaxUnits = 922337203685477ULL;
+    constexpr std::uint64_t kMaxPositive = 9223372036854775807ULL;
+    if (v.find_first_of("eE") != std::string_view::npos) {
+        double d = 0;
+        if (!ParseReal(v, d) || !std::isfinite(d))
+            return false;
+        const double scaled = std::round(d * 10000.0);
+        if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0))
+            return false;
+        out = static_cast<std::int64_t>(scaled);
+        return true;
+    }
+    bool negative = false;
+    if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
+        negative = v.front() == '-';
+        v.remove_prefix(1);
+    }
+    std::uint64_t units = 0, fraction = 0;
+    int decimals = 0;
+    bool digits = false, roundUp = false;
+    std::size_t i = 0;
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
+        units = units * 10 + static_cast<unsigned>(v[i] - '0');
+        if (units > kMaxUnits)
+            return false;
+        digits = true;
+    }
+    if (i < v.size() && v[i] == '.') {
+        for (++i; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i, ++decimals) {
+            if (decimals < 4)
+                fraction = fraction * 10 + static_cast<unsigned>(v[i] - '0');
+            else if (decimals == 4)
+                roundUp = v[i] >= '5';
+            digits = true;
+        }
+    }
+    if (!digits || i != v.size())
+        return false;
+    for (int d = decimals; d < 4; ++d)
+        fraction *= 10;
+    const std::uint64_t magnitude = units * 10000 + fraction + (roundUp ? 1 : 0);
+    if (magnitude > kMaxPositive + (negative ? 1 : 0))
+        return false;
+    out =
+        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
 // Days from 1970-01-01 of a proleptic Gregorian date.
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
@@ -221,7 +273,7 @@ DataTypeEnum TypeFromSchema(const QString& column, std::string_view dt, std::str
     if (is("i4") || is("int"))
         return adInteger;
     if (is("i8"))
-        return adBigInt;
+        return db == "currency" ? adCurrency : adBigInt;
     if (is("ui1"))
         return adUnsignedTinyInt;
     if (is("ui2"))
@@ -311,6 +363,8 @@ struct ColumnReader {
 };
 
 const char* TypeName(DataTypeEnum type) {
+    if (type == adCurrency)
+        return "number";
     switch (StorageOfType(type)) {
     case TColumnStorage::Integer:
         return "integer";
@@ -480,7 +534,9 @@ void Reader::ReadValue(ColumnReader& c, const char* text, std::size_t rowNumber)
     case TColumnStorage::Integer: {
         std::int64_t v = 0;
         const std::string_view t = Trimmed(text);
-        const bool ok = c.Type == adUnsignedBigInt ? ParseUInt64(t, v) : ParseInt(t, v);
+        const bool ok = c.Type == adCurrency         ? ParseCurrencyText(t, v)
+                        : c.Type == adUnsignedBigInt ? ParseUInt64(t, v)
+                                                     : ParseInt(t, v);
         if (!ok || v < c.Lo || v > c.Hi)
             BadValue(c, text, rowNumber);
         col.AppendInt(v);
@@ -490,14 +546,6 @@ void Reader::ReadValue(ColumnReader& c, const char* text, std::size_t rowNumber)
         double v = 0;
         if (!ParseReal(Trimmed(text), v))
             BadValue(c, text, rowNumber);
-        if (c.Type == adCurrency) {
-            // Only what a Currency holds: the field reads the value as one.
-            try {
-                (void)Currency::FromDouble(v);
-            } catch (const EVariantError&) {
-                BadValue(c, text, rowNumber);
-            }
-        }
         col.AppendReal(v);
         break;
     }
@@ -641,12 +689,20 @@ std::shared_ptr<RowStore> Reader::Finish() {
 
 constexpr std::size_t kSliceBytes = std::size_t(1) << 20;
 constexpr int kMaxDepth = 1000;
+// The longest start tag (a row with its values) read.
+constexpr std::size_t kMaxTagBytes = std::size_t(16) << 20;
 
 // Where the document is not XML: the parser's reason and the offset.
 struct TXmlFault {
     std::size_t Offset;
     QString Reason;
+    bool Bound = false; // a bound of the reader, not a fault of the grammar
 };
+
+[[noreturn]] void DepthFault(std::size_t offset) {
+    throw TXmlFault{
+        offset, QStringLiteral("elements are nested deeper than %1 levels").arg(kMaxDepth), true};
+}
 
 [[noreturn]] void XmlFault(const pugi::xml_parse_result& result, std::size_t offset) {
     throw TXmlFault{offset, QLatin1String(result.description())};
@@ -734,9 +790,14 @@ public:
                 t.Kind = end ? TToken::EndTag : TToken::StartTag;
                 t.Empty = !end && rest[i - 1] == '/';
                 t.End = at + i + 1;
-                return t;
+                break;
             }
         }
+        if (t.Kind == TToken::Eof ? rest.size() > kMaxTagBytes : t.End - at > kMaxTagBytes)
+            throw TXmlFault{
+                at, QStringLiteral("a tag is longer than %1 MiB").arg(kMaxTagBytes >> 20), true};
+        if (t.Kind != TToken::Eof)
+            return t;
         t.Kind = TToken::Broken;
         t.End = FSize;
         return t;
@@ -846,8 +907,7 @@ void TStreamReader::CheckDepth(pugi::xml_node node, int depth, std::size_t prefi
     const std::size_t offset = at >= 0 && static_cast<std::size_t>(at) >= prefix
                                    ? from + (static_cast<std::size_t>(at) - prefix)
                                    : from;
-    throw TXmlFault{std::min(offset, FSize),
-                    QStringLiteral("Elements nested deeper than %1 levels").arg(kMaxDepth)};
+    DepthFault(std::min(offset, FSize));
 }
 
 void TStreamReader::Rows(pugi::xml_node first) {
@@ -873,7 +933,7 @@ bool TStreamReader::Slice(std::size_t from, std::size_t to, bool exact) {
     if (data != FSliceDoc.last_child() || data.type() != pugi::node_element) {
         if (!exact)
             return false;
-        throw TXmlFault{to, QLatin1String(pugi::xml_parse_result().description())};
+        throw TXmlFault{to, QLatin1String("Start-end tags mismatch")};
     }
     for (pugi::xml_node n = data.first_child(); n; n = n.next_sibling())
         if (n.first_child())
@@ -934,6 +994,8 @@ std::size_t TStreamReader::ExactSlices(std::size_t from, bool read) {
         case TToken::StartTag:
             if (!t.Empty)
                 open.push_back(t.Name);
+            if (open.size() + 2 > static_cast<std::size_t>(kMaxDepth))
+                DepthFault(at);
             break;
         case TToken::EndTag:
             if (open.empty()) {
@@ -980,6 +1042,8 @@ std::shared_ptr<RowStore> TStreamReader::Read() {
             }
             if (!t.Empty)
                 open.push_back(t.Name);
+            if (open.size() > static_cast<std::size_t>(kMaxDepth))
+                DepthFault(at);
         } else if (t.Kind == TToken::EndTag) {
             if (open.empty() || open.back() != t.Name)
                 break; // not XML: the whole parse below says where
@@ -1114,6 +1178,10 @@ std::shared_ptr<RowStore> ReadUtf8(const char* utf8, std::size_t size) {
     try {
         return TStreamReader(utf8, size).Read();
     } catch (const TXmlFault& f) {
+        if (f.Bound)
+            Fail(QStringLiteral("the document is refused: %1 (at offset %2)")
+                     .arg(f.Reason)
+                     .arg(f.Offset));
         Fail(QStringLiteral("the text is not a well-formed XML document (%1 at offset %2)")
                  .arg(f.Reason)
                  .arg(f.Offset));

@@ -318,10 +318,41 @@ void WriteDate(TOutput& out, double value, DataTypeEnum type) {
     out.Put(buf, static_cast<std::size_t>(p - buf));
 }
 
+// A currency amount (scaled by 10000) with up to four decimals: "12.5".
+void WriteCurrency(TOutput& out, std::int64_t scaled) {
+    char* p = out.Reserve(24);
+    char* at = p;
+    std::uint64_t magnitude = static_cast<std::uint64_t>(scaled);
+    if (scaled < 0) {
+        *at++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    at = std::to_chars(at, p + 24, magnitude / 10000).ptr;
+    unsigned fraction = static_cast<unsigned>(magnitude % 10000);
+    if (fraction) {
+        int digits = 4;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        *at++ = '.';
+        for (int i = digits - 1; i >= 0; --i) {
+            at[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        at += digits;
+    }
+    out.Advance(static_cast<std::size_t>(at - p));
+}
+
 void WriteCell(TOutput& out, const RowStore& store, int column, std::uint32_t row) {
     const TColumnData& c = store.Column(column);
     switch (c.Storage()) {
     case TColumnStorage::Integer: {
+        if (c.Scaled()) {
+            WriteCurrency(out, c.Int(row));
+            break;
+        }
         char* p = out.Reserve(24);
         out.Advance(static_cast<std::size_t>(std::to_chars(p, p + 24, c.Int(row)).ptr - p));
         break;
