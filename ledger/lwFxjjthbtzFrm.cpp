@@ -90,10 +90,10 @@ void TlwFxjjthbtzFrm::QueryLedger(TDataSet*& ADataSet) {
         // The rows on screen stay as they were.
         lwMsgBox(error, QueryCaption, 16);
     } else {
+        // The answer is given up as it is read: it and the rows read from it
+        // are never held whole at once, and it is gone before they are bound.
         RecordsetPtr rows;
-        XmlToRecordSet(result, rows);
-        // The answer's bytes go before the rows are bound.
-        result = Variant();
+        XmlToRecordSet(std::move(result), rows);
         ADODataSet1->SetRecordset(std::move(rows));
         for (const TFormatDecl& decl : AmountFormats) {
             TField* field = ADODataSet1->FieldByName(QString::fromLatin1(decl.Field));

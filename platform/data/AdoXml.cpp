@@ -3,6 +3,10 @@
 #include "AdoXmlWriter.h"
 
 #include <QFile>
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 #include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
@@ -841,8 +845,10 @@ int DepthBelow(pugi::xml_node node, pugi::xml_node& deepest) {
 
 class TStreamReader {
 public:
-    TStreamReader(const char* bytes, std::size_t size)
-        : FBytes(bytes), FSize(size), FScanner(bytes, size) {}
+    // `owned`, when given, is `bytes` itself, given up by the caller: what
+    // has been read is handed back to the system while the rest is read.
+    TStreamReader(const char* bytes, std::size_t size, char* owned = nullptr)
+        : FBytes(bytes), FSize(size), FScanner(bytes, size), FOwned(owned) {}
 
     std::shared_ptr<RowStore> Read();
 
@@ -864,9 +870,14 @@ private:
     std::size_t NextCut(std::size_t from, std::size_t end) const;
     void Rows(pugi::xml_node first);
 
+    // Hands the pages of FBytes[.., upTo) back (their bytes become zero).
+    void Release(std::size_t upTo);
+
     const char* FBytes;
     std::size_t FSize;
     TScanner FScanner;
+    char* FOwned;
+    std::uintptr_t FReleasedTo = 0; // FOwned's pages below it are released
     Reader FReader;
     std::vector<char> FBuffer;
     pugi::xml_document FSliceDoc;
@@ -950,7 +961,27 @@ bool TStreamReader::Slice(std::size_t from, std::size_t to, bool exact) {
                             16);
     }
     FSliceDoc.reset();
+    Release(to);
     return true;
+}
+
+void TStreamReader::Release(std::size_t upTo) {
+#ifdef __linux__
+    // A large answer's whole pages, some megabytes at a time.
+    constexpr std::uintptr_t kLeast = std::uintptr_t(4) << 20;
+    if (!FOwned || FSize < kLeast)
+        return;
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (FReleasedTo == 0)
+        FReleasedTo = (reinterpret_cast<std::uintptr_t>(FOwned) + page - 1) / page * page;
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(FOwned + upTo) / page * page;
+    if (to >= FReleasedTo + kLeast) {
+        madvise(reinterpret_cast<void*>(FReleasedTo), to - FReleasedTo, MADV_DONTNEED);
+        FReleasedTo = to;
+    }
+#else
+    (void)upTo;
+#endif
 }
 
 std::size_t TStreamReader::NextCut(std::size_t from, std::size_t end) const {
@@ -1174,9 +1205,9 @@ std::shared_ptr<RowStore> TStreamReader::Read() {
     return FReader.Finish();
 }
 
-std::shared_ptr<RowStore> ReadUtf8(const char* utf8, std::size_t size) {
+std::shared_ptr<RowStore> ReadUtf8(const char* utf8, std::size_t size, char* owned = nullptr) {
     try {
-        return TStreamReader(utf8, size).Read();
+        return TStreamReader(utf8, size, owned).Read();
     } catch (const TXmlFault& f) {
         if (f.Bound)
             Fail(QStringLiteral("the document is refused: %1 (at offset %2)")
@@ -1203,6 +1234,17 @@ std::shared_ptr<RowStore> ReadRows(const QString& xml) {
 
 RecordsetPtr Read(const QString& xml) {
     return Recordset::Create(ReadRows(xml));
+}
+
+std::shared_ptr<RowStore> ReadRows(QByteArray&& utf8) {
+    QByteArray bytes = std::move(utf8);
+    // Shared bytes are only read.
+    char* owned = bytes.isDetached() ? bytes.data() : nullptr;
+    return ReadUtf8(bytes.constData(), static_cast<std::size_t>(bytes.size()), owned);
+}
+
+RecordsetPtr Read(QByteArray&& utf8) {
+    return Recordset::Create(ReadRows(std::move(utf8)));
 }
 
 RecordsetPtr Read(const QByteArray& utf8) {

@@ -55,9 +55,14 @@ namespace AdoXml {
 
 std::shared_ptr<RowStore> ReadRows(const char* utf8, std::size_t size);
 std::shared_ptr<RowStore> ReadRows(const QString& xml);
+// Reads and gives up `utf8`: the pages of a large answer already read go
+// back to the system while the rest is read (bytes shared with another
+// QByteArray are only read).
+std::shared_ptr<RowStore> ReadRows(QByteArray&& utf8);
 
 RecordsetPtr Read(const QString& xml);
 RecordsetPtr Read(const QByteArray& utf8);
+RecordsetPtr Read(QByteArray&& utf8);
 // EAdoXmlError also when the file cannot be read.
 RecordsetPtr ReadFile(const QString& path);
 

@@ -15,6 +15,19 @@ void XmlToRecordSet(const Variant& xml, RecordsetPtr& out) {
     XmlToRecordSet(xml.AsString(), out);
 }
 
+void XmlToRecordSet(Variant&& xml, RecordsetPtr& out) {
+    if (xml.Type() != varUTF8String) {
+        const Variant text = std::move(xml);
+        xml = Variant();
+        XmlToRecordSet(text, out);
+        return;
+    }
+    QByteArray bytes = xml.AsUtf8();
+    xml = Variant();
+    RecordsetPtr rows = AdoXml::Read(std::move(bytes));
+    out = std::move(rows);
+}
+
 void XmlToRecordSet(const QString& xml, RecordsetPtr& out) {
     RecordsetPtr rows = AdoXml::Read(xml);
     out = std::move(rows);

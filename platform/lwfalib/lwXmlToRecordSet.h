@@ -19,5 +19,9 @@
 #include "rtl/Variants.h"
 
 void XmlToRecordSet(const Variant& xml, RecordsetPtr& out);
+// The same, giving up the answer: a UTF-8 answer's bytes that nothing else
+// shares are handed back to the system as they are read, so that a large
+// answer and its rows are not held whole at once. `xml` is empty afterwards.
+void XmlToRecordSet(Variant&& xml, RecordsetPtr& out);
 void XmlToRecordSet(const QString& xml, RecordsetPtr& out);
 void XmlToRecordSet(const QByteArray& ansiXml, RecordsetPtr& out);

@@ -216,3 +216,24 @@ INSTANTIATE_TEST_SUITE_P(Answers, AdoXmlBadInput, ::testing::ValuesIn(kBadInputs
                          });
 
 } // namespace
+
+namespace {
+
+TEST(AdoXmlStream, AnAnswerGivenUpReadsAsOneOnlyRead) {
+    const auto store = ManyRows(120000);
+    QByteArray xml = AdoXml::WriteRows(*store);
+    const QByteArray kept = xml; // shared: only read
+    ExpectSameRows(*store, *AdoXml::ReadRows(QByteArray(kept)));
+    EXPECT_EQ(kept, AdoXml::WriteRows(*store));
+    // Given up: its pages go back as they are read, the rows are the same.
+    xml.detach();
+    ExpectSameRows(*store, *AdoXml::ReadRows(std::move(xml)));
+    // A broken one given up is refused as the bytes are.
+    QByteArray cut = kept.left(kept.size() - 100);
+    cut.detach();
+    EXPECT_TRUE(ErrorOf([&] {
+                    AdoXml::ReadRows(std::move(cut));
+                }).contains(QStringLiteral("not a well-formed XML document")));
+}
+
+} // namespace
