@@ -217,7 +217,18 @@ int TLedgerBusinessService::QueryLedger(const QString& paramXml, QByteArray& res
     TLedgerQuery query;
     if (!ParseLedgerQuery(paramXml, query, errorText))
         return BadParameters;
-    resultXml = AnswerOf(FDatabase.QueryLedger(query));
+    // Written a block of rows at a time, straight from the database's rows.
+    std::unique_ptr<AdoXml::TBlockWriter> writer;
+    FDatabase.QueryLedgerBlocks(query, [&](const RowStore& block, bool restart) {
+        if (!writer)
+            writer = std::make_unique<AdoXml::TBlockWriter>(block);
+        else if (restart)
+            writer->Restart();
+        writer->Append(block);
+    });
+    if (!writer)
+        writer = std::make_unique<AdoXml::TBlockWriter>(*NewLedgerRowStore());
+    resultXml = writer->Finish();
     return Success;
 }
 

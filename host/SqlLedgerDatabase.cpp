@@ -609,6 +609,13 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
     const bool oneKind = request.Kind != 0;
     Reading([&]() {
         store = NewLedgerRowStore();
+        bool restart = true; // each reading starts the blocks again
+        const auto handBlock = [&] {
+            store->CommitRows();
+            (*FBlockSink)(*store, restart);
+            restart = false;
+            store = NewLedgerRowStore();
+        };
         for (qsizetype first = 0; first < numbers.size(); first += QueryGroupSize) {
             const qsizetype count = std::min<qsizetype>(QueryGroupSize, numbers.size() - first);
             QStringList marks;
@@ -645,13 +652,29 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
                     else
                         store->Column(c).AppendReal(v.toDouble());
                 }
+                if (FBlockSink && store->Column(0).Count() >= LedgerBlockRows)
+                    handBlock();
             }
             if (query.lastError().isValid())
                 Fail(QStringLiteral("ledger query"), Reason(query.lastError()));
         }
         store->CommitRows();
+        if (FBlockSink)
+            handBlock();
     });
     return store;
+}
+
+void TSqlLedgerDatabase::QueryLedgerBlocks(const TLedgerQuery& query,
+                                           const TLedgerBlockSink& sink) {
+    FBlockSink = &sink;
+    try {
+        QueryLedger(query);
+    } catch (...) {
+        FBlockSink = nullptr;
+        throw;
+    }
+    FBlockSink = nullptr;
 }
 
 std::optional<TDictionaryEntries> TSqlLedgerDatabase::Dictionary(const QString& name) {

@@ -156,6 +156,8 @@ public:
         return FOut.data() + FAt;
     }
     void Advance(std::size_t n) { FAt += n; }
+    std::size_t Size() const { return FAt; }
+    void Truncate(std::size_t size) { FAt = std::min(FAt, size); }
     void Put(const char* s, std::size_t n) {
         std::memcpy(Reserve(n), s, n);
         FAt += n;
@@ -420,107 +422,154 @@ std::size_t RowEstimate(const RowStore& store, const std::vector<std::string>& n
     return bytes;
 }
 
-QByteArray Write(const RowStore& store, const TRowView* view) {
-    const std::vector<std::string> names = AttributeNames(store);
-    const std::size_t count = view ? view->Count : store.RowCount();
-    TOutput out(4096 + static_cast<std::size_t>(store.ColumnCount()) * 512 +
-                count * RowEstimate(store, names));
-
-    out.Put("<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
-            "xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
-            "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>\n"
-            "\t<s:Schema id='RowsetSchema'>\n"
-            "\t\t<s:ElementType name='row' content='eltOnly'>\n");
-    for (int i = 0; i < store.ColumnCount(); ++i) {
-        const TColumnInfo& info = store.Info(i);
-        const std::string& name = names[static_cast<std::size_t>(i)];
-        out.Put("\t\t\t<s:AttributeType");
-        out.Attribute("name", name.c_str());
-        if (QString::fromStdString(name) != info.Name)
-            out.Attribute("rs:name", info.Name.toStdString().c_str());
-        out.Attribute("rs:number", i + 1);
-        if (info.Attributes & adFldIsNullable)
-            out.Attribute("rs:nullable", "true");
-        if (info.Attributes & adFldUnknownUpdatable)
-            out.Attribute("rs:writeunknown", "true");
-        if (info.Attributes & adFldUpdatable)
-            out.Attribute("rs:write", "true");
-        if (!info.BaseCatalog.isEmpty())
-            out.Attribute("rs:basecatalog", info.BaseCatalog.toStdString().c_str());
-        if (!info.BaseSchema.isEmpty())
-            out.Attribute("rs:baseschema", info.BaseSchema.toStdString().c_str());
-        if (!info.BaseTable.isEmpty())
-            out.Attribute("rs:basetable", info.BaseTable.toStdString().c_str());
-        if (!info.BaseColumn.isEmpty())
-            out.Attribute("rs:basecolumn", info.BaseColumn.toStdString().c_str());
-        if (info.KeyColumn)
-            out.Attribute("rs:keycolumn", "true");
-        if (info.AutoIncrement)
-            out.Attribute("rs:autoincrement", "true");
-        if (info.Hidden())
-            out.Attribute("rs:hidden", "true");
-        out.Put(">\n\t\t\t\t<s:datatype");
-        const char* dtType = nullptr;
-        const char* dbType = nullptr;
-        WriterTypeOf(info, dtType, dbType);
-        out.Attribute("dt:type", dtType);
-        if (dbType)
-            out.Attribute("rs:dbtype", dbType);
-        if (info.DefinedSize > 0)
-            out.Attribute("dt:maxLength", info.DefinedSize);
-        if (info.Precision > 0)
-            out.Attribute("rs:precision", info.Precision);
-        if (info.NumericScale > 0)
-            out.Attribute("rs:scale", info.NumericScale);
-        if (info.Attributes & adFldFixed)
-            out.Attribute("rs:fixedlength", "true");
-        if (info.Attributes & adFldLong)
-            out.Attribute("rs:long", "true");
-        if (!(info.Attributes & adFldMayBeNull))
-            out.Attribute("rs:maybenull", "false");
-        out.Put(" />\n\t\t\t</s:AttributeType>\n");
-    }
-    out.Put("\t\t\t<s:extends type='rs:rowbase' />\n"
-            "\t\t</s:ElementType>\n"
-            "\t</s:Schema>\n");
-    if (count == 0) {
-        out.Put("\t<rs:data />\n</xml>\n");
-        return out.Take();
-    }
-    out.Put("\t<rs:data>\n");
-    const int columns = store.ColumnCount();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t row = view ? view->Row(i) : static_cast<std::uint32_t>(i);
-        out.Put("\t\t<z:row", 8);
-        for (int c = 0; c < columns; ++c) {
-            if (store.Column(c).IsNull(row))
-                continue;
-            const std::string& name = names[static_cast<std::size_t>(c)];
-            char* p = out.Reserve(name.size() + 3);
-            p[0] = ' ';
-            std::memcpy(p + 1, name.data(), name.size());
-            p[name.size() + 1] = '=';
-            p[name.size() + 2] = '\'';
-            out.Advance(name.size() + 3);
-            WriteCell(out, store, c, row);
-            out.Put('\'');
+// A document being written: the schema first, then rows as they come.
+class TDocument {
+public:
+    TDocument(const RowStore& columns, std::size_t expectedRows)
+        : FNames(AttributeNames(columns)),
+          FOut(4096 + static_cast<std::size_t>(columns.ColumnCount()) * 512 +
+               expectedRows * RowEstimate(columns, FNames)) {
+        FOut.Put("<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+                 "xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+                 "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>\n"
+                 "\t<s:Schema id='RowsetSchema'>\n"
+                 "\t\t<s:ElementType name='row' content='eltOnly'>\n");
+        for (int i = 0; i < columns.ColumnCount(); ++i) {
+            const TColumnInfo& info = columns.Info(i);
+            const std::string& name = FNames[static_cast<std::size_t>(i)];
+            FOut.Put("\t\t\t<s:AttributeType");
+            FOut.Attribute("name", name.c_str());
+            if (QString::fromStdString(name) != info.Name)
+                FOut.Attribute("rs:name", info.Name.toStdString().c_str());
+            FOut.Attribute("rs:number", i + 1);
+            if (info.Attributes & adFldIsNullable)
+                FOut.Attribute("rs:nullable", "true");
+            if (info.Attributes & adFldUnknownUpdatable)
+                FOut.Attribute("rs:writeunknown", "true");
+            if (info.Attributes & adFldUpdatable)
+                FOut.Attribute("rs:write", "true");
+            if (!info.BaseCatalog.isEmpty())
+                FOut.Attribute("rs:basecatalog", info.BaseCatalog.toStdString().c_str());
+            if (!info.BaseSchema.isEmpty())
+                FOut.Attribute("rs:baseschema", info.BaseSchema.toStdString().c_str());
+            if (!info.BaseTable.isEmpty())
+                FOut.Attribute("rs:basetable", info.BaseTable.toStdString().c_str());
+            if (!info.BaseColumn.isEmpty())
+                FOut.Attribute("rs:basecolumn", info.BaseColumn.toStdString().c_str());
+            if (info.KeyColumn)
+                FOut.Attribute("rs:keycolumn", "true");
+            if (info.AutoIncrement)
+                FOut.Attribute("rs:autoincrement", "true");
+            if (info.Hidden())
+                FOut.Attribute("rs:hidden", "true");
+            FOut.Put(">\n\t\t\t\t<s:datatype");
+            const char* dtType = nullptr;
+            const char* dbType = nullptr;
+            WriterTypeOf(info, dtType, dbType);
+            FOut.Attribute("dt:type", dtType);
+            if (dbType)
+                FOut.Attribute("rs:dbtype", dbType);
+            if (info.DefinedSize > 0)
+                FOut.Attribute("dt:maxLength", info.DefinedSize);
+            if (info.Precision > 0)
+                FOut.Attribute("rs:precision", info.Precision);
+            if (info.NumericScale > 0)
+                FOut.Attribute("rs:scale", info.NumericScale);
+            if (info.Attributes & adFldFixed)
+                FOut.Attribute("rs:fixedlength", "true");
+            if (info.Attributes & adFldLong)
+                FOut.Attribute("rs:long", "true");
+            if (!(info.Attributes & adFldMayBeNull))
+                FOut.Attribute("rs:maybenull", "false");
+            FOut.Put(" />\n\t\t\t</s:AttributeType>\n");
         }
-        out.Put(" />\n", 4);
+        FOut.Put("\t\t\t<s:extends type='rs:rowbase' />\n"
+                 "\t\t</s:ElementType>\n"
+                 "\t</s:Schema>\n");
+        FSchemaEnd = FOut.Size();
     }
-    out.Put("\t</rs:data>\n</xml>\n");
-    return out.Take();
-}
+
+    void Rows(const RowStore& store, const TRowView* view) {
+        const std::size_t count = view ? view->Count : store.RowCount();
+        if (count == 0)
+            return;
+        if (!FRows)
+            FOut.Put("\t<rs:data>\n");
+        FRows = true;
+        const int columns = store.ColumnCount();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t row = view ? view->Row(i) : static_cast<std::uint32_t>(i);
+            FOut.Put("\t\t<z:row", 8);
+            for (int c = 0; c < columns; ++c) {
+                if (store.Column(c).IsNull(row))
+                    continue;
+                const std::string& name = FNames[static_cast<std::size_t>(c)];
+                char* p = FOut.Reserve(name.size() + 3);
+                p[0] = ' ';
+                std::memcpy(p + 1, name.data(), name.size());
+                p[name.size() + 1] = '=';
+                p[name.size() + 2] = '\'';
+                FOut.Advance(name.size() + 3);
+                WriteCell(FOut, store, c, row);
+                FOut.Put('\'');
+            }
+            FOut.Put(" />\n", 4);
+        }
+    }
+
+    // Back to the end of the schema: the rows written are dropped.
+    void Rewind() {
+        FOut.Truncate(FSchemaEnd);
+        FRows = false;
+    }
+
+    QByteArray Finish() {
+        FOut.Put(FRows ? "\t</rs:data>\n</xml>\n" : "\t<rs:data />\n</xml>\n");
+        return FOut.Take();
+    }
+
+private:
+    std::vector<std::string> FNames;
+    TOutput FOut;
+    std::size_t FSchemaEnd = 0;
+    bool FRows = false;
+};
 
 } // namespace
 
 namespace AdoXml {
 
 QByteArray WriteRows(const RowStore& store, const TRowView& view) {
-    return Write(store, &view);
+    TDocument document(store, view.Count);
+    document.Rows(store, &view);
+    return document.Finish();
 }
 
 QByteArray WriteRows(const RowStore& store) {
-    return Write(store, nullptr);
+    TDocument document(store, store.RowCount());
+    document.Rows(store, nullptr);
+    return document.Finish();
+}
+
+struct TBlockWriter::TData {
+    explicit TData(const RowStore& columns)
+        : Document(columns, std::max<std::size_t>(columns.RowCount(), 1) * 4) {}
+    TDocument Document;
+};
+
+TBlockWriter::TBlockWriter(const RowStore& columns) : FData(std::make_unique<TData>(columns)) {}
+TBlockWriter::~TBlockWriter() = default;
+
+void TBlockWriter::Restart() {
+    FData->Document.Rewind();
+}
+
+void TBlockWriter::Append(const RowStore& block) {
+    FData->Document.Rows(block, nullptr);
+}
+
+QByteArray TBlockWriter::Finish() {
+    return FData->Document.Finish();
 }
 
 } // namespace AdoXml

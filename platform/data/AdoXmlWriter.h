@@ -32,6 +32,7 @@
 // lower-case hexadecimal.
 
 #include <QByteArray>
+#include <memory>
 
 #include "RowStore.h"
 
@@ -41,5 +42,29 @@ namespace AdoXml {
 QByteArray WriteRows(const RowStore& store, const TRowView& view);
 // Every stored row in the stored order.
 QByteArray WriteRows(const RowStore& store);
+
+// One document from rows that come a block at a time (each a row store with
+// the columns of the first), so that the rows are never all held at once.
+// The buffer is first sized from the first block (four times its rows)
+// and grows by half when that is short.
+class TBlockWriter {
+public:
+    // Writes the schema of `first`'s columns (not its rows: Append them).
+    explicit TBlockWriter(const RowStore& first);
+    ~TBlockWriter();
+    TBlockWriter(const TBlockWriter&) = delete;
+    TBlockWriter& operator=(const TBlockWriter&) = delete;
+
+    // Drops the rows appended so far.
+    void Restart();
+    // Every stored row of `block`, in its order.
+    void Append(const RowStore& block);
+    // The document; the writer is spent.
+    QByteArray Finish();
+
+private:
+    struct TData;
+    std::unique_ptr<TData> FData;
+};
 
 } // namespace AdoXml
