@@ -892,11 +892,11 @@ private:
 
 void TStreamReader::Parse(pugi::xml_document& doc, std::string_view before, std::size_t from,
                           std::size_t to, std::string_view after) {
-    FBuffer.resize(before.size() + (to - from) + after.size());
-    char* out = FBuffer.data();
-    std::memcpy(out, before.data(), before.size());
-    std::memcpy(out + before.size(), FBytes + from, to - from);
-    std::memcpy(out + before.size() + (to - from), after.data(), after.size());
+    FBuffer.clear();
+    FBuffer.insert(FBuffer.end(), before.begin(), before.end());
+    if (to > from)
+        FBuffer.insert(FBuffer.end(), FBytes + from, FBytes + to);
+    FBuffer.insert(FBuffer.end(), after.begin(), after.end());
     const pugi::xml_parse_result result = doc.load_buffer_inplace(
         FBuffer.data(), FBuffer.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
