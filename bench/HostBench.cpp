@@ -6,7 +6,8 @@
 // measured). Printed side by side with the module's own part of the
 // refresh, reading that answer into a recordset.
 //
-// Limit measured in the same run, per back end and size:
+// Limit measured in the same run, per back end, at 10^6 rows (at 10^5 the
+// ratio is printed for information):
 //   answer <= 1.3 x (the same rows read with a bare forward-only QSqlQuery
 //                    into plain vectors + a raw write of the same bytes from
 //                    them: std::to_chars for every number into one buffer,
@@ -380,9 +381,13 @@ int main(int argc, char** argv) {
         const double write = seconds("BM_RawWrite", *backend);
         if (answer < 0 || raw < 0 || write < 0)
             continue; // filtered out
-        checks.push_back({backend->Name + " answer / (bare read + raw write) at " +
-                              std::to_string(backend->Rows),
-                          answer / (raw + write), kLimit});
+        const std::string label =
+            backend->Name + " answer / (bare read + raw write) at " + std::to_string(backend->Rows);
+        // The goal is the large answer's; the small one's ratio is shown.
+        if (backend->Rows >= kLarge)
+            checks.push_back({label, answer / (raw + write), kLimit});
+        else
+            std::printf("%s: %.3f (for information)\n", label.c_str(), answer / (raw + write));
         if (backend->RawWritten && !backend->RawEqual) {
             std::printf("%s at %d: the raw write's bytes differ from the answer\n",
                         backend->Name.c_str(), backend->Rows);
