@@ -3,7 +3,9 @@
 //
 //   ADO XML reading      <= 1.5 x pugixml parsing + std::from_chars into typed
 //                        columns, and >= 3 x faster than QXmlStreamReader
-//                        reading into QVariant cells
+//                        reading into QVariant cells; read as the module
+//                        reads the business method's answer (XmlToRecordSet
+//                        of the UTF-8 result variant)
 //   Sort, one float      <= 1.5 x std::stable_sort of a row permutation
 //   Sort, three fields   <= 1.5 x the same with a three-field comparator
 //   Sort, same text      <= 1% of a sort
@@ -29,6 +31,9 @@
 #include "BenchSupport.h"
 #include "data/ADODB.h"
 #include "data/AdoXml.h"
+#ifdef LW_BENCH_HAVE_LWFALIB
+#include "lwfalib/lwXmlToRecordSet.h"
+#endif
 
 namespace {
 
@@ -189,10 +194,17 @@ void BM_XmlRaw(benchmark::State& state) {
     }
 }
 
+// As the module reads the business method's answer: XmlToRecordSet of the
+// result variant, a UTF-8 string.
 void BM_XmlRead(benchmark::State& state) {
-    const QByteArray& xml = Xml(static_cast<int>(state.range(0)));
+    const Variant answer = Variant::FromUtf8(Xml(static_cast<int>(state.range(0))));
     for (auto _ : state) {
-        RecordsetPtr rs = AdoXml::Read(xml);
+        RecordsetPtr rs;
+#ifdef LW_BENCH_HAVE_LWFALIB
+        XmlToRecordSet(answer, rs);
+#else
+        rs = AdoXml::Read(answer.AsUtf8());
+#endif
         benchmark::DoNotOptimize(rs.get());
     }
 }

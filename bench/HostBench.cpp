@@ -6,12 +6,16 @@
 // measured). Printed side by side with the module's own part of the
 // refresh, reading that answer into a recordset.
 //
-// Limit measured in the same run, per back end and size:
-//   answer <= 2 x (the same rows read with a bare forward-only QSqlQuery
-//                  + AdoXml::WriteText of the answer's recordset)
-// so that what the host adds around the database and the writer (grouping,
-// typed columns, the reconnecting wrapper) stays small. Prints every ratio
-// against its limit and exits 1 when one is exceeded.
+// Limit measured in the same run, per back end, at 10^6 rows (at 10^5 the
+// ratio is printed for information):
+//   answer <= 1.3 x (the same rows read with a bare forward-only QSqlQuery
+//                    into plain vectors + a raw write of the same bytes from
+//                    them: std::to_chars for every number into one buffer,
+//                    checked byte-equal to the service's answer)
+// so that what the host adds around the database and its own writer
+// (grouping, typed columns, the reconnecting wrapper) stays small. Prints
+// every ratio against its limit and exits 1 when one is exceeded or the raw
+// write's bytes differ from the answer.
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -19,7 +23,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,7 +46,7 @@ using namespace lwbench;
 constexpr int kSmall = 100000;
 constexpr int kLarge = 1000000;
 const QDate kSampleDay(2024, 6, 30);
-constexpr double kLimit = 2.0;
+constexpr double kLimit = 1.3;
 
 // The rows the answer holds, read bare: the same columns, user and order.
 const char* const kRawQuery =
@@ -48,13 +54,32 @@ const char* const kRawQuery =
     "FROM lw_fxjjthbtz f JOIN lw_user_grant g ON g.l_ztbh = f.l_ztbh "
     "WHERE g.vc_user = '1001' ORDER BY f.l_ztbh, f.d_rq, f.l_tzlb";
 
+// The answer's rows as the bare read gives them: plain vectors.
+struct TRawRows {
+    std::vector<std::int64_t> Books, Kinds;
+    std::vector<int> Years, Months, Days;
+    std::vector<double> Amounts[5];
+    std::vector<std::uint8_t> Nulls[5];
+    void Clear() {
+        for (auto* v : {&Books, &Kinds})
+            v->clear();
+        for (auto* v : {&Years, &Months, &Days})
+            v->clear();
+        for (int i = 0; i < 5; ++i)
+            Amounts[i].clear(), Nulls[i].clear();
+    }
+};
+
 struct TBackend {
     std::string Name;
     int Rows = 0;
     std::unique_ptr<TLedgerDatabase> Database;
     QString Param;
     QString RawConnection;
-    QString Answer; // the last answer, for the writer and the module's part
+    QByteArray Answer; // the last answer, for the raw write and the module's part
+    TRawRows Raw;
+    bool RawWritten = false;
+    bool RawEqual = false;
 };
 
 std::vector<std::unique_ptr<TBackend>> Backends;
@@ -148,40 +173,110 @@ void DropPostgres() {
 void BM_Answer(benchmark::State& state, TBackend* backend) {
     TLedgerBusinessService service(*backend->Database);
     for (auto _ : state) {
-        QString result, error;
+        Variant result;
+        QString error;
         if (service.Call(QString::fromLatin1(LedgerQueryMethod), backend->Param, result, error) !=
             0) {
             state.SkipWithError(error.toStdString().c_str());
             return;
         }
-        benchmark::DoNotOptimize(result.size());
-        backend->Answer = std::move(result);
+        backend->Answer = result.AsUtf8();
+        benchmark::DoNotOptimize(backend->Answer.size());
     }
     state.counters["rows"] = static_cast<double>(AdoXml::Read(backend->Answer)->RecordCount());
 }
 
 void BM_Raw(benchmark::State& state, TBackend* backend) {
     QSqlDatabase db = QSqlDatabase::database(backend->RawConnection);
+    TRawRows& raw = backend->Raw;
     for (auto _ : state) {
+        raw.Clear();
         QSqlQuery query(db);
         query.setForwardOnly(true);
         if (!query.exec(QString::fromLatin1(kRawQuery))) {
             state.SkipWithError(query.lastError().text().toStdString().c_str());
             return;
         }
-        double sum = 0;
-        while (query.next())
-            for (int c = 0; c < 8; ++c)
-                sum += c == 1 ? static_cast<double>(query.value(c).toDate().day())
-                              : query.value(c).toDouble();
-        benchmark::DoNotOptimize(sum);
+        while (query.next()) {
+            raw.Books.push_back(query.value(0).toLongLong());
+            const QDate day = query.value(1).toDate();
+            raw.Years.push_back(day.year());
+            raw.Months.push_back(day.month());
+            raw.Days.push_back(day.day());
+            raw.Kinds.push_back(query.value(2).toLongLong());
+            for (int c = 0; c < 5; ++c) {
+                const QVariant v = query.value(3 + c);
+                raw.Nulls[c].push_back(v.isNull() ? 1 : 0);
+                raw.Amounts[c].push_back(v.isNull() ? 0.0 : v.toDouble());
+            }
+        }
+        benchmark::DoNotOptimize(raw.Books.data());
     }
 }
 
-void BM_Write(benchmark::State& state, TBackend* backend) {
-    const RecordsetPtr rows = AdoXml::Read(backend->Answer);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(AdoXml::WriteText(*rows).size());
+// The answer's bytes written from the plain vectors: the schema as the
+// answer has it, then every row with std::to_chars into one buffer.
+std::string RawWrite(const TRawRows& raw, const QByteArray& answer) {
+    static const char* const kAmounts[] = {"en_jtqdwjz", "en_jtjz", "en_zcfe", "en_jtbl", "en_je"};
+    const qsizetype head = answer.indexOf("<rs:data");
+    std::string out;
+    const std::size_t rows = raw.Books.size();
+    out.reserve(static_cast<std::size_t>(head) + rows * 256 + 64);
+    out.append(answer.constData(), static_cast<std::size_t>(head));
+    if (rows == 0) {
+        out += "<rs:data />\n</xml>\n";
+        return out;
+    }
+    out += "<rs:data>\n";
+    char buf[64];
+    const auto number = [&](auto value) {
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+    };
+    const auto two = [&](int v) {
+        out += static_cast<char>('0' + v / 10);
+        out += static_cast<char>('0' + v % 10);
+    };
+    for (std::size_t r = 0; r < rows; ++r) {
+        out += "\t\t<z:row l_ztbh='";
+        number(raw.Books[r]);
+        out += "' d_rq='";
+        two(raw.Years[r] / 100);
+        two(raw.Years[r] % 100);
+        out += '-';
+        two(raw.Months[r]);
+        out += '-';
+        two(raw.Days[r]);
+        out += "T00:00:00' l_tzlb='";
+        number(raw.Kinds[r]);
+        out += '\'';
+        for (int c = 0; c < 5; ++c) {
+            if (raw.Nulls[c][r])
+                continue;
+            out += ' ';
+            out += kAmounts[c];
+            out += "='";
+            number(raw.Amounts[c][r]);
+            out += '\'';
+        }
+        out += " />\n";
+    }
+    out += "\t</rs:data>\n</xml>\n";
+    return out;
+}
+
+void BM_RawWrite(benchmark::State& state, TBackend* backend) {
+    if (backend->Raw.Books.empty() && backend->Rows > 0) {
+        state.SkipWithError("the bare read did not run");
+        return;
+    }
+    std::string out;
+    for (auto _ : state) {
+        out = RawWrite(backend->Raw, backend->Answer);
+        benchmark::DoNotOptimize(out.data());
+    }
+    backend->RawWritten = true;
+    backend->RawEqual = out.size() == static_cast<std::size_t>(backend->Answer.size()) &&
+                        std::memcmp(out.data(), backend->Answer.constData(), out.size()) == 0;
 }
 
 // The module's part: its answer read into a recordset.
@@ -202,7 +297,7 @@ void Register() {
              std::vector<std::pair<const char*, void (*)(benchmark::State&, TBackend*)>>{
                  {"BM_Answer", BM_Answer},
                  {"BM_Raw", BM_Raw},
-                 {"BM_Write", BM_Write},
+                 {"BM_RawWrite", BM_RawWrite},
                  {"BM_ModuleRead", BM_ModuleRead}})
             benchmark::RegisterBenchmark(Key(what, *backend).c_str(), function, backend.get())
                 ->Iterations(1)
@@ -283,12 +378,21 @@ int main(int argc, char** argv) {
     for (const auto& backend : Backends) {
         const double answer = seconds("BM_Answer", *backend);
         const double raw = seconds("BM_Raw", *backend);
-        const double write = seconds("BM_Write", *backend);
+        const double write = seconds("BM_RawWrite", *backend);
         if (answer < 0 || raw < 0 || write < 0)
             continue; // filtered out
-        checks.push_back(
-            {backend->Name + " answer / (bare read + writer) at " + std::to_string(backend->Rows),
-             answer / (raw + write), kLimit});
+        const std::string label =
+            backend->Name + " answer / (bare read + raw write) at " + std::to_string(backend->Rows);
+        // The goal is the large answer's; the small one's ratio is shown.
+        if (backend->Rows >= kLarge)
+            checks.push_back({label, answer / (raw + write), kLimit});
+        else
+            std::printf("%s: %.3f (for information)\n", label.c_str(), answer / (raw + write));
+        if (backend->RawWritten && !backend->RawEqual) {
+            std::printf("%s at %d: the raw write's bytes differ from the answer\n",
+                        backend->Name.c_str(), backend->Rows);
+            checks.push_back({backend->Name + " raw write byte-equal to the answer", 2, 1});
+        }
     }
     const int failures = (reporter.Errors ? 1 : 0) + PrintChecks(checks);
     DropPostgres();

@@ -9,13 +9,15 @@
 //   SQL                 the database's query alone (TLedgerDatabase)
 //   ADO XML writing     the service's answer beyond its SQL
 //   XML -> recordset    the module's XmlToRecordSet of that answer alone
-//                       (of which the answer's text turned into UTF-8)
+//                       (the result variant, UTF-8 bytes)
 //   bind and position   the rest of the module's part
 // and the ratio
 //   module's part (the refresh beyond the service's answer)
-//       <= 2 x (pugixml parse + std::from_chars into typed columns of the
-//               same answer: the XML-to-columns limit, measured in the run)
-// The program exits 1 when the ratio exceeds its limit.
+//       <= 1.5 x pugixml's own parse of the same answer (a document tree,
+//                not walked: the library's limit, measured in the run)
+// beside, for information, a raw single pass over the same bytes (memchr
+// and std::from_chars into typed columns). The program exits 1 when the
+// ratio exceeds its limit.
 //
 // The sample databases are kept in the program's folder
 // (refresh-cycle-<rows>.sqlite) and made again only when missing or of
@@ -60,7 +62,7 @@ namespace {
 
 using lwbench::ParseIsoDateTime;
 
-constexpr double kLimit = 2.0;
+constexpr double kLimit = 1.5;
 constexpr int kSizes[] = {100000, 1000000};
 
 using Clock = std::chrono::steady_clock;
@@ -74,11 +76,18 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
     std::exit(1);
 }
 
-// --- the XML-to-columns limit ---------------------------------------------------
+// --- the limit and the raw pass ------------------------------------------------
 
-// The answer's columns as plain typed vectors, straight from pugixml: the
-// integers and the timestamp (as a day number) and the amounts, each with
-// its null flags.
+// pugixml's own parse of the answer into a document tree.
+std::size_t PugixmlParse(const QByteArray& xml) {
+    pugi::xml_document doc;
+    doc.load_buffer(xml.constData(), static_cast<std::size_t>(xml.size()), pugi::parse_default,
+                    pugi::encoding_utf8);
+    return doc.first_child() ? 1 : 0;
+}
+
+// The answer's columns as plain typed vectors: the integers, the timestamp
+// (as a day number) and the amounts, each with its null flags.
 struct TRawColumns {
     std::vector<std::string> Names;
     std::vector<char> Kinds; // 'i' integer, 'd' date and time, 'f' floating point
@@ -87,53 +96,72 @@ struct TRawColumns {
     std::vector<std::vector<std::uint8_t>> Nulls;
 };
 
+// One pass over the bytes: the schema's names and types, then every row's
+// attributes found with memchr and converted with std::from_chars.
 TRawColumns RawRead(const QByteArray& xml) {
-    pugi::xml_document doc;
-    doc.load_buffer(xml.constData(), static_cast<std::size_t>(xml.size()), pugi::parse_default,
-                    pugi::encoding_utf8);
-    const pugi::xml_node root = doc.document_element();
     TRawColumns raw;
-    for (pugi::xml_node a = root.child("s:Schema").child("s:ElementType").child("s:AttributeType");
-         a; a = a.next_sibling("s:AttributeType")) {
-        const std::string type = a.child("s:datatype").attribute("dt:type").value();
-        raw.Names.emplace_back(a.attribute("name").value());
-        raw.Kinds.push_back(type == "int" || type == "i4" || type == "i8" ? 'i'
-                            : type == "dateTime"                          ? 'd'
-                                                                          : 'f');
+    const char* p = xml.constData();
+    const char* const end = p + xml.size();
+    const std::string_view all(p, static_cast<std::size_t>(xml.size()));
+    const std::size_t dataAt = all.find("<rs:data");
+    for (std::size_t at = all.find("<s:AttributeType name='"); at < dataAt;
+         at = all.find("<s:AttributeType name='", at + 1)) {
+        const std::size_t name = at + 23;
+        raw.Names.emplace_back(all.substr(name, all.find('\'', name) - name));
+        const std::size_t type = all.find("dt:type='", name) + 9;
+        const std::string_view t = all.substr(type, all.find('\'', type) - type);
+        raw.Kinds.push_back(t == "int" || t == "i4" || t == "i8" ? 'i'
+                            : t == "dateTime"                    ? 'd'
+                                                                 : 'f');
     }
     const std::size_t columns = raw.Names.size();
-    const pugi::xml_node data = root.child("rs:data");
-    std::size_t rows = 0;
-    for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling())
-        ++rows;
     raw.Ints.resize(columns);
     raw.Reals.resize(columns);
     raw.Nulls.resize(columns);
-    for (std::size_t c = 0; c < columns; ++c) {
-        (raw.Kinds[c] == 'i' ? static_cast<void>(raw.Ints[c].reserve(rows))
-                             : static_cast<void>(raw.Reals[c].reserve(rows)));
-        raw.Nulls[c].reserve(rows);
-    }
-    for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
-        pugi::xml_attribute a = r.first_attribute();
-        for (std::size_t c = 0; c < columns; ++c) {
-            const bool present = a && raw.Names[c] == a.name();
-            raw.Nulls[c].push_back(present ? 0 : 1);
-            const char* v = present ? a.value() : "0";
-            const std::size_t n = std::strlen(v);
-            if (raw.Kinds[c] == 'i') {
-                std::int64_t x = 0;
-                std::from_chars(v, v + n, x);
-                raw.Ints[c].push_back(x);
-            } else if (raw.Kinds[c] == 'd') {
-                raw.Reals[c].push_back(present ? ParseIsoDateTime(v, n) : 0);
-            } else {
-                double x = 0;
-                std::from_chars(v, v + n, x);
-                raw.Reals[c].push_back(x);
+    p += dataAt == std::string_view::npos ? xml.size() : dataAt;
+    while ((p = static_cast<const char*>(
+                std::memchr(p + 1, '<', static_cast<std::size_t>(end - p - 1))))) {
+        if (end - p < 6 || std::memcmp(p, "<z:row", 6) != 0)
+            continue;
+        p += 6;
+        std::size_t c = 0;
+        for (;;) {
+            while (*p == ' ')
+                ++p;
+            if (*p == '/' || *p == '>')
+                break;
+            const char* eq =
+                static_cast<const char*>(std::memchr(p, '=', static_cast<std::size_t>(end - p)));
+            const std::string_view name(p, static_cast<std::size_t>(eq - p));
+            const char* v = eq + 2;
+            const char* close =
+                static_cast<const char*>(std::memchr(v, '\'', static_cast<std::size_t>(end - v)));
+            while (c < columns && raw.Names[c] != name) {
+                raw.Nulls[c].push_back(1);
+                (raw.Kinds[c] == 'i' ? raw.Ints[c].push_back(0) : raw.Reals[c].push_back(0));
+                ++c;
             }
-            if (present)
-                a = a.next_attribute();
+            if (c < columns) {
+                raw.Nulls[c].push_back(0);
+                if (raw.Kinds[c] == 'i') {
+                    std::int64_t x = 0;
+                    std::from_chars(v, close, x);
+                    raw.Ints[c].push_back(x);
+                } else if (raw.Kinds[c] == 'd') {
+                    raw.Reals[c].push_back(
+                        ParseIsoDateTime(v, static_cast<std::size_t>(close - v)));
+                } else {
+                    double x = 0;
+                    std::from_chars(v, close, x);
+                    raw.Reals[c].push_back(x);
+                }
+                ++c;
+            }
+            p = close + 1;
+        }
+        for (; c < columns; ++c) {
+            raw.Nulls[c].push_back(1);
+            (raw.Kinds[c] == 'i' ? raw.Ints[c].push_back(0) : raw.Reals[c].push_back(0));
         }
     }
     return raw;
@@ -163,8 +191,9 @@ public:
         FQuery.To = QDate(2100, 12, 31);
 
         THostServices services;
-        services.BusinessService = [this](const QString& method, const QString& param,
-                                          QString& result, QString& error) {
+        // The host's own service, answering UTF-8 bytes.
+        services.BusinessVariantService = [this](const QString& method, const QString& param,
+                                                 Variant& result, QString& error) {
             const Clock::time_point start = Clock::now();
             const int code = FService->Call(method, param, result, error);
             if (method == QString::fromLatin1(LedgerQueryMethod)) {
@@ -207,11 +236,11 @@ public:
         // The current row near the end: the refresh locates it again.
         ds->Last();
         ds->MoveBy(-10);
-        FAnswerUtf8 = FAnswer.toUtf8();
-        // The limit reads the same rows and columns the module reads.
+        FAnswerUtf8 = FAnswer.AsUtf8();
+        // The raw pass reads the same rows and columns the module reads.
         const TRawColumns raw = RawRead(FAnswerUtf8);
         if (raw.Names.size() != 8 || raw.Nulls[0].size() != static_cast<std::size_t>(FShownRows))
-            Die(QStringLiteral("the XML-to-columns limit read %1 columns of %2 rows")
+            Die(QStringLiteral("the raw pass read %1 columns of %2 rows")
                     .arg(raw.Names.size())
                     .arg(raw.Nulls.empty() ? 0 : raw.Nulls[0].size()));
     }
@@ -245,7 +274,7 @@ public:
     TDBGridEh* Grid() const { return FGrid; }
     TLedgerDatabase& Database() { return *FDatabase; }
     const TLedgerQuery& Query() const { return FQuery; }
-    const QString& Answer() const { return FAnswer; }
+    const Variant& Answer() const { return FAnswer; }
     const QByteArray& AnswerUtf8() const { return FAnswerUtf8; }
 
 private:
@@ -273,7 +302,7 @@ private:
     std::unique_ptr<TLedgerBusinessService> FService;
     TLedgerQuery FQuery;
     double FServiceSeconds = 0;
-    QString FAnswer;
+    Variant FAnswer;
     QByteArray FAnswerUtf8;
     TForm* FWindow = nullptr;
     TDBGridEh* FGrid = nullptr;
@@ -303,7 +332,7 @@ struct TBest {
     double Module = std::numeric_limits<double>::max();
     double Sql = std::numeric_limits<double>::max();
     double Read = std::numeric_limits<double>::max();
-    double Utf8 = std::numeric_limits<double>::max();
+    double Parse = std::numeric_limits<double>::max();
     double Raw = std::numeric_limits<double>::max();
 };
 std::map<int, TBest> Best;
@@ -352,13 +381,12 @@ void BM_XmlToRecordSet(benchmark::State& state) {
     });
 }
 
-// The part of XmlToRecordSet that turns the answer's text into UTF-8.
-void BM_AnswerToUtf8(benchmark::State& state) {
-    Measured(state, &TBest::Utf8,
-             [](TCycle& cycle) { benchmark::DoNotOptimize(cycle.Answer().toUtf8().size()); });
+void BM_PugixmlParse(benchmark::State& state) {
+    Measured(state, &TBest::Parse,
+             [](TCycle& cycle) { benchmark::DoNotOptimize(PugixmlParse(cycle.AnswerUtf8())); });
 }
 
-void BM_XmlToColumnsLimit(benchmark::State& state) {
+void BM_RawPass(benchmark::State& state) {
     Measured(state, &TBest::Raw, [](TCycle& cycle) {
         TRawColumns raw = RawRead(cycle.AnswerUtf8());
         benchmark::DoNotOptimize(raw.Nulls.data());
@@ -367,12 +395,11 @@ void BM_XmlToColumnsLimit(benchmark::State& state) {
 
 void RegisterAll() {
     using TFunction = void (*)(benchmark::State&);
-    const std::pair<const char*, TFunction> all[] = {
-        {"BM_RefreshCycle", BM_RefreshCycle},
-        {"BM_Sql", BM_Sql},
-        {"BM_XmlToRecordSet", BM_XmlToRecordSet},
-        {"BM_AnswerToUtf8", BM_AnswerToUtf8},
-        {"BM_XmlToColumnsLimit", BM_XmlToColumnsLimit}};
+    const std::pair<const char*, TFunction> all[] = {{"BM_RefreshCycle", BM_RefreshCycle},
+                                                     {"BM_Sql", BM_Sql},
+                                                     {"BM_XmlToRecordSet", BM_XmlToRecordSet},
+                                                     {"BM_PugixmlParse", BM_PugixmlParse},
+                                                     {"BM_RawPass", BM_RawPass}};
     // Every measurement of one size before the next size.
     for (int rows : kSizes)
         for (const auto& [name, function] : all)
@@ -404,7 +431,7 @@ int main(int argc, char** argv) {
 
     int failures = 0;
     for (const auto& [rows, b] : Best) {
-        if (b.Raw == std::numeric_limits<double>::max() ||
+        if (b.Parse == std::numeric_limits<double>::max() ||
             b.Total == std::numeric_limits<double>::max())
             continue; // filtered out
         std::printf("\nrefresh cycle at %d rows (%d shown): %.3f s\n", rows, b.Shown, b.Total);
@@ -420,14 +447,15 @@ int main(int argc, char** argv) {
         for (const auto& s : stages)
             std::printf("  %-20s %9.3f s %6.1f %%\n", s.Name, s.Seconds,
                         100.0 * s.Seconds / b.Total);
-        if (b.Utf8 != std::numeric_limits<double>::max())
-            std::printf("  (of the XML -> recordset: the answer's text to UTF-8 %.3f s)\n", b.Utf8);
-        const double ratio = b.Module / b.Raw;
+        const double ratio = b.Module / b.Parse;
         const bool ok = ratio <= kLimit;
         failures += ok ? 0 : 1;
-        std::printf(
-            "  module's part %.3f s / XML-to-columns limit %.3f s = %.3f (limit %.1f)  %s\n",
-            b.Module, b.Raw, ratio, kLimit, ok ? "ok" : "EXCEEDED");
+        std::printf("  module's part %.3f s / pugixml's parse %.3f s = %.3f (limit %.1f)  %s\n",
+                    b.Module, b.Parse, ratio, kLimit, ok ? "ok" : "EXCEEDED");
+        if (b.Raw != std::numeric_limits<double>::max())
+            std::printf("  (for information: a raw single pass into typed columns %.3f s, "
+                        "XmlToRecordSet %.3f s)\n",
+                        b.Raw, b.Read);
     }
     benchmark::Shutdown();
     return failures == 0 ? 0 : 1;

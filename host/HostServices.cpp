@@ -15,7 +15,7 @@ QString HostSettingsFileName() {
 void RegisterLwHostServices(const QString& libraryDir, HWND (*moduleWindow)(),
                             TLedgerBusinessService& service, const TAccountBooks& books) {
     THostServices services;
-    services.BusinessService = service.AsService();
+    services.BusinessVariantService = service.AsVariantService();
     services.AccountBooks = books;
     services.ModuleInfo = [moduleWindow](HWND handle, QString& first, QString& second) {
         // Without a settings file there is nowhere to keep the module's

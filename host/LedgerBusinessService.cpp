@@ -7,7 +7,7 @@
 #include <exception>
 #include <pugixml.hpp>
 
-#include "data/AdoXml.h"
+#include "data/AdoXmlWriter.h"
 #include "data/Recordset.h"
 #include "runtime/lwCommon/lwCommonProtocol.h"
 
@@ -120,10 +120,9 @@ bool ParseDate(const QString& name, const QString& text, QDate& date, QString& e
     return true;
 }
 
-// A recordset's ADO XML.
-QString AnswerOf(const std::shared_ptr<RowStore>& rows) {
-    const RecordsetPtr recordset = Recordset::Create(rows);
-    return AdoXml::WriteText(*recordset);
+// The rows' ADO XML, in their stored order.
+QByteArray AnswerOf(const std::shared_ptr<RowStore>& rows) {
+    return AdoXml::WriteRows(*rows);
 }
 
 TColumnInfo TextColumn(const char* name) {
@@ -167,13 +166,29 @@ bool ParseLedgerQuery(const QString& paramXml, TLedgerQuery& query, QString& err
 
 int TLedgerBusinessService::Call(const QString& Method, const QString& ParamXml, QString& ResultXml,
                                  QString& ErrorText) {
+    Variant result;
+    const int code = Call(Method, ParamXml, result, ErrorText);
+    if (code >= 0)
+        ResultXml = result.AsString();
+    return code;
+}
+
+int TLedgerBusinessService::Call(const QString& Method, const QString& ParamXml, Variant& Result,
+                                 QString& ErrorText) {
     try {
+        QByteArray answer;
+        int code = UnknownMethod;
         if (Method == QString::fromLatin1(LedgerQueryMethod))
-            return QueryLedger(ParamXml, ResultXml, ErrorText);
-        if (Method == QString::fromLatin1(LwCommonDictionaryMethod))
-            return GetDictionary(ParamXml, ResultXml, ErrorText);
-        if (Method == QString::fromLatin1(LwCommonDatabaseDateMethod))
-            return GetDatabaseDate(ResultXml, ErrorText);
+            code = QueryLedger(ParamXml, answer, ErrorText);
+        else if (Method == QString::fromLatin1(LwCommonDictionaryMethod))
+            code = GetDictionary(ParamXml, answer, ErrorText);
+        else if (Method == QString::fromLatin1(LwCommonDatabaseDateMethod))
+            code = GetDatabaseDate(answer, ErrorText);
+        if (code != UnknownMethod) {
+            if (code >= 0)
+                Result = Variant::FromUtf8(answer);
+            return code;
+        }
     } catch (const Exception& e) {
         ErrorText = e.Message();
         return DatabaseFailed;
@@ -185,22 +200,39 @@ int TLedgerBusinessService::Call(const QString& Method, const QString& ParamXml,
     return UnknownMethod;
 }
 
+TBusinessVariantService TLedgerBusinessService::AsVariantService() {
+    return [this](const QString& method, const QString& param, Variant& result, QString& error) {
+        return Call(method, param, result, error);
+    };
+}
+
 TBusinessService TLedgerBusinessService::AsService() {
     return [this](const QString& method, const QString& param, QString& result, QString& error) {
         return Call(method, param, result, error);
     };
 }
 
-int TLedgerBusinessService::QueryLedger(const QString& paramXml, QString& resultXml,
+int TLedgerBusinessService::QueryLedger(const QString& paramXml, QByteArray& resultXml,
                                         QString& errorText) {
     TLedgerQuery query;
     if (!ParseLedgerQuery(paramXml, query, errorText))
         return BadParameters;
-    resultXml = AnswerOf(FDatabase.QueryLedger(query));
+    // Written a block of rows at a time, straight from the database's rows.
+    std::unique_ptr<AdoXml::TBlockWriter> writer;
+    FDatabase.QueryLedgerBlocks(query, [&](const RowStore& block, bool restart) {
+        if (!writer)
+            writer = std::make_unique<AdoXml::TBlockWriter>(block);
+        else if (restart)
+            writer->Restart();
+        writer->Append(block);
+    });
+    if (!writer)
+        writer = std::make_unique<AdoXml::TBlockWriter>(*NewLedgerRowStore());
+    resultXml = writer->Finish();
     return Success;
 }
 
-int TLedgerBusinessService::GetDictionary(const QString& paramXml, QString& resultXml,
+int TLedgerBusinessService::GetDictionary(const QString& paramXml, QByteArray& resultXml,
                                           QString& errorText) {
     const QString method = QString::fromLatin1(LwCommonDictionaryMethod);
     TParamDocument document;
@@ -222,7 +254,7 @@ int TLedgerBusinessService::GetDictionary(const QString& paramXml, QString& resu
     return Success;
 }
 
-int TLedgerBusinessService::GetDatabaseDate(QString& resultXml, QString&) {
+int TLedgerBusinessService::GetDatabaseDate(QByteArray& resultXml, QString&) {
     auto rows = std::make_shared<RowStore>();
     TColumnInfo now;
     now.Name = QString::fromLatin1(LwCommonDatabaseDateField);

@@ -3,7 +3,8 @@
 // BussinessMethod call of the module and of the common run-time library
 // (registered with lwfaLib's registry, lwHostServices.h). It reads the
 // parameter document with pugixml, checks every value, asks the database
-// (TLedgerDatabase) and answers ADO persisted XML (AdoXml::Write).
+// (TLedgerDatabase) and answers ADO persisted XML, written straight from the
+// rows (AdoXml::WriteRows) and handed on as UTF-8 bytes.
 //
 // Methods:
 // - "lwFxjjthbtz_query": the parameter document "<param>" with the elements
@@ -39,16 +40,20 @@ public:
 
     explicit TLedgerBusinessService(TLedgerDatabase& database) : FDatabase(database) {}
 
+    // The result as a UTF-8 string variant (Variant::FromUtf8).
+    int Call(const QString& Method, const QString& ParamXml, Variant& Result, QString& ErrorText);
+    // The result as a text.
     int Call(const QString& Method, const QString& ParamXml, QString& ResultXml,
              QString& ErrorText);
     // The service for the registry; it calls this object, which must outlive
-    // the registration.
+    // the registration. AsVariantService answers UTF-8 bytes, AsService text.
+    TBusinessVariantService AsVariantService();
     TBusinessService AsService();
 
 private:
-    int QueryLedger(const QString& paramXml, QString& resultXml, QString& errorText);
-    int GetDictionary(const QString& paramXml, QString& resultXml, QString& errorText);
-    int GetDatabaseDate(QString& resultXml, QString& errorText);
+    int QueryLedger(const QString& paramXml, QByteArray& resultXml, QString& errorText);
+    int GetDictionary(const QString& paramXml, QByteArray& resultXml, QString& errorText);
+    int GetDatabaseDate(QByteArray& resultXml, QString& errorText);
 
     TLedgerDatabase& FDatabase;
 };

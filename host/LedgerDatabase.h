@@ -29,6 +29,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,13 @@ struct TLedgerQuery {
     QDate To;
     int Kind = 0;
 };
+
+// Receives the ledger rows of a query a block at a time (QueryLedgerBlocks):
+// `restart` says that the rows handed before are void (the database was
+// asked again).
+using TLedgerBlockSink = std::function<void(const RowStore& block, bool restart)>;
+// The most rows of one block.
+inline constexpr std::size_t LedgerBlockRows = 65536;
 
 // One dictionary entry: the stored code and the shown text.
 struct TDictionaryEntry {
@@ -67,6 +75,12 @@ public:
     // five amounts en_jtqdwjz, en_jtjz, en_zcfe, en_jtbl, en_je (floating
     // point). Only account sets the user may see give rows.
     virtual std::shared_ptr<RowStore> QueryLedger(const TLedgerQuery& query) = 0;
+    // The same rows handed to `sink` in order, a block of at most
+    // LedgerBlockRows rows at a time (the rows of the answer are never all
+    // held at once). By default one block of QueryLedger.
+    virtual void QueryLedgerBlocks(const TLedgerQuery& query, const TLedgerBlockSink& sink) {
+        sink(*QueryLedger(query), true);
+    }
     // The entries of a dictionary in its order; nullopt for a dictionary the
     // database does not know (a known one may be empty).
     virtual std::optional<TDictionaryEntries> Dictionary(const QString& name) = 0;

@@ -634,6 +634,13 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
     const bool oneKind = request.Kind != 0;
     Reading([&]() {
         store = NewLedgerRowStore();
+        bool restart = true; // each reading starts the blocks again
+        const auto handBlock = [&] {
+            store->CommitRows();
+            (*FBlockSink)(*store, restart);
+            restart = false;
+            store = NewLedgerRowStore();
+        };
         for (qsizetype first = 0; first < numbers.size(); first += QueryGroupSize) {
             const qsizetype count = std::min<qsizetype>(QueryGroupSize, numbers.size() - first);
             QStringList marks;
@@ -663,13 +670,29 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
                     cells.Values[static_cast<std::size_t>(c)] = query.value(c);
                 if (!cells.AppendTo(*store, bad))
                     Fail(QStringLiteral("ledger query"), bad);
+                if (FBlockSink && store->Column(0).Count() >= LedgerBlockRows)
+                    handBlock();
             }
             if (query.lastError().isValid())
                 Fail(QStringLiteral("ledger query"), Reason(query.lastError()));
         }
         store->CommitRows();
+        if (FBlockSink)
+            handBlock();
     });
     return store;
+}
+
+void TSqlLedgerDatabase::QueryLedgerBlocks(const TLedgerQuery& query,
+                                           const TLedgerBlockSink& sink) {
+    FBlockSink = &sink;
+    try {
+        QueryLedger(query);
+    } catch (...) {
+        FBlockSink = nullptr;
+        throw;
+    }
+    FBlockSink = nullptr;
 }
 
 std::optional<TDictionaryEntries> TSqlLedgerDatabase::Dictionary(const QString& name) {

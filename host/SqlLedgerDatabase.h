@@ -113,6 +113,7 @@ public:
 
     TAccountBooks AccountSets() override;
     std::shared_ptr<RowStore> QueryLedger(const TLedgerQuery& query) override;
+    void QueryLedgerBlocks(const TLedgerQuery& query, const TLedgerBlockSink& sink) override;
     std::optional<TDictionaryEntries> Dictionary(const QString& name) override;
     TDateTime DatabaseDate() override;
     qint64 LedgerRowCount() override;
@@ -164,4 +165,5 @@ private:
     QStringList FSecrets;                                   // texts that never appear in a message
     QString FHostUser;
     bool FSampleWritten = false;
+    const TLedgerBlockSink* FBlockSink = nullptr; // QueryLedger hands its rows in blocks
 };

@@ -147,9 +147,11 @@ void TlwFxjjthbtzFrm::QueryLedger(TDataSet*& ADataSet) {
         // The rows on screen stay as they were.
         lwMsgBox(error, QueryCaption, 16);
     } else {
+        // The answer is given up as it is read: it and the rows read from it
+        // are never held whole at once, and it is gone before they are bound.
         RecordsetPtr rows;
-        XmlToRecordSet(result.AsString(), rows);
-        ADODataSet1->SetRecordset(rows);
+        XmlToRecordSet(std::move(result), rows);
+        ADODataSet1->SetRecordset(std::move(rows));
         ApplyAmountFormats(ADODataSet1);
     }
     ADataSet = ADODataSet1;

@@ -3,12 +3,14 @@
 // (AdoXml::Read). Properties checked for every input:
 // - the only failure is EAdoXmlError, and XmlToRecordSet then leaves its
 //   output as it was;
-// - valid UTF-8 reads the same way as bytes and as text;
+// - valid UTF-8 reads the same way as bytes, as the business method's UTF-8
+//   result variant and as text;
 // - the rows of a document that reads show in an ADO data set (every field's
 //   text, with display formats) without a failure;
 // - every text cell holds exactly the characters of its attribute;
 // - a document that reads writes (AdoXml::Write) into a document that reads
-//   back to the same columns and values.
+//   back to the same columns and values; the rows written straight from the
+//   store (AdoXml::WriteRows) are the same bytes.
 
 #include <QStringDecoder>
 #include <cmath>
@@ -19,6 +21,7 @@
 #include "FuzzSupport.h"
 #include "data/ADODB.h"
 #include "data/AdoXml.h"
+#include "data/AdoXmlWriter.h"
 #include "lwfalib/lwXmlToRecordSet.h"
 
 namespace {
@@ -64,16 +67,19 @@ void CheckTexts(const QByteArray& bytes, const Recordset& read) {
             data = n;
             break;
         }
+    // In document order: rs:data's rows and those of an rs:insert or an
+    // rs:update in it (not of its rs:original); an rs:delete's are gone.
     std::vector<pugi::xml_node> rows;
-    if (data) {
-        std::vector<pugi::xml_node> boxes{data};
-        for (pugi::xml_node n : data.children())
-            if (n.type() == pugi::node_element && Local(n.name()) == "insert")
-                boxes.push_back(n);
-        for (pugi::xml_node box : boxes)
-            for (pugi::xml_node n : box.children())
-                if (n.type() == pugi::node_element && Local(n.name()) == "row")
-                    rows.push_back(n);
+    for (pugi::xml_node n : data.children()) {
+        if (n.type() != pugi::node_element)
+            continue;
+        const std::string_view local = Local(n.name());
+        if (local == "row")
+            rows.push_back(n);
+        else if (local == "insert" || local == "update")
+            for (pugi::xml_node m : n.children())
+                if (m.type() == pugi::node_element && Local(m.name()) == "row")
+                    rows.push_back(m);
     }
     const RowStore& store = read.Rows();
     fuzz::Check(rows.size() == store.RowCount(), "every z:row is a row");
@@ -119,6 +125,7 @@ void ShowRows(const RecordsetPtr& rows) {
 void CheckRoundTrip(const Recordset& read) {
     const RowStore& first = read.Rows();
     const QByteArray written = AdoXml::Write(read);
+    fuzz::Check(AdoXml::WriteRows(first) == written, "the store's rows write as its recordset's");
     RecordsetPtr again;
     try {
         again = AdoXml::Read(written);
@@ -154,6 +161,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fromBytes = AdoXml::Read(bytes);
     } catch (const EAdoXmlError&) {
     }
+    // The answer as the module gets it: a UTF-8 result variant.
+    RecordsetPtr fromVariant;
+    try {
+        XmlToRecordSet(Variant::FromUtf8(bytes), fromVariant);
+    } catch (const EAdoXmlError&) {
+    }
+    fuzz::Check((fromVariant != nullptr) == (fromBytes != nullptr) &&
+                    (!fromBytes || (fromVariant->RecordCount() == fromBytes->RecordCount() &&
+                                    fromVariant->Fields().Count() == fromBytes->Fields().Count())),
+                "the UTF-8 result variant reads as the bytes");
 
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(bytes);

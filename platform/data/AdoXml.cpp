@@ -1,16 +1,24 @@
 #include "AdoXml.h"
 
+#include "AdoXmlWriter.h"
+
 #include <QFile>
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 #include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -97,6 +105,58 @@ bool ParseReal(std::string_view v, double& out) {
     return r.ec == std::errc() && r.ptr == v.data() + v.size() && !v.empty();
 }
 
+// A currency text as its amount scaled by 10000, exactly: [+-]digits[.digits]
+// with four decimals kept and the fifth rounding half away from zero (an
+// exponent form goes through a double); false beyond the Currency range.
+bool ParseCurrencyText(std::string_view v, std::int64_t& out) {
+    constexpr std::uint64_t kMaxUnits = 922337203685477ULL;
+    constexpr std::uint64_t kMaxPositive = 9223372036854775807ULL;
+    if (v.find_first_of("eE") != std::string_view::npos) {
+        double d = 0;
+        if (!ParseReal(v, d) || !std::isfinite(d))
+            return false;
+        const double scaled = std::round(d * 10000.0);
+        if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0))
+            return false;
+        out = static_cast<std::int64_t>(scaled);
+        return true;
+    }
+    bool negative = false;
+    if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
+        negative = v.front() == '-';
+        v.remove_prefix(1);
+    }
+    std::uint64_t units = 0, fraction = 0;
+    int decimals = 0;
+    bool digits = false, roundUp = false;
+    std::size_t i = 0;
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
+        units = units * 10 + static_cast<unsigned>(v[i] - '0');
+        if (units > kMaxUnits)
+            return false;
+        digits = true;
+    }
+    if (i < v.size() && v[i] == '.') {
+        for (++i; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i, ++decimals) {
+            if (decimals < 4)
+                fraction = fraction * 10 + static_cast<unsigned>(v[i] - '0');
+            else if (decimals == 4)
+                roundUp = v[i] >= '5';
+            digits = true;
+        }
+    }
+    if (!digits || i != v.size())
+        return false;
+    for (int d = decimals; d < 4; ++d)
+        fraction *= 10;
+    const std::uint64_t magnitude = units * 10000 + fraction + (roundUp ? 1 : 0);
+    if (magnitude > kMaxPositive + (negative ? 1 : 0))
+        return false;
+    out =
+        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
 // Days from 1970-01-01 of a proleptic Gregorian date.
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
@@ -105,18 +165,6 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2));
 }
 
 constexpr std::int64_t kDay0 = -25569; // 1899-12-30 counted from 1970-01-01
@@ -229,7 +277,7 @@ DataTypeEnum TypeFromSchema(const QString& column, std::string_view dt, std::str
     if (is("i4") || is("int"))
         return adInteger;
     if (is("i8"))
-        return adBigInt;
+        return db == "currency" ? adCurrency : adBigInt;
     if (is("ui1"))
         return adUnsignedTinyInt;
     if (is("ui2"))
@@ -319,6 +367,8 @@ struct ColumnReader {
 };
 
 const char* TypeName(DataTypeEnum type) {
+    if (type == adCurrency)
+        return "number";
     switch (StorageOfType(type)) {
     case TColumnStorage::Integer:
         return "integer";
@@ -338,16 +388,23 @@ const char* TypeName(DataTypeEnum type) {
 
 class Reader {
 public:
-    std::shared_ptr<RowStore> Read(const pugi::xml_document& doc);
+    // The columns of the schema of the root element `root`.
+    void ReadSchemaOf(pugi::xml_node root);
+    void ReadRowsFrom(pugi::xml_node first, bool inData);
+    std::size_t RowCount() const { return FRowNumber; }
+    void Reserve(std::size_t rows) { FStore->Reserve(rows); }
+    std::shared_ptr<RowStore> Finish();
 
 private:
     void ReadSchema(pugi::xml_node elementType);
+    void ReadRow(pugi::xml_node row);
     void ReadValue(ColumnReader& c, const char* text, std::size_t rowNumber);
     [[noreturn]] void BadValue(const ColumnReader& c, const char* text, std::size_t rowNumber);
 
     std::shared_ptr<RowStore> FStore = std::make_shared<RowStore>();
     std::vector<ColumnReader> FColumns;
     std::unordered_map<std::string_view, std::size_t> FByName;
+    std::size_t FRowNumber = 0;
 };
 
 void Reader::ReadSchema(pugi::xml_node elementType) {
@@ -481,7 +538,9 @@ void Reader::ReadValue(ColumnReader& c, const char* text, std::size_t rowNumber)
     case TColumnStorage::Integer: {
         std::int64_t v = 0;
         const std::string_view t = Trimmed(text);
-        const bool ok = c.Type == adUnsignedBigInt ? ParseUInt64(t, v) : ParseInt(t, v);
+        const bool ok = c.Type == adCurrency         ? ParseCurrencyText(t, v)
+                        : c.Type == adUnsignedBigInt ? ParseUInt64(t, v)
+                                                     : ParseInt(t, v);
         if (!ok || v < c.Lo || v > c.Hi)
             BadValue(c, text, rowNumber);
         col.AppendInt(v);
@@ -491,14 +550,6 @@ void Reader::ReadValue(ColumnReader& c, const char* text, std::size_t rowNumber)
         double v = 0;
         if (!ParseReal(Trimmed(text), v))
             BadValue(c, text, rowNumber);
-        if (c.Type == adCurrency) {
-            // Only what a Currency holds: the field reads the value as one.
-            try {
-                (void)Currency::FromDouble(v);
-            } catch (const EVariantError&) {
-                BadValue(c, text, rowNumber);
-            }
-        }
         col.AppendReal(v);
         break;
     }
@@ -553,10 +604,7 @@ void Reader::ReadValue(ColumnReader& c, const char* text, std::size_t rowNumber)
     }
 }
 
-std::shared_ptr<RowStore> Reader::Read(const pugi::xml_document& doc) {
-    const pugi::xml_node root = doc.document_element();
-    if (!root)
-        Fail(QStringLiteral("the document has no root element"));
+void Reader::ReadSchemaOf(pugi::xml_node root) {
     const pugi::xml_node schema = Child(root, "Schema");
     if (!schema)
         Fail(QStringLiteral("the document has no rowset schema (s:Schema)"));
@@ -569,250 +617,634 @@ std::shared_ptr<RowStore> Reader::Read(const pugi::xml_document& doc) {
         Fail(QStringLiteral("the rowset schema has no row element type (s:ElementType "
                             "name='row')"));
     ReadSchema(elementType);
+}
 
-    const pugi::xml_node data = Child(root, "data");
-    // Row containers: rs:data itself and any rs:insert inside it.
-    std::vector<pugi::xml_node> containers;
-    if (data) {
-        containers.push_back(data);
-        for (pugi::xml_node n = data.first_child(); n; n = n.next_sibling())
-            if (n.type() == pugi::node_element && LocalName(n.name()) == "insert")
-                containers.push_back(n);
-    }
-    std::size_t rows = 0;
-    for (pugi::xml_node box : containers)
-        for (pugi::xml_node n = box.first_child(); n; n = n.next_sibling())
-            if (n.type() == pugi::node_element && LocalName(n.name()) == "row")
-                ++rows;
-    FStore->Reserve(rows);
-
-    std::size_t rowNumber = 0;
+void Reader::ReadRow(pugi::xml_node n) {
+    const std::size_t rowNumber = ++FRowNumber;
     const std::size_t columnCount = FColumns.size();
-    for (pugi::xml_node box : containers) {
-        for (pugi::xml_node n = box.first_child(); n; n = n.next_sibling()) {
-            if (n.type() != pugi::node_element || LocalName(n.name()) != "row")
-                continue;
-            ++rowNumber;
-            std::size_t expect = 0;
-            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-                const char* name = a.name();
-                std::size_t index = expect;
-                if (index >= columnCount || std::strcmp(FColumns[index].XmlName.c_str(), name)) {
-                    const auto it = FByName.find(std::string_view(name));
-                    if (it == FByName.end())
-                        Fail(QStringLiteral("row %1: the attribute '%2' (value '%3') belongs to "
-                                            "no column of the schema")
-                                 .arg(rowNumber)
-                                 .arg(Text(name), Text(a.value())));
-                    index = it->second;
-                }
-                ColumnReader& c = FColumns[index];
-                if (c.LastRow == rowNumber)
-                    Fail(QStringLiteral("row %1: column '%2' has two values")
-                             .arg(rowNumber)
-                             .arg(FStore->Info(c.Index).Name));
-                c.LastRow = rowNumber;
-                ReadValue(c, a.value(), rowNumber);
-                expect = index + 1;
-            }
-            for (ColumnReader& c : FColumns)
-                if (c.LastRow != rowNumber)
-                    FStore->Column(c.Index).AppendNull();
+    std::size_t expect = 0;
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        std::size_t index = expect;
+        if (index >= columnCount || std::strcmp(FColumns[index].XmlName.c_str(), name)) {
+            const auto it = FByName.find(std::string_view(name));
+            if (it == FByName.end())
+                Fail(QStringLiteral("row %1: the attribute '%2' (value '%3') belongs to "
+                                    "no column of the schema")
+                         .arg(rowNumber)
+                         .arg(Text(name), Text(a.value())));
+            index = it->second;
         }
+        ColumnReader& c = FColumns[index];
+        if (c.LastRow == rowNumber)
+            Fail(QStringLiteral("row %1: column '%2' has two values")
+                     .arg(rowNumber)
+                     .arg(FStore->Info(c.Index).Name));
+        c.LastRow = rowNumber;
+        ReadValue(c, a.value(), rowNumber);
+        expect = index + 1;
     }
+    for (ColumnReader& c : FColumns)
+        if (c.LastRow != rowNumber)
+            FStore->Column(c.Index).AppendNull();
+}
+
+// The rows among `first` and its following siblings: z:row elements of
+// rs:data, of an rs:insert and of an rs:update (its current values; the
+// rs:original inside holds the values before); an rs:delete's rows are gone.
+void Reader::ReadRowsFrom(pugi::xml_node first, bool inData) {
+    for (pugi::xml_node n = first; n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_element)
+            continue;
+        const std::string_view local = LocalName(n.name());
+        if (local == "row")
+            ReadRow(n);
+        else if (inData && (local == "insert" || local == "update"))
+            ReadRowsFrom(n.first_child(), false);
+    }
+}
+
+std::shared_ptr<RowStore> Reader::Finish() {
     FStore->CommitRows();
     FStore->ShrinkToFit();
     return FStore;
 }
 
-constexpr unsigned kParseOptions = pugi::parse_default;
+// --- the streaming pass ----------------------------------------------------
+//
+// The document is read in pieces that pugixml parses one at a time, in
+// document order, so that only a bounded slice of the rows is ever held as
+// a parsed tree:
+// - the head: from the start to the end of rs:data's start tag, parsed as a
+//   document with end tags for the elements still open appended; it holds
+//   the prologue and the schema;
+// - the rows: slices of rs:data's content cut in front of a row element,
+//   each parsed inside a start and end tag of rs:data;
+// - the tail: from rs:data's end tag to the end, parsed after start tags of
+//   the elements open there.
+// Together the pieces are the whole document, each parsed with the same
+// grammar, so what is not well-formed is refused as a whole parse would
+// refuse it. Cuts are first sought cheaply (the text "<z:row" after about
+// a slice's worth of bytes); a slice that does not parse (the cut fell into
+// a comment, a CDATA section, an attribute or an open element) is cut again
+// by a scanner that follows the markup exactly. Errors of the rows' values
+// found before the end wait until every piece has been parsed, so that a
+// document that is not XML is always refused as such.
 
-std::shared_ptr<RowStore> ReadDocument(const pugi::xml_document& doc,
-                                       const pugi::xml_parse_result& result) {
-    if (!result)
-        Fail(QStringLiteral("the text is not a well-formed XML document (%1 at offset %2)")
-                 .arg(QLatin1String(result.description()))
-                 .arg(result.offset));
-    return Reader().Read(doc);
-}
+constexpr std::size_t kSliceBytes = std::size_t(1) << 20;
+constexpr int kMaxDepth = 1000;
+// The longest start tag (a row with its values) read.
+constexpr std::size_t kMaxTagBytes = std::size_t(16) << 20;
 
-// --- writing ---------------------------------------------------------------
-
-void WriterTypeOf(const TColumnInfo& info, const char*& dt, const char*& db) {
-    db = nullptr;
-    switch (info.Type) {
-    case adTinyInt:
-        dt = "i1";
-        break;
-    case adSmallInt:
-        dt = "i2";
-        break;
-    case adInteger:
-        dt = "int";
-        break;
-    case adBigInt:
-        dt = "i8";
-        break;
-    case adUnsignedTinyInt:
-        dt = "ui1";
-        break;
-    case adUnsignedSmallInt:
-        dt = "ui2";
-        break;
-    case adUnsignedInt:
-        dt = "ui4";
-        break;
-    case adUnsignedBigInt:
-        dt = "ui8";
-        break;
-    case adSingle:
-        dt = "r4";
-        break;
-    case adDouble:
-        dt = "float";
-        break;
-    case adCurrency:
-        dt = "number", db = "currency";
-        break;
-    case adDecimal:
-        dt = "number", db = "decimal";
-        break;
-    case adNumeric:
-        dt = "number", db = "numeric";
-        break;
-    case adVarNumeric:
-        dt = "number", db = "varnumeric";
-        break;
-    case adBoolean:
-        dt = "boolean";
-        break;
-    case adDate:
-        dt = "dateTime", db = "variantdate";
-        break;
-    case adDBTimeStamp:
-        dt = "dateTime", db = "timestamp";
-        break;
-    case adDBDate:
-        dt = "date";
-        break;
-    case adDBTime:
-        dt = "time";
-        break;
-    case adGUID:
-        dt = "uuid";
-        break;
-    case adChar:
-    case adVarChar:
-    case adLongVarChar:
-        dt = "string", db = "str";
-        break;
-    case adBSTR:
-        dt = "string", db = "bstr";
-        break;
-    case adBinary:
-    case adVarBinary:
-    case adLongVarBinary:
-        dt = "bin.hex";
-        break;
-    default:
-        dt = "string";
-        break;
-    }
-}
-
-bool IsXmlName(const QString& name) {
-    if (name.isEmpty())
-        return false;
-    const QChar first = name.front();
-    if (!(first.isLetter() || first == u'_'))
-        return false;
-    for (QChar c : name)
-        if (!(c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.'))
-            return false;
-    return !name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive);
-}
-
-std::string DateText(double value, DataTypeEnum type) {
-    const double whole = std::trunc(value);
-    const auto days = static_cast<std::int64_t>(whole);
-    auto ms = static_cast<std::int64_t>(std::llround(std::fabs(value - whole) * 86400000.0));
-    std::int64_t d = days + kDay0;
-    if (ms >= 86400000) {
-        ms -= 86400000;
-        d += value < 0 ? -1 : 1;
-    }
-    int y = 0, m = 0, dd = 0;
-    CivilFromDays(d, y, m, dd);
-    char buf[48];
-    const int h = static_cast<int>(ms / 3600000), mi = static_cast<int>(ms / 60000 % 60),
-              s = static_cast<int>(ms / 1000 % 60), f = static_cast<int>(ms % 1000);
-    // What the reader accepted comes back: a date column's value with a time
-    // of day, a time's milliseconds.
-    if (type == adDBDate && ms == 0)
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, dd);
-    else if (type == adDBTime && f)
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", h, mi, s, f);
-    else if (type == adDBTime)
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, mi, s);
-    else if (f)
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, m, dd, h, mi, s, f);
-    else
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, dd, h, mi, s);
-    return buf;
-}
-
-std::string CellText(const RowStore& store, int column, std::uint32_t row) {
-    const TColumnData& c = store.Column(column);
-    char buf[64];
-    switch (c.Storage()) {
-    case TColumnStorage::Integer: {
-        const auto r = std::to_chars(buf, buf + sizeof buf, c.Int(row));
-        return std::string(buf, r.ptr);
-    }
-    case TColumnStorage::Float: {
-        const auto r = std::to_chars(buf, buf + sizeof buf, c.Real(row));
-        return std::string(buf, r.ptr);
-    }
-    case TColumnStorage::Date:
-        return DateText(c.Real(row), store.Info(column).Type);
-    case TColumnStorage::Boolean:
-        return c.Bool(row) ? "True" : "False";
-    case TColumnStorage::Text:
-        return c.Text(row).toString().toStdString();
-    case TColumnStorage::Binary:
-        return c.Bytes(row).toHex().toStdString();
-    }
-    return {};
-}
-
-struct ByteWriter : pugi::xml_writer {
-    QByteArray Out;
-    void write(const void* data, size_t size) override {
-        Out.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
-    }
+// Where the document is not XML: the parser's reason and the offset.
+struct TXmlFault {
+    std::size_t Offset;
+    QString Reason;
+    bool Bound = false; // a bound of the reader, not a fault of the grammar
 };
+
+[[noreturn]] void DepthFault(std::size_t offset) {
+    throw TXmlFault{
+        offset, QStringLiteral("elements are nested deeper than %1 levels").arg(kMaxDepth), true};
+}
+
+[[noreturn]] void XmlFault(const pugi::xml_parse_result& result, std::size_t offset) {
+    throw TXmlFault{offset, QLatin1String(result.description())};
+}
+
+// One token of the markup: what the exact scanner needs to keep the depth.
+struct TToken {
+    enum TKind { Text, StartTag, EndTag, Other, Eof, Broken } Kind = Eof;
+    std::size_t End = 0;
+    std::string_view Name;
+    bool Empty = false;
+};
+
+class TScanner {
+public:
+    TScanner(const char* bytes, std::size_t size) : FBytes(bytes), FSize(size) {}
+
+    TToken Next(std::size_t at) const {
+        TToken t;
+        if (at >= FSize)
+            return t;
+        const char* b = FBytes;
+        if (b[at] != '<') {
+            const void* lt = std::memchr(b + at, '<', FSize - at);
+            t.Kind = TToken::Text;
+            t.End = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - b) : FSize;
+            return t;
+        }
+        const std::string_view rest(b + at, FSize - at);
+        const auto until = [&](std::string_view end, std::size_t from) {
+            const std::size_t found = rest.find(end, from);
+            if (found == std::string_view::npos) {
+                t.Kind = TToken::Broken;
+                t.End = FSize;
+            } else {
+                t.Kind = TToken::Other;
+                t.End = at + found + end.size();
+            }
+            return t;
+        };
+        if (rest.starts_with("<!--"))
+            return until("-->", 4);
+        if (rest.starts_with("<![CDATA["))
+            return until("]]>", 9);
+        if (rest.starts_with("<?"))
+            return until("?>", 2);
+        if (rest.starts_with("<!")) {
+            // A declaration: '>' outside quotes and brackets ends it.
+            int brackets = 0;
+            for (std::size_t i = 2; i < rest.size(); ++i) {
+                const char c = rest[i];
+                if (c == '"' || c == '\'') {
+                    const std::size_t close = rest.find(c, i + 1);
+                    if (close == std::string_view::npos)
+                        break;
+                    i = close;
+                } else if (c == '[') {
+                    ++brackets;
+                } else if (c == ']') {
+                    --brackets;
+                } else if (c == '>' && brackets <= 0) {
+                    t.Kind = TToken::Other;
+                    t.End = at + i + 1;
+                    return t;
+                }
+            }
+            t.Kind = TToken::Broken;
+            t.End = FSize;
+            return t;
+        }
+        const bool end = rest.starts_with("</");
+        std::size_t i = end ? 2 : 1;
+        const std::size_t nameStart = i;
+        while (i < rest.size() && !IsBlank(rest[i]) && rest[i] != '>' && rest[i] != '/')
+            ++i;
+        t.Name = rest.substr(nameStart, i - nameStart);
+        for (; i < rest.size(); ++i) {
+            const char c = rest[i];
+            if (c == '"' || c == '\'') {
+                const std::size_t close = rest.find(c, i + 1);
+                if (close == std::string_view::npos)
+                    break;
+                i = close;
+            } else if (c == '>') {
+                t.Kind = end ? TToken::EndTag : TToken::StartTag;
+                t.Empty = !end && rest[i - 1] == '/';
+                t.End = at + i + 1;
+                break;
+            }
+        }
+        if (t.Kind == TToken::Eof ? rest.size() > kMaxTagBytes : t.End - at > kMaxTagBytes)
+            throw TXmlFault{
+                at, QStringLiteral("a tag is longer than %1 MiB").arg(kMaxTagBytes >> 20), true};
+        if (t.Kind != TToken::Eof)
+            return t;
+        t.Kind = TToken::Broken;
+        t.End = FSize;
+        return t;
+    }
+
+private:
+    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    const char* FBytes;
+    std::size_t FSize;
+};
+
+// The deepest nesting below `node` (1 for an element without children),
+// found without recursion.
+int DepthBelow(pugi::xml_node node, pugi::xml_node& deepest) {
+    int depth = 1, most = 1;
+    deepest = node;
+    pugi::xml_node n = node.first_child();
+    if (!n)
+        return 1;
+    ++depth;
+    while (n && n != node) {
+        if (depth > most) {
+            most = depth;
+            deepest = n;
+        }
+        if (n.first_child()) {
+            n = n.first_child();
+            ++depth;
+            continue;
+        }
+        while (n != node && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (n != node)
+            n = n.next_sibling();
+    }
+    return most;
+}
+
+class TStreamReader {
+public:
+    // `owned`, when given, is `bytes` itself, given up by the caller: what
+    // has been read is handed back to the system while the rest is read.
+    TStreamReader(const char* bytes, std::size_t size, char* owned = nullptr)
+        : FBytes(bytes), FSize(size), FScanner(bytes, size), FOwned(owned) {}
+
+    std::shared_ptr<RowStore> Read();
+
+private:
+    // Parses FBytes[from, to) between `before` and `after` into `doc`; a
+    // parse error becomes a TXmlFault at its offset in the document.
+    void Parse(pugi::xml_document& doc, std::string_view before, std::size_t from, std::size_t to,
+               std::string_view after);
+    // Refuses elements nested deeper than kMaxDepth below `node`, which
+    // sits at `depth` in the document; `prefix` bytes of the piece were not
+    // the document's and `from` is where the piece began.
+    void CheckDepth(pugi::xml_node node, int depth, std::size_t prefix, std::size_t from);
+    // Reads the rows of one slice FBytes[from, to) of rs:data's content;
+    // false when the slice does not parse on its own (it was cut badly).
+    bool Slice(std::size_t from, std::size_t to, bool exact);
+    // Cuts and reads rs:data's content from `from` by following the markup;
+    // answers where rs:data's end tag starts.
+    std::size_t ExactSlices(std::size_t from, bool read);
+    std::size_t NextCut(std::size_t from, std::size_t end) const;
+    void Rows(pugi::xml_node first);
+
+    // Hands the pages of FBytes[.., upTo) back (their bytes become zero).
+    void Release(std::size_t upTo);
+
+    const char* FBytes;
+    std::size_t FSize;
+    TScanner FScanner;
+    char* FOwned;
+    std::uintptr_t FReleasedTo = 0; // FOwned's pages below it are released
+    Reader FReader;
+    std::vector<char> FBuffer;
+    pugi::xml_document FSliceDoc;
+    std::string FDataOpen, FDataClose, FRowTag;
+    std::size_t FContent = 0; // where rs:data's content begins
+    bool FReserved = false;
+    bool FValidateOnly = false; // the schema is not known: rows are only parsed
+    // A fault of the values or the schema, reported once the whole document
+    // is known to be XML.
+    std::optional<EAdoXmlError> FDeferred;
+};
+
+void TStreamReader::Parse(pugi::xml_document& doc, std::string_view before, std::size_t from,
+                          std::size_t to, std::string_view after) {
+    FBuffer.clear();
+    FBuffer.insert(FBuffer.end(), before.begin(), before.end());
+    if (to > from)
+        FBuffer.insert(FBuffer.end(), FBytes + from, FBytes + to);
+    FBuffer.insert(FBuffer.end(), after.begin(), after.end());
+    const pugi::xml_parse_result result = doc.load_buffer_inplace(
+        FBuffer.data(), FBuffer.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!result) {
+        const auto at = static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0));
+        // A fault in the added end tags is where the document stopped.
+        std::size_t inDoc = at < before.size() ? from : from + (at - before.size());
+        if (inDoc >= to && to > from && !after.empty())
+            inDoc = to - 1;
+        XmlFault(result, std::min(inDoc, FSize));
+    }
+}
+
+void TStreamReader::CheckDepth(pugi::xml_node node, int depth, std::size_t prefix,
+                               std::size_t from) {
+    pugi::xml_node deepest;
+    if (depth - 1 + DepthBelow(node, deepest) <= kMaxDepth)
+        return;
+    const std::ptrdiff_t at = deepest.offset_debug();
+    const std::size_t offset = at >= 0 && static_cast<std::size_t>(at) >= prefix
+                                   ? from + (static_cast<std::size_t>(at) - prefix)
+                                   : from;
+    DepthFault(std::min(offset, FSize));
+}
+
+void TStreamReader::Rows(pugi::xml_node first) {
+    if (FDeferred || FValidateOnly)
+        return;
+    try {
+        FReader.ReadRowsFrom(first, true);
+    } catch (const EAdoXmlError& e) {
+        FDeferred = e;
+    }
+}
+
+bool TStreamReader::Slice(std::size_t from, std::size_t to, bool exact) {
+    try {
+        Parse(FSliceDoc, FDataOpen, from, to, FDataClose);
+    } catch (const TXmlFault&) {
+        if (!exact)
+            return false;
+        throw;
+    }
+    // One element, the wrapper: else an end tag inside closed it early.
+    const pugi::xml_node data = FSliceDoc.first_child();
+    if (data != FSliceDoc.last_child() || data.type() != pugi::node_element) {
+        if (!exact)
+            return false;
+        throw TXmlFault{to, QLatin1String("Start-end tags mismatch")};
+    }
+    for (pugi::xml_node n = data.first_child(); n; n = n.next_sibling())
+        if (n.first_child())
+            CheckDepth(n, 3, FDataOpen.size(), from);
+    Rows(data.first_child());
+    if (!FReserved && !FDeferred && to > from) {
+        // The rows to come, estimated from this slice's share of the bytes.
+        FReserved = true;
+        const std::size_t rows = FReader.RowCount();
+        const double share =
+            static_cast<double>(FSize - FContent) / static_cast<double>(to - FContent);
+        if (share > 1.5)
+            FReader.Reserve(static_cast<std::size_t>(static_cast<double>(rows) * share * 1.02) +
+                            16);
+    }
+    FSliceDoc.reset();
+    Release(to);
+    return true;
+}
+
+void TStreamReader::Release(std::size_t upTo) {
+#ifdef __linux__
+    // A large answer's whole pages, some megabytes at a time.
+    constexpr std::uintptr_t kLeast = std::uintptr_t(4) << 20;
+    if (!FOwned || FSize < kLeast)
+        return;
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (FReleasedTo == 0)
+        FReleasedTo = (reinterpret_cast<std::uintptr_t>(FOwned) + page - 1) / page * page;
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(FOwned + upTo) / page * page;
+    if (to >= FReleasedTo + kLeast) {
+        madvise(reinterpret_cast<void*>(FReleasedTo), to - FReleasedTo, MADV_DONTNEED);
+        FReleasedTo = to;
+    }
+#else
+    (void)upTo;
+#endif
+}
+
+std::size_t TStreamReader::NextCut(std::size_t from, std::size_t end) const {
+    const std::string_view content(FBytes, end);
+    while (from < end) {
+        const std::size_t at = content.find(FRowTag, from);
+        if (at == std::string_view::npos || at + FRowTag.size() >= end)
+            return std::string_view::npos;
+        const char c = FBytes[at + FRowTag.size()];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || c == '>')
+            return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
+std::size_t TStreamReader::ExactSlices(std::size_t from, bool read) {
+    std::vector<std::string_view> open;
+    std::size_t sliceStart = from;
+    std::size_t at = from;
+    const auto flush = [&](std::size_t to) {
+        if (read)
+            Slice(sliceStart, to, true);
+        sliceStart = to;
+    };
+    for (;;) {
+        const TToken t = FScanner.Next(at);
+        switch (t.Kind) {
+        case TToken::Eof:
+        case TToken::Broken:
+            if (!read)
+                return FSize;
+            // Cut off: whatever the parser says of the rest, or of the
+            // elements left open.
+            flush(FSize);
+            {
+                pugi::xml_document doc;
+                Parse(doc, FDataOpen, FSize, FSize, "");
+            }
+            return FSize;
+        case TToken::StartTag:
+            if (!t.Empty)
+                open.push_back(t.Name);
+            if (open.size() + 2 > static_cast<std::size_t>(kMaxDepth))
+                DepthFault(at);
+            break;
+        case TToken::EndTag:
+            if (open.empty()) {
+                if (!read)
+                    return at;
+                if (t.Name != std::string_view(FDataClose).substr(2, FDataClose.size() - 3)) {
+                    flush(t.End); // the parser names the mismatch
+                    throw TXmlFault{at, QLatin1String("Start-end tags mismatch")};
+                }
+                flush(at);
+                return at;
+            }
+            if (open.back() != t.Name) {
+                if (!read)
+                    return FSize;
+                flush(t.End);
+                throw TXmlFault{at, QLatin1String("Start-end tags mismatch")};
+            }
+            open.pop_back();
+            break;
+        default:
+            break;
+        }
+        at = t.End;
+        if (open.empty() && at - sliceStart >= kSliceBytes)
+            flush(at);
+    }
+}
+
+std::shared_ptr<RowStore> TStreamReader::Read() {
+    // The head: the elements open up to rs:data (a child of the first
+    // element).
+    std::vector<std::string_view> open;
+    bool rootClosed = false, found = false, dataEmpty = false;
+    std::size_t at = 0;
+    while (!found && !rootClosed) {
+        const TToken t = FScanner.Next(at);
+        if (t.Kind == TToken::Eof || t.Kind == TToken::Broken)
+            break;
+        if (t.Kind == TToken::StartTag) {
+            if (open.size() == 1 && LocalName(std::string(t.Name).c_str()) == "data") {
+                found = true;
+                dataEmpty = t.Empty;
+            }
+            if (!t.Empty)
+                open.push_back(t.Name);
+            if (open.size() > static_cast<std::size_t>(kMaxDepth))
+                DepthFault(at);
+        } else if (t.Kind == TToken::EndTag) {
+            if (open.empty() || open.back() != t.Name)
+                break; // not XML: the whole parse below says where
+            open.pop_back();
+            rootClosed = open.empty();
+        }
+        at = t.End;
+    }
+    if (!found) {
+        // No rows: the document is small enough to parse whole.
+        pugi::xml_document doc;
+        Parse(doc, "", 0, FSize, "");
+        for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+            CheckDepth(n, 1, 0, 0);
+        FReader.ReadSchemaOf(doc.document_element());
+        return FReader.Finish();
+    }
+    FContent = at;
+
+    std::string close;
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        close += "</" + std::string(*it) + ">";
+    std::string tailOpen;
+    for (const std::string_view name : open)
+        tailOpen += "<" + std::string(name) + ">";
+    bool schemaRead = false;
+    {
+        pugi::xml_document head;
+        Parse(head, "", 0, FContent, close);
+        for (pugi::xml_node n = head.first_child(); n; n = n.next_sibling())
+            CheckDepth(n, 1, 0, 0);
+        const pugi::xml_node root = head.document_element();
+        // The row elements' name: the prefix bound to the rowset schema.
+        FRowTag = "<z:row";
+        for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute())
+            if (std::string_view(a.value()) == "#RowsetSchema") {
+                const std::string_view name(a.name());
+                if (name == "xmlns")
+                    FRowTag = "<row";
+                else if (name.starts_with("xmlns:"))
+                    FRowTag = "<" + std::string(name.substr(6)) + ":row";
+            }
+        if (Child(root, "Schema")) {
+            schemaRead = true;
+            try {
+                FReader.ReadSchemaOf(root);
+            } catch (const EAdoXmlError& e) {
+                FDeferred = e;
+            }
+        }
+    }
+
+    // The tail: after start tags of the elements open at `from`.
+    std::size_t tailAt = std::string_view::npos;
+    const auto parseTail = [&](std::size_t from) {
+        tailAt = from;
+        pugi::xml_document tail;
+        Parse(tail, tailOpen, from, FSize, "");
+        for (pugi::xml_node n = tail.first_child(); n; n = n.next_sibling())
+            CheckDepth(n, 1, tailOpen.size(), from);
+        if (!schemaRead) {
+            schemaRead = true;
+            try {
+                FReader.ReadSchemaOf(tail.document_element());
+            } catch (const EAdoXmlError& e) {
+                FDeferred = e;
+            }
+        }
+    };
+    if (dataEmpty) {
+        parseTail(FContent);
+    } else {
+        const std::string dataName(open.back());
+        FDataOpen = "<" + dataName + ">";
+        FDataClose = "</" + dataName + ">";
+        std::size_t guess = FSize;
+        std::optional<TXmlFault> tailFault;
+        if (!schemaRead) {
+            // The schema follows the rows: read it first; a fault there
+            // comes after any fault of the rows.
+            guess = ExactSlices(FContent, false);
+            try {
+                parseTail(guess);
+            } catch (const TXmlFault& f) {
+                tailFault = f;
+                FValidateOnly = true;
+            }
+        } else {
+            // rs:data's end tag: the last one in the document (the slices
+            // and the tail parsed on their own confirm it).
+            const std::string_view whole(FBytes, FSize);
+            const std::string_view tag(FDataClose.data(), FDataClose.size() - 1);
+            for (std::size_t before = FSize; before > FContent;) {
+                const std::size_t hit = whole.rfind(tag, before - 1);
+                if (hit == std::string_view::npos || hit < FContent)
+                    break;
+                const std::size_t next = hit + tag.size();
+                if (next < FSize &&
+                    (FBytes[next] == '>' || FBytes[next] == ' ' || FBytes[next] == '\t' ||
+                     FBytes[next] == '\n' || FBytes[next] == '\r')) {
+                    guess = hit;
+                    break;
+                }
+                before = hit;
+            }
+        }
+        std::size_t from = FContent;
+        bool exact = false;
+        while (!exact && from < guess) {
+            std::size_t cut = guess;
+            if (guess - from > kSliceBytes) {
+                const std::size_t next = NextCut(from + kSliceBytes, guess);
+                cut = next == std::string_view::npos ? guess : next;
+            }
+            if (cut - from > 4 * kSliceBytes || !Slice(from, cut, false))
+                exact = true;
+            else
+                from = cut;
+        }
+        const std::size_t end = exact ? ExactSlices(from, true) : guess;
+        if (tailFault)
+            throw *tailFault;
+        if (tailAt != end)
+            parseTail(end);
+    }
+    if (FDeferred)
+        throw *FDeferred;
+    return FReader.Finish();
+}
+
+std::shared_ptr<RowStore> ReadUtf8(const char* utf8, std::size_t size, char* owned = nullptr) {
+    try {
+        return TStreamReader(utf8, size, owned).Read();
+    } catch (const TXmlFault& f) {
+        if (f.Bound)
+            Fail(QStringLiteral("the document is refused: %1 (at offset %2)")
+                     .arg(f.Reason)
+                     .arg(f.Offset));
+        Fail(QStringLiteral("the text is not a well-formed XML document (%1 at offset %2)")
+                 .arg(f.Reason)
+                 .arg(f.Offset));
+    }
+}
 
 } // namespace
 
 namespace AdoXml {
 
 std::shared_ptr<RowStore> ReadRows(const char* utf8, std::size_t size) {
-    pugi::xml_document doc;
-    const pugi::xml_parse_result result =
-        doc.load_buffer(utf8, size, kParseOptions, pugi::encoding_utf8);
-    return ReadDocument(doc, result);
+    return ReadUtf8(utf8, size);
 }
 
 std::shared_ptr<RowStore> ReadRows(const QString& xml) {
-    pugi::xml_document doc;
-    const pugi::xml_parse_result result =
-        doc.load_buffer(xml.utf16(), static_cast<std::size_t>(xml.size()) * sizeof(char16_t),
-                        kParseOptions, pugi::encoding_utf16);
-    return ReadDocument(doc, result);
+    const QByteArray utf8 = xml.toUtf8();
+    return ReadUtf8(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
 RecordsetPtr Read(const QString& xml) {
     return Recordset::Create(ReadRows(xml));
+}
+
+std::shared_ptr<RowStore> ReadRows(QByteArray&& utf8) {
+    QByteArray bytes = std::move(utf8);
+    // Shared bytes are only read.
+    char* owned = bytes.isDetached() ? bytes.data() : nullptr;
+    return ReadUtf8(bytes.constData(), static_cast<std::size_t>(bytes.size()), owned);
+}
+
+RecordsetPtr Read(QByteArray&& utf8) {
+    return Recordset::Create(ReadRows(std::move(utf8)));
 }
 
 RecordsetPtr Read(const QByteArray& utf8) {
@@ -824,105 +1256,17 @@ RecordsetPtr ReadFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         Fail(QStringLiteral("cannot read the file '%1': %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
-    pugi::xml_document doc;
-    const pugi::xml_parse_result result =
-        doc.load_buffer(bytes.constData(), static_cast<std::size_t>(bytes.size()), kParseOptions);
-    return Recordset::Create(ReadDocument(doc, result));
+    // UTF-16 with its byte-order mark; otherwise UTF-8.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                            : QStringConverter::Utf16BE);
+        return Read(QString(decoder.decode(bytes.mid(2))));
+    }
+    return Read(bytes);
 }
 
 QByteArray Write(const Recordset& recordset) {
-    const RowStore& store = recordset.Rows();
-    pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("xml");
-    root.append_attribute("xmlns:s") = "uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882";
-    root.append_attribute("xmlns:dt") = "uuid:C2F41010-65B3-11d1-A29F-00AA00C14882";
-    root.append_attribute("xmlns:rs") = "urn:schemas-microsoft-com:rowset";
-    root.append_attribute("xmlns:z") = "#RowsetSchema";
-    pugi::xml_node schema = root.append_child("s:Schema");
-    schema.append_attribute("id") = "RowsetSchema";
-    pugi::xml_node et = schema.append_child("s:ElementType");
-    et.append_attribute("name") = "row";
-    et.append_attribute("content") = "eltOnly";
-
-    std::vector<std::string> names(static_cast<std::size_t>(store.ColumnCount()));
-    std::unordered_set<QString> used;
-    for (int i = 0; i < store.ColumnCount(); ++i) {
-        const TColumnInfo& info = store.Info(i);
-        QString xmlName =
-            IsXmlName(info.XmlName) && (info.XmlName == info.Name || !IsXmlName(info.Name))
-                ? info.XmlName
-                : (IsXmlName(info.Name) ? info.Name : QStringLiteral("c%1").arg(i));
-        // Every column needs an attribute of its own: a name an earlier
-        // column already took falls back on c<i> (then c<i>_1, ...).
-        for (int k = 0; !used.insert(xmlName).second; ++k)
-            xmlName =
-                k == 0 ? QStringLiteral("c%1").arg(i) : QStringLiteral("c%1_%2").arg(i).arg(k);
-        names[static_cast<std::size_t>(i)] = xmlName.toStdString();
-        pugi::xml_node at = et.append_child("s:AttributeType");
-        at.append_attribute("name") = names[static_cast<std::size_t>(i)].c_str();
-        if (xmlName != info.Name)
-            at.append_attribute("rs:name") = info.Name.toStdString().c_str();
-        at.append_attribute("rs:number") = i + 1;
-        if (info.Attributes & adFldIsNullable)
-            at.append_attribute("rs:nullable") = "true";
-        if (info.Attributes & adFldUnknownUpdatable)
-            at.append_attribute("rs:writeunknown") = "true";
-        if (info.Attributes & adFldUpdatable)
-            at.append_attribute("rs:write") = "true";
-        if (!info.BaseCatalog.isEmpty())
-            at.append_attribute("rs:basecatalog") = info.BaseCatalog.toStdString().c_str();
-        if (!info.BaseSchema.isEmpty())
-            at.append_attribute("rs:baseschema") = info.BaseSchema.toStdString().c_str();
-        if (!info.BaseTable.isEmpty())
-            at.append_attribute("rs:basetable") = info.BaseTable.toStdString().c_str();
-        if (!info.BaseColumn.isEmpty())
-            at.append_attribute("rs:basecolumn") = info.BaseColumn.toStdString().c_str();
-        if (info.KeyColumn)
-            at.append_attribute("rs:keycolumn") = "true";
-        if (info.AutoIncrement)
-            at.append_attribute("rs:autoincrement") = "true";
-        if (info.Hidden())
-            at.append_attribute("rs:hidden") = "true";
-        pugi::xml_node dt = at.append_child("s:datatype");
-        const char* dtType = nullptr;
-        const char* dbType = nullptr;
-        WriterTypeOf(info, dtType, dbType);
-        dt.append_attribute("dt:type") = dtType;
-        if (dbType)
-            dt.append_attribute("rs:dbtype") = dbType;
-        if (info.DefinedSize > 0)
-            dt.append_attribute("dt:maxLength") = info.DefinedSize;
-        if (info.Precision > 0)
-            dt.append_attribute("rs:precision") = info.Precision;
-        if (info.NumericScale > 0)
-            dt.append_attribute("rs:scale") = info.NumericScale;
-        if (info.Attributes & adFldFixed)
-            dt.append_attribute("rs:fixedlength") = "true";
-        if (info.Attributes & adFldLong)
-            dt.append_attribute("rs:long") = "true";
-        if (!(info.Attributes & adFldMayBeNull))
-            dt.append_attribute("rs:maybenull") = "false";
-    }
-    et.append_child("s:extends").append_attribute("type") = "rs:rowbase";
-
-    pugi::xml_node data = root.append_child("rs:data");
-    const TRowView view = recordset.View();
-    for (std::size_t i = 0; i < view.Count; ++i) {
-        const std::uint32_t row = view.Row(i);
-        pugi::xml_node z = data.append_child("z:row");
-        for (int c = 0; c < store.ColumnCount(); ++c) {
-            if (store.Column(c).IsNull(row))
-                continue;
-            z.append_attribute(names[static_cast<std::size_t>(c)].c_str()) =
-                CellText(store, c, row).c_str();
-        }
-    }
-    ByteWriter writer;
-    doc.save(writer, "\t",
-             pugi::format_indent | pugi::format_no_declaration |
-                 pugi::format_attribute_single_quote,
-             pugi::encoding_utf8);
-    return writer.Out;
+    return WriteRows(recordset.Rows(), recordset.View());
 }
 
 QString WriteText(const Recordset& recordset) {

@@ -13,25 +13,39 @@
 //   </s:Schema>
 //   <rs:data><z:row L_ZTBH='1' .../> ...</rs:data></xml>
 //
-// Built on pugixml (no Qt XML class). Reading is one pass over the parsed
-// document into the typed columns of a
-// RowStore (numbers with std::from_chars, dates by hand, texts straight into
-// the text arena). Elements and attributes are matched by their local names,
+// Built on pugixml (no Qt XML class). Reading is one streaming pass from the
+// bytes into the typed columns of a RowStore (numbers with std::from_chars,
+// dates by hand, texts straight into the text arena): pugixml parses the
+// head (the schema) and then slices of rs:data of about a megabyte each, cut
+// in front of a row element, so that only one slice of the rows is ever held
+// as a parsed tree; what is not XML is refused as a whole parse would refuse
+// it. Elements and attributes are matched by their local names,
 // so other namespace prefixes read as well. A column's field name is its
 // rs:name when the schema gives one, else its attribute name. The dt:type
-// values: i1, i2, i4/int, i8, ui1-ui8, r4, r8/float, number (rs:dbtype
+// values: i1, i2, i4/int, i8 (rs:dbtype currency -> adCurrency), ui1-ui8,
+// r4, r8/float, number (rs:dbtype
 // currency -> adCurrency, decimal -> adDecimal, otherwise adNumeric with
 // rs:precision/rs:scale), boolean, string/char (rs:dbtype str -> the ANSI
 // types, rs:fixedlength/rs:long choose fixed/long), dateTime (rs:dbtype
 // variantdate -> adDate, otherwise adDBTimeStamp), date, time, uuid, bin.hex.
-// Schema attributes read: rs:number, rs:name, rs:nullable, rs:maybenull,
+// Currency values are read exactly as amounts scaled by 10000 (four
+// decimals, the fifth rounding half away from zero) over the whole Currency
+// range. Schema attributes read: rs:number, rs:name, rs:nullable, rs:maybenull,
 // rs:writeunknown, rs:hidden, rs:keycolumn, rs:autoincrement,
 // rs:basecatalog, rs:baseschema, rs:basetable, rs:basecolumn; unknown ones
 // are ignored. An attribute missing from a z:row is a null value. Rows are
-// the z:row elements of rs:data and of an rs:insert inside it.
+// the z:row elements of rs:data and, in document order, those of an
+// rs:insert or an rs:update inside it (an update's current values; its
+// rs:original holds the values before), as ADO opens a document with pending
+// changes; the rows of an rs:delete are left out. A document type
+// declaration is skipped and entities are never expanded.
+//
+// Bounds: elements nested deeper than 1000 levels and a tag longer than
+// 16 MiB (a row with its values) are refused.
 //
 // A malformed document raises one EAdoXmlError (an EDatabaseError) that
-// names what is wrong: not XML (with the parser's reason and offset), no
+// names what is wrong: not XML (with the parser's reason and the byte offset
+// in the UTF-8 text), beyond a bound (with the offset), no
 // rowset schema, a column without name or with an unknown type, a row
 // attribute that no column declares, or a value that does not read as its
 // column's type (naming the row number, the column and the value).
@@ -55,9 +69,14 @@ namespace AdoXml {
 
 std::shared_ptr<RowStore> ReadRows(const char* utf8, std::size_t size);
 std::shared_ptr<RowStore> ReadRows(const QString& xml);
+// Reads and gives up `utf8`: the pages of a large answer already read go
+// back to the system while the rest is read (bytes shared with another
+// QByteArray are only read).
+std::shared_ptr<RowStore> ReadRows(QByteArray&& utf8);
 
 RecordsetPtr Read(const QString& xml);
 RecordsetPtr Read(const QByteArray& utf8);
+RecordsetPtr Read(QByteArray&& utf8);
 // EAdoXmlError also when the file cannot be read.
 RecordsetPtr ReadFile(const QString& path);
 

@@ -424,6 +424,11 @@ bool MakeMatcher(const TColumnData& data, const Variant& key, TLocateOptions opt
     try {
         switch (data.Storage()) {
         case TColumnStorage::Integer: {
+            if (data.Scaled()) {
+                m.Kind = KeyMatcher::Int;
+                m.I = key.AsCurrency().Value;
+                return true;
+            }
             const double d = key.AsDouble();
             if (std::trunc(d) != d)
                 return false;

@@ -338,7 +338,7 @@ public:
 
 protected:
     QString PlainText() const override;
-    double CellValue(std::size_t row) const override { return Data().Real(row); }
+    double CellValue(std::size_t row) const override { return Data().Number(row); }
 
 private:
     int FPrecision = 15;

@@ -299,7 +299,7 @@ double TFloatField::AsFloat() const {
     if (row < 0)
         return 0;
     const TColumnData& c = Data();
-    return c.IsNull(static_cast<std::size_t>(row)) ? 0 : c.Real(static_cast<std::size_t>(row));
+    return c.IsNull(static_cast<std::size_t>(row)) ? 0 : c.Number(static_cast<std::size_t>(row));
 }
 
 int TFloatField::AsInteger() const {
@@ -309,6 +309,9 @@ qint64 TFloatField::AsLargeInt() const {
     return RoundToInt64(AsFloat());
 }
 Currency TFloatField::AsCurrency() const {
+    const std::int64_t row = Row();
+    if (row >= 0 && Data().Scaled() && !Data().IsNull(static_cast<std::size_t>(row)))
+        return Currency::FromScaled(Data().Int(static_cast<std::size_t>(row)));
     return Currency::FromDouble(AsFloat());
 }
 QString TFloatField::AsString() const {
@@ -342,6 +345,8 @@ Currency TBCDField::AsCurrency() const {
     const TColumnData& c = Data();
     if (c.IsNull(static_cast<std::size_t>(row)))
         return {};
+    if (c.Scaled())
+        return Currency::FromScaled(c.Int(static_cast<std::size_t>(row)));
     return Currency::FromDouble(c.Real(static_cast<std::size_t>(row)));
 }
 
@@ -349,10 +354,10 @@ double TBCDField::AsFloat() const {
     const std::int64_t row = Row();
     if (row < 0 || Data().IsNull(static_cast<std::size_t>(row)))
         return 0;
-    return BcdValue(Data().Real(static_cast<std::size_t>(row)));
+    return BcdValue(Data().Number(static_cast<std::size_t>(row)));
 }
 double TBCDField::CellValue(std::size_t row) const {
-    return BcdValue(Data().Real(row));
+    return BcdValue(Data().Number(row));
 }
 qint64 TBCDField::AsLargeInt() const {
     return RoundToInt64(AsFloat());

@@ -326,8 +326,13 @@ private:
                 !TryReadNumber(v.Text, d))
                 Misfit(fieldName);
             node.Real = d;
-            if (node.Storage == TColumnStorage::Integer && std::trunc(d) == d &&
-                std::fabs(d) < 9.2e18) {
+            if (node.Storage == TColumnStorage::Integer && FStore.Column(node.Column).Scaled()) {
+                // A currency column: compared as its scaled amount.
+                const double scaled = std::round(d * 10000.0);
+                node.IntExact = scaled == d * 10000.0 && std::fabs(scaled) < 9.2e18;
+                node.Int = node.IntExact ? static_cast<std::int64_t>(scaled) : 0;
+            } else if (node.Storage == TColumnStorage::Integer && std::trunc(d) == d &&
+                       std::fabs(d) < 9.2e18) {
                 bool ok = false;
                 const qint64 exact = v.Text.trimmed().toLongLong(&ok);
                 node.IntExact = true;
@@ -442,7 +447,7 @@ bool Evaluate(const TFilterCriteria::Node& n, const RowStore& store, std::size_t
     case TColumnStorage::Integer:
         if (n.IntExact)
             return Relate(n.Operator, c.Int(row), n.Int);
-        return Relate(n.Operator, static_cast<double>(c.Int(row)), n.Real);
+        return Relate(n.Operator, c.Number(row), n.Real);
     case TColumnStorage::Float:
     case TColumnStorage::Date:
         return Relate(n.Operator, c.Real(row), n.Real);

@@ -15,10 +15,10 @@ TColumnStorage StorageOfType(DataTypeEnum type) {
     case adUnsignedSmallInt:
     case adUnsignedInt:
     case adUnsignedBigInt:
+    case adCurrency:
         return TColumnStorage::Integer;
     case adSingle:
     case adDouble:
-    case adCurrency:
     case adDecimal:
     case adNumeric:
     case adVarNumeric:
@@ -184,6 +184,7 @@ int RowStore::AddColumn(const TColumnInfo& info) {
     if (FInfos.back().XmlName.isEmpty())
         FInfos.back().XmlName = info.Name;
     FColumns.emplace_back(storage);
+    FColumns.back().SetScaled(info.Type == adCurrency);
     return static_cast<int>(FInfos.size()) - 1;
 }
 
@@ -208,15 +209,11 @@ void RowStore::AppendValue(int column, const Variant& value) {
     try {
         switch (c.Storage()) {
         case TColumnStorage::Integer:
-            c.AppendInt(value.AsInt64());
+            c.AppendInt(c.Scaled() ? value.AsCurrency().Value : value.AsInt64());
             break;
-        case TColumnStorage::Float: {
-            const double d = value.AsDouble();
-            if (Info(column).Type == adCurrency)
-                (void)Currency::FromDouble(d); // a currency cell reads back as a Currency
-            c.AppendReal(d);
+        case TColumnStorage::Float:
+            c.AppendReal(value.AsDouble());
             break;
-        }
         case TColumnStorage::Date:
             c.AppendReal(value.AsDate());
             break;
@@ -283,13 +280,13 @@ Variant RowStore::Value(int column, std::size_t row) const {
     switch (c.Storage()) {
     case TColumnStorage::Integer: {
         const std::int64_t v = c.Int(row);
+        if (c.Scaled())
+            return Variant(Currency::FromScaled(v));
         if (type == adBigInt || type == adUnsignedBigInt || type == adUnsignedInt)
             return Variant(static_cast<long long>(v));
         return Variant(static_cast<int>(v));
     }
     case TColumnStorage::Float:
-        if (type == adCurrency)
-            return Variant(Currency::FromDouble(c.Real(row)));
         return Variant(c.Real(row));
     case TColumnStorage::Date:
         return Variant::FromDate(c.Real(row));

@@ -7,7 +7,8 @@
 // bytes, or texts/bytes in one arena with offsets) and a null flag per row
 // that is only allocated once the first null arrives. No cell is a Variant
 // and no cell owns an allocation of its own. Dates are TDateTime doubles;
-// currency and numeric (BCD) values are doubles. Rows are appended once
+// currency values are exact 64-bit integers scaled by 10000 (Currency);
+// numeric (BCD) values are doubles. Rows are appended once
 // (by the ADO XML reader, or by code that builds a rowset) and are immutable
 // afterwards; recordsets order and filter them through permutations. Plain
 // C++ with std::vector storage; texts are UTF-16 like QString.
@@ -53,6 +54,16 @@ public:
     explicit TColumnData(TColumnStorage storage) : FStorage(storage) {}
 
     TColumnStorage Storage() const { return FStorage; }
+    // A currency column: Integer storage of amounts scaled by 10000.
+    bool Scaled() const { return FScaled; }
+    void SetScaled(bool scaled) { FScaled = scaled; }
+    // A number cell as a double (a scaled integer divided by 10000).
+    double Number(std::size_t row) const {
+        return FStorage == TColumnStorage::Integer
+                   ? (FScaled ? static_cast<double>(FInts[row]) / 10000.0
+                              : static_cast<double>(FInts[row]))
+                   : FReals[row];
+    }
     std::size_t Count() const { return FCount; }
     bool HasNulls() const { return !FNulls.empty(); }
     bool IsNull(std::size_t row) const { return !FNulls.empty() && FNulls[row] != 0; }
@@ -102,6 +113,7 @@ private:
     void EndString(std::size_t size);
 
     TColumnStorage FStorage;
+    bool FScaled = false;
     std::size_t FCount = 0;
     std::vector<std::int64_t> FInts;
     std::vector<double> FReals;

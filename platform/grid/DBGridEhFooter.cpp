@@ -312,14 +312,17 @@ void TDBGridEhFooter::Calculate(std::vector<Item>& items, TDataSet& data, bool f
         rows = nullptr;
     }
 
-    // Integer columns are summed as doubles.
+    // Integer columns are summed as doubles; a currency column holds its
+    // amounts scaled by 10000.
     std::vector<std::vector<double>> converted;
     const auto valuesOf = [&](int column) -> const double* {
         const TColumnData& values = store.Column(column);
         if (values.Storage() == TColumnStorage::Float)
             return values.Reals().data();
-        converted.emplace_back(values.Ints().begin(), values.Ints().end());
-        return converted.back().data();
+        std::vector<double>& out = converted.emplace_back(values.Count());
+        for (std::size_t r = 0; r < out.size(); ++r)
+            out[r] = values.Number(r);
+        return out.data();
     };
 
     // One pass per (value column, sign column); each sums per wanted key.

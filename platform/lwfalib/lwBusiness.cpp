@@ -15,18 +15,25 @@ int BussinessMethod(const QString& Method, const QString& ParamXml, Variant& Res
                     QString& ErrorText) {
     // A copy: the service may re-register itself while it runs.
     const TBusinessService service = HostBusinessService();
-    if (!service) {
+    const TBusinessVariantService variantService = HostBusinessVariantService();
+    if (!service && !variantService) {
         ErrorText = QStringLiteral("The business method \"%1\" cannot be called: the host has "
                                    "registered no business service")
                         .arg(Method);
         return CallFailed;
     }
 
-    QString resultXml;
+    Variant result;
     QString errorText;
     int code = CallFailed;
     try {
-        code = service(Method, ParamXml, resultXml, errorText);
+        if (variantService) {
+            code = variantService(Method, ParamXml, result, errorText);
+        } else {
+            QString resultXml;
+            code = service(Method, ParamXml, resultXml, errorText);
+            result = Variant(resultXml);
+        }
     } catch (const Exception& e) {
         ErrorText = e.Message();
         return CallFailed;
@@ -47,7 +54,7 @@ int BussinessMethod(const QString& Method, const QString& ParamXml, Variant& Res
                               .arg(code);
         return code;
     }
-    Result = Variant(resultXml);
+    Result = std::move(result);
     ErrorText = errorText;
     return code;
 }

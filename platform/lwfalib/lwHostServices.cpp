@@ -53,6 +53,7 @@ void RegisterHostServices(const THostServices& services) {
 
     THostServices& registry = Registry();
     registry.BusinessService = services.BusinessService;
+    registry.BusinessVariantService = services.BusinessVariantService;
     registry.AccountBooks = services.AccountBooks;
     registry.ModuleInfo = services.ModuleInfo;
     registry.LibraryDir = libraryDir;
@@ -66,6 +67,12 @@ void ClearHostServices() {
 
 void RegisterBusinessService(const TBusinessService& service) {
     Registry().BusinessService = service;
+    Registry().BusinessVariantService = nullptr;
+}
+
+void RegisterBusinessService(const TBusinessVariantService& service) {
+    Registry().BusinessVariantService = service;
+    Registry().BusinessService = nullptr;
 }
 
 void RegisterAccountBooks(const TAccountBooks& books) {
@@ -88,6 +95,9 @@ void RegisterLibraryDir(const QString& directory) {
 
 const TBusinessService& HostBusinessService() {
     return Registry().BusinessService;
+}
+const TBusinessVariantService& HostBusinessVariantService() {
+    return Registry().BusinessVariantService;
 }
 const TAccountBooks& HostAccountBooks() {
     return Registry().AccountBooks;

@@ -8,7 +8,9 @@
 // What the host registers:
 // - its business service: a method name and the parameter document in, a
 //   result code, the result XML and an error text out (negative code =
-//   failure, see lwBusiness.h);
+//   failure, see lwBusiness.h); the result either as a text or as a variant
+//   (a UTF-8 string hands a long answer on without a UTF-16 copy); the
+//   last registered of the two is the one called;
 // - its account sets: number, name and grant bits, in the order the pickers
 //   show them (numbers are unique);
 // - its module-information answer: a module window's handle in, whether the
@@ -32,6 +34,7 @@
 #include <functional>
 
 #include "rtl/SysUtils.h"
+#include "rtl/Variants.h"
 #include "vcl/Messages.h"
 
 // Raised when a registration is refused (a relative library directory, two
@@ -57,6 +60,11 @@ using TAccountBooks = QList<TAccountBook>;
 using TBusinessService = std::function<int(const QString& Method, const QString& ParamXml,
                                            QString& ResultXml, QString& ErrorText)>;
 
+// The same with the result as a variant (a string kind: Variant::FromUtf8
+// for UTF-8 bytes, or a text).
+using TBusinessVariantService = std::function<int(const QString& Method, const QString& ParamXml,
+                                                  Variant& Result, QString& ErrorText)>;
+
 // The host's module-information answer for a module window: true when the
 // host knows the window; then Second names the INI section of the module's
 // settings.
@@ -65,6 +73,7 @@ using TModuleInfoService = std::function<bool(HWND Handle, QString& First, QStri
 // Everything at once, for the host's start-up.
 struct THostServices {
     TBusinessService BusinessService;
+    TBusinessVariantService BusinessVariantService; // called instead when set
     TAccountBooks AccountBooks;
     TModuleInfoService ModuleInfo;
     QString SettingsFile;
@@ -77,7 +86,9 @@ void RegisterHostServices(const THostServices& services);
 // Empties the registry and announces the account-set change.
 void ClearHostServices();
 
+// Each replaces the business service of either form.
 void RegisterBusinessService(const TBusinessService& service);
+void RegisterBusinessService(const TBusinessVariantService& service);
 // Refuses two account sets with one number.
 void RegisterAccountBooks(const TAccountBooks& books);
 void RegisterModuleInfo(const TModuleInfoService& service);
@@ -88,6 +99,7 @@ void RegisterSettingsFile(const QString& fileName);
 void RegisterLibraryDir(const QString& directory);
 
 const TBusinessService& HostBusinessService();
+const TBusinessVariantService& HostBusinessVariantService();
 const TAccountBooks& HostAccountBooks();
 const TModuleInfoService& HostModuleInfo();
 QString HostSettingsFile();

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringList>
 #include <cmath>
 #include <limits>
@@ -22,13 +23,14 @@ QString TypeName(TVarType t) {
     static const struct {
         TVarType Type;
         const char* Name;
-    } names[] = {{varEmpty, "Empty"},       {varNull, "Null"},
-                 {varSmallint, "Smallint"}, {varInteger, "Integer"},
-                 {varSingle, "Single"},     {varDouble, "Double"},
-                 {varCurrency, "Currency"}, {varDate, "Date"},
-                 {varOleStr, "OleStr"},     {varBoolean, "Boolean"},
-                 {varVariant, "Variant"},   {varInt64, "Int64"},
-                 {varString, "String"},     {varUString, "UnicodeString"}};
+    } names[] = {{varEmpty, "Empty"},          {varNull, "Null"},
+                 {varSmallint, "Smallint"},    {varInteger, "Integer"},
+                 {varSingle, "Single"},        {varDouble, "Double"},
+                 {varCurrency, "Currency"},    {varDate, "Date"},
+                 {varOleStr, "OleStr"},        {varBoolean, "Boolean"},
+                 {varVariant, "Variant"},      {varInt64, "Int64"},
+                 {varString, "String"},        {varUString, "UnicodeString"},
+                 {varUTF8String, "UTF8String"}};
     QString name = QStringLiteral("Unknown");
     for (const auto& n : names)
         if (n.Type == (t & varTypeMask))
@@ -43,7 +45,7 @@ bool IsFloatType(TVarType t) {
     return t == varSingle || t == varDouble || t == varDate;
 }
 bool IsStrType(TVarType t) {
-    return t == varOleStr || t == varString || t == varUString;
+    return t == varOleStr || t == varString || t == varUString || t == varUTF8String;
 }
 
 [[noreturn]] void IndexError(int index, int low, int high) {
@@ -199,6 +201,28 @@ Variant::Variant(Currency value) : FType(varCurrency), FData(value.Value) {}
 Variant::Variant(const QString& value) : FType(varString), FData(value) {}
 Variant::Variant(const char* utf8) : FType(varString), FData(QString::fromUtf8(utf8)) {}
 
+Variant Variant::FromUtf8(const QByteArray& utf8) {
+    Variant v;
+    v.FType = varUTF8String;
+    v.FData = utf8;
+    return v;
+}
+
+QString Variant::Str() const {
+    if (FType != varUTF8String)
+        return std::get<QString>(FData);
+    // A leading U+FEFF is a character of the text, not a byte-order mark.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(std::get<QByteArray>(FData));
+}
+
+QByteArray Variant::AsUtf8() const {
+    if (FType == varUTF8String)
+        return std::get<QByteArray>(FData);
+    return AsString().toUtf8();
+}
+
 Variant Variant::FromDate(TDateTime value) {
     Variant v(value);
     v.FType = varDate;
@@ -230,7 +254,7 @@ void Variant::CastError(TVarType target) const {
     QString message = QStringLiteral("Could not convert variant of type (%1) into type (%2)")
                           .arg(TypeName(FType), TypeName(target));
     if (IsString())
-        message += QStringLiteral(": \"%1\"").arg(std::get<QString>(FData));
+        message += QStringLiteral(": \"%1\"").arg(Str());
     throw EVariantError(message);
 }
 
@@ -253,7 +277,7 @@ qint64 Variant::ToInt64(TVarType target) const {
     if (IsFloatType(FType) && RoundToInt64(std::get<double>(FData), r))
         return r;
     if (IsString()) {
-        const QString& s = std::get<QString>(FData);
+        const QString& s = Str();
         if (TryStrToInt64(s, r))
             return r;
         double d = 0;
@@ -282,7 +306,7 @@ double Variant::AsDouble() const {
     if (IsFloatType(FType))
         return std::get<double>(FData);
     double d = 0;
-    if (IsString() && TryStrToFloat(std::get<QString>(FData), d))
+    if (IsString() && TryStrToFloat(Str(), d))
         return d;
     CastError(varDouble);
 }
@@ -297,7 +321,7 @@ Currency Variant::AsCurrency() const {
     if (IsFloatType(FType))
         return Currency::FromDouble(std::get<double>(FData));
     qint64 scaled = 0;
-    if (IsString() && ParseCurrency(std::get<QString>(FData), scaled))
+    if (IsString() && ParseCurrency(Str(), scaled))
         return Currency::FromScaled(scaled);
     CastError(varCurrency);
 }
@@ -312,7 +336,7 @@ bool Variant::AsBoolean() const {
     if (IsFloatType(FType))
         return std::get<double>(FData) != 0;
     bool b = false;
-    if (IsString() && TryStrToBool(std::get<QString>(FData), b))
+    if (IsString() && TryStrToBool(Str(), b))
         return b;
     CastError(varBoolean);
 }
@@ -322,7 +346,7 @@ TDateTime Variant::AsDate() const {
         return std::get<double>(FData);
     if (IsString()) {
         TDateTime d = 0;
-        if (TryISOToDate(std::get<QString>(FData), d))
+        if (TryISOToDate(Str(), d))
             return d;
         CastError(varDate);
     }
@@ -335,7 +359,7 @@ QString Variant::AsString() const {
     if (FType == varEmpty)
         return QString();
     if (IsString())
-        return std::get<QString>(FData);
+        return Str();
     if (FType == varBoolean)
         return BoolToStr(std::get<bool>(FData), true);
     if (IsIntType(FType))
@@ -411,6 +435,8 @@ Variant VarAsType(const Variant& value, TVarType type) {
     case varUString:
         r = Variant(value.AsString());
         break;
+    case varUTF8String:
+        return Variant::FromUtf8(value.AsUtf8());
     default:
         value.CastError(type);
     }

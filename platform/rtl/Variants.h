@@ -5,8 +5,12 @@
 //
 // Kinds: Empty (unassigned, the default), Null, Boolean, Integer (64-bit,
 // tagged varSmallint, varInteger or varInt64), Double, Currency (64-bit
-// scaled by 10000), Date (TDateTime), String, and one-dimensional arrays with
-// any bounds whose elements are variants.
+// scaled by 10000), Date (TDateTime), String, UTF-8 string (varUTF8String:
+// bytes tagged UTF-8, so that a long text such as an XML answer is handed on
+// without a UTF-16 copy; it is not varString, the ANSI kind, whose bytes are
+// GBK), and one-dimensional arrays with any bounds whose elements are
+// variants. A UTF-8 string is a string in every respect (IsString,
+// conversions, equality and order as its decoded text).
 //
 // Conversions (AsInteger, AsString, ...) follow the class library:
 // - Empty converts to 0, "", False and day 0 without error.
@@ -45,6 +49,7 @@
 // vrNotEqual (unless the two are equal) where a side is Empty, Null or an
 // array, or where a text does not read as the other side's kind.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -71,6 +76,7 @@ constexpr TVarType varVariant = 0x000C;
 constexpr TVarType varInt64 = 0x0014;
 constexpr TVarType varString = 0x0100;
 constexpr TVarType varUString = 0x0102;
+constexpr TVarType varUTF8String = 0x0103;
 constexpr TVarType varTypeMask = 0x0FFF;
 constexpr TVarType varArray = 0x2000;
 
@@ -111,6 +117,8 @@ public:
     Variant(std::nullptr_t) = delete;
 
     static Variant FromDate(TDateTime value);
+    // A varUTF8String holding `utf8` as it is.
+    static Variant FromUtf8(const QByteArray& utf8);
     static Variant MakeNull();
 
     TVarType Type() const { return FType; }
@@ -130,6 +138,9 @@ public:
     bool AsBoolean() const;
     TDateTime AsDate() const;
     QString AsString() const;
+    // The text as UTF-8: a UTF-8 string's bytes as they are, anything else
+    // as AsString converted.
+    QByteArray AsUtf8() const;
 
     // Array access. Outside the bounds, or on a non-array, EVariantError.
     int LowBound() const;
@@ -151,9 +162,13 @@ private:
     const ArrayData& Array() const;
     qint64 ToInt64(TVarType target) const;
     [[noreturn]] void CastError(TVarType target) const;
+    // A string kind's text.
+    QString Str() const;
 
     TVarType FType = varEmpty;
-    std::variant<std::monostate, bool, qint64, double, QString, std::shared_ptr<ArrayData>> FData;
+    std::variant<std::monostate, bool, qint64, double, QString, QByteArray,
+                 std::shared_ptr<ArrayData>>
+        FData;
 };
 
 // The class library's free functions.

@@ -24,7 +24,7 @@ RecordsetPtr AskHost(const char* method, const QString& param) {
         if (BussinessMethod(QString::fromLatin1(method), param, result, error) < 0)
             return nullptr;
         RecordsetPtr rows;
-        XmlToRecordSet(result.AsString(), rows);
+        XmlToRecordSet(result, rows);
         return rows;
     } catch (const std::exception&) {
         return nullptr;

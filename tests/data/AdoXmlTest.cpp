@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <cstdint>
 
 #include "DataFixtures.h"
+#include "data/ADODB.h"
 #include "data/AdoXml.h"
 
 namespace {
@@ -244,3 +246,79 @@ TEST(AdoXmlWrite, WritesCodeBuiltRows) {
 }
 
 } // namespace
+
+// Currency columns as ADO writes them (dt:type='i8' rs:dbtype='currency', or
+// dt:type='number'): amounts read exactly, four decimals, the fifth rounding
+// half away from zero, over the whole Currency range.
+struct CurrencyCase {
+    const char* DtType;
+    const char* Value;
+    qint64 Scaled; // the amount times 10000; 0 with Valid false
+    bool Valid;
+};
+
+class AdoXmlCurrency : public ::testing::TestWithParam<CurrencyCase> {};
+
+TEST_P(AdoXmlCurrency, ReadsTheAmountExactly) {
+    const CurrencyCase& c = GetParam();
+    RecordsetPtr rs;
+    const QString message =
+        ErrorOf([&] { rs = AdoXml::Read(OneColumn(c.DtType, c.Value, "currency")); });
+    if (!c.Valid) {
+        EXPECT_TRUE(message.contains(
+            QStringLiteral("row 2, column 'V': the value '%1' is not a valid number")
+                .arg(QLatin1String(c.Value))))
+            << message.toStdString();
+        return;
+    }
+    ASSERT_EQ(message, QString());
+    EXPECT_EQ(rs->Fields()[0].Type(), adCurrency);
+    rs->MoveNext();
+    const Variant v = rs->Fields()[0].Value();
+    EXPECT_EQ(v.Type(), varCurrency);
+    EXPECT_EQ(v.AsCurrency().Value, c.Scaled) << c.Value;
+
+    // Written and read again: the same amount.
+    RecordsetPtr back = AdoXml::Read(AdoXml::Write(*rs));
+    back->MoveNext();
+    EXPECT_EQ(back->Fields()[0].Value().AsCurrency().Value, c.Scaled);
+
+    // The ledger's data set (BCD off) makes it a TCurrencyField, BCD on a
+    // TBCDField; both answer the exact amount.
+    for (const bool bcd : {false, true}) {
+        TADODataSet ds(nullptr);
+        ds.SetEnableBCD(bcd);
+        ds.SetRecordset(AdoXml::Read(OneColumn(c.DtType, c.Value, "currency")));
+        ds.Next();
+        TField* field = ds.FieldByName(QStringLiteral("V"));
+        EXPECT_EQ(field->DataType(), bcd ? ftBCD : ftCurrency);
+        EXPECT_EQ(field->AsCurrency().Value, c.Scaled) << c.Value << " bcd " << bcd;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, AdoXmlCurrency,
+    ::testing::Values(
+        CurrencyCase{"i8", "12.5", 125000, true}, CurrencyCase{"number", "12.5", 125000, true},
+        CurrencyCase{"i8", "12.34567", 123457, true},
+        CurrencyCase{"i8", "-12.34565", -123457, true}, CurrencyCase{"i8", "0.00004", 0, true},
+        CurrencyCase{"i8", " 7 ", 70000, true}, CurrencyCase{"i8", "1.5E+2", 1500000, true},
+        CurrencyCase{"i8", "922337203685477.5807", INT64_MAX, true},
+        CurrencyCase{"number", "-922337203685477.5808", INT64_MIN, true},
+        CurrencyCase{"i8", "922337203685477.5808", 0, false},
+        CurrencyCase{"i8", "-922337203685477.58085", 0, false},
+        CurrencyCase{"i8", "1e20", 0, false}, CurrencyCase{"i8", "12.", 120000, true},
+        CurrencyCase{"i8", ".", 0, false}, CurrencyCase{"i8", "1,5", 0, false}));
+
+TEST(AdoXmlCurrencyColumns, FilterAndLocateByAmount) {
+    auto rs = AdoXml::Read(OneColumn("i8", "12.3456", "currency"));
+    rs->SetFilter(QStringLiteral("V > 12.3455"));
+    EXPECT_EQ(rs->RecordCount(), 1);
+    rs->SetFilter(QStringLiteral("V = 12.3456"));
+    EXPECT_EQ(rs->RecordCount(), 1);
+    rs->SetFilter(QString());
+    TADODataSet ds(nullptr);
+    ds.SetRecordset(rs);
+    EXPECT_TRUE(ds.Locate(QStringLiteral("V"), Variant(Currency::FromScaled(123456)), {}));
+    EXPECT_FALSE(ds.Locate(QStringLiteral("V"), Variant(Currency::FromScaled(123457)), {}));
+}

@@ -5,9 +5,11 @@
 // run-time library.
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "LedgerDatabaseFixture.h"
 #include "data/AdoXml.h"
+#include "data/AdoXmlWriter.h"
 #include "host/LedgerBusinessService.h"
 #include "lwfalib/lwBusiness.h"
 #include "lwfalib/lwXmlToRecordSet.h"
@@ -291,4 +293,76 @@ TEST_F(LedgerBusinessServiceTest, CommonLibraryMethodsAnswerDictionariesAndTheDa
     const QDateTime now =
         DateTimeToQDateTime(rows->Collect(QString::fromLatin1(LwCommonDatabaseDateField)).AsDate());
     EXPECT_LT(std::abs(now.secsTo(QDateTime::currentDateTime())), 120);
+}
+
+namespace {
+
+// A database that hands its rows in blocks, asked again after the first.
+class TBlockDatabase : public TLedgerDatabase {
+public:
+    static std::shared_ptr<RowStore> Rows(int from, int count) {
+        auto rows = NewLedgerRowStore();
+        for (int i = from; i < from + count; ++i)
+            rows->AppendRow({i, Variant::FromDate(45000 + i), 1 + i % 2, i * 0.5, Null(), 1.25, -i,
+                             i % 3 ? Variant(0.1) : Null()});
+        return rows;
+    }
+    TAccountBooks AccountSets() override { return {}; }
+    std::shared_ptr<RowStore> QueryLedger(const TLedgerQuery&) override { return Rows(1, 5); }
+    void QueryLedgerBlocks(const TLedgerQuery&, const TLedgerBlockSink& sink) override {
+        sink(*Rows(100, 3), true); // lost with the connection
+        sink(*Rows(1, 2), true);
+        sink(*Rows(3, 0), false);
+        sink(*Rows(3, 3), false);
+    }
+    std::optional<TDictionaryEntries> Dictionary(const QString&) override { return {}; }
+    TDateTime DatabaseDate() override { return 0; }
+    qint64 LedgerRowCount() override { return 5; }
+};
+
+TEST(LedgerBusinessServiceBlocks, TheAnswerIsWrittenFromTheBlocksOfTheLastReading) {
+    TBlockDatabase database;
+    TLedgerBusinessService service(database);
+    Variant result;
+    QString error;
+    ASSERT_EQ(service.Call(QString::fromLatin1(LedgerQueryMethod),
+                           Param(QStringLiteral("1"), QStringLiteral("2000-01-01"),
+                                 QStringLiteral("2100-01-01"), QStringLiteral("0")),
+                           result, error),
+              0)
+        << error.toStdString();
+    EXPECT_EQ(VarType(result), varUTF8String);
+    // The same bytes as the rows written at once.
+    EXPECT_EQ(result.AsUtf8(), AdoXml::WriteRows(*database.QueryLedger({})));
+}
+
+} // namespace
+
+TEST(LedgerBusinessServiceBlocks, AnAnswerOfManyBlocksIsTheDocumentOfItsRows) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const int seeded = static_cast<int>(LedgerBlockRows) * 2 + 1000;
+    const std::unique_ptr<TLedgerDatabase> database = OpenLedgerDatabase(
+        TDatabaseLocation(TDatabaseLocation::SQLite, folder.filePath(QStringLiteral("l.sqlite"))),
+        seeded);
+    TLedgerQuery query;
+    for (const TAccountBook& book : database->AccountSets())
+        query.AccountSets << book.Number;
+    query.From = QDate(1900, 1, 1);
+    query.To = QDate(2100, 12, 31);
+    const std::shared_ptr<RowStore> rows = database->QueryLedger(query);
+    ASSERT_GT(rows->RowCount(), 2 * LedgerBlockRows);
+    QStringList books;
+    for (const int n : query.AccountSets)
+        books << QString::number(n);
+    TLedgerBusinessService service(*database);
+    Variant result;
+    QString error;
+    ASSERT_EQ(service.Call(QString::fromLatin1(LedgerQueryMethod),
+                           Param(books.join(QLatin1Char(',')), QStringLiteral("1900-01-01"),
+                                 QStringLiteral("2100-12-31"), QStringLiteral("0")),
+                           result, error),
+              0)
+        << error.toStdString();
+    EXPECT_TRUE(result.AsUtf8() == AdoXml::WriteRows(*rows));
 }

@@ -10,6 +10,7 @@
 #include "LedgerTestService.h"
 #include "ModalDialogWatcher.h"
 #include "data/ADODB.h"
+#include "data/AdoXml.h"
 #include "data/DisplayFormat.h"
 #include "grid/DBGridEh.h"
 #include "ledger/lwFxjjthbtzFrm.h"
@@ -211,6 +212,47 @@ TEST_F(LedgerFrameTest, MalformedAnswerPassesToTheCaller) {
     });
     EXPECT_THROW(frame->RefreshList(), Exception);
     EXPECT_EQ(frame->ADODataSet1->RecordCount(), 1);
+}
+
+TEST_F(LedgerFrameTest, BadLargeAnswersRaiseOneErrorAndKeepTheRows) {
+    TlwFxjjthbtzFrm* frame = NewFrame();
+    FService.Rows = {TLedgerTestRow{}, TLedgerTestRow{}};
+    FService.Rows[1].Kind = 2;
+    frame->RefreshList();
+    ASSERT_EQ(frame->ADODataSet1->RecordCount(), 2);
+    QList<TLedgerTestRow> many;
+    for (int i = 0; i < 30000; ++i) {
+        TLedgerTestRow row;
+        row.Kind = 1 + i % 2;
+        row.Date = QDate(2000, 1, 1).addDays(i / 2).toString(Qt::ISODate);
+        many << row;
+    }
+    const QByteArray big = LedgerRowsXml(many).toUtf8();
+    const qsizetype middle = big.indexOf("<z:row", big.size() / 2);
+    QByteArray deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    const struct {
+        const char* What;
+        QByteArray Answer;
+    } cases[] = {
+        {"cut off mid-row", big.left(middle + 20)},
+        {"an attribute that never closes", big.left(middle + 15) + QByteArray(2 << 20, '1')},
+        {"a 50 MB attribute", big.left(middle) + "<z:row l_ztbh='" + QByteArray(50 << 20, '1') +
+                                  "'/>" + big.mid(middle)},
+        {"200,000-deep nesting", big.left(middle) + deep + big.mid(middle)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QByteArray answer = c.Answer;
+        RegisterBusinessService([&](const QString&, const QString&, Variant& result, QString&) {
+            result = Variant::FromUtf8(answer);
+            return 0;
+        });
+        EXPECT_THROW(frame->RefreshList(), EAdoXmlError);
+        EXPECT_EQ(frame->ADODataSet1->RecordCount(), 2);
+        EXPECT_TRUE(frame->ADODataSet1->Active());
+    }
 }
 
 TEST_F(LedgerFrameTest, NodeCommandsAnswerFalseAndRefreshNothing) {

@@ -94,6 +94,30 @@ TEST_F(HostServices, BusinessMethodPassesTheCallToTheService) {
     EXPECT_TRUE(error.isEmpty());
 }
 
+TEST_F(HostServices, AVariantServiceHandsItsResultOnAsItIs) {
+    const QByteArray answer = QStringLiteral("<xml>账套</xml>").toUtf8();
+    RegisterBusinessService([&](const QString&, const QString&, Variant& result, QString&) {
+        result = Variant::FromUtf8(answer);
+        return 0;
+    });
+    EXPECT_FALSE(HostBusinessService());
+    EXPECT_TRUE(HostBusinessVariantService());
+    Variant result;
+    QString error;
+    EXPECT_EQ(BussinessMethod(QStringLiteral("m"), QString(), result, error), 0);
+    EXPECT_EQ(VarType(result), varUTF8String);
+    EXPECT_EQ(result.AsUtf8().constData(), answer.constData()); // no copy on the way
+    // A text service registered after it replaces it.
+    RegisterBusinessService([](const QString&, const QString&, QString& text, QString&) {
+        text = QStringLiteral("<xml/>");
+        return 0;
+    });
+    EXPECT_FALSE(HostBusinessVariantService());
+    EXPECT_EQ(BussinessMethod(QStringLiteral("m"), QString(), result, error), 0);
+    EXPECT_EQ(VarType(result), varString);
+    EXPECT_EQ(result.AsString(), QStringLiteral("<xml/>"));
+}
+
 TEST_F(HostServices, BusinessMethodFailuresAnswerNegativeWithAText) {
     const struct {
         const char* what;

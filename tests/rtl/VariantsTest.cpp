@@ -345,4 +345,24 @@ TEST(Variant, QVariantBridgeRoundTrips) {
     EXPECT_EQ(QVariantToVar(QVariant(QDate(1899, 12, 30))).AsDate(), 0);
 }
 
+TEST(Variant, Utf8StringsAreStringsOfTheirDecodedText) {
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + QStringLiteral("账套 12").toUtf8();
+    const Variant v = Variant::FromUtf8(bytes);
+    EXPECT_EQ(VarType(v), varUTF8String);
+    EXPECT_NE(VarType(v), varString); // not the ANSI kind
+    EXPECT_TRUE(v.IsString());
+    // The bytes as they came, shared, and the text with its leading U+FEFF.
+    EXPECT_EQ(v.AsUtf8(), bytes);
+    EXPECT_EQ(v.AsUtf8().constData(), bytes.constData());
+    EXPECT_EQ(v.AsString(), QStringLiteral("\uFEFF账套 12"));
+    EXPECT_TRUE(v == Variant(QStringLiteral("\uFEFF账套 12")));
+    EXPECT_EQ(Variant(QStringLiteral("账套")).AsUtf8(), QStringLiteral("账套").toUtf8());
+    // Conversions read the text.
+    EXPECT_EQ(Variant::FromUtf8(" 42 ").AsInteger(), 42);
+    EXPECT_THROW(Variant::FromUtf8("x").AsInteger(), EVariantError);
+    EXPECT_EQ(VarType(VarAsType(Variant(7), varUTF8String)), varUTF8String);
+    EXPECT_EQ(VarAsType(Variant(7), varUTF8String).AsUtf8(), QByteArray("7"));
+    EXPECT_EQ(VarType(VarAsType(v, varString)), varString);
+}
+
 } // namespace

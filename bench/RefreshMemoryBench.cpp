@@ -1,0 +1,215 @@
+// Peak memory of the ledger's refresh at 10^6 rows on the real path: the
+// host's business service on its SQLite database writes the answer, the
+// module reads it into a recordset and binds it to the grid of the ledger
+// window that lwhost makes. Two refreshes are measured:
+//   open   the window made, its filters set and shown (the first query);
+//   F5     the refresh action in the open window (the old rows are still
+//          there while the new ones come).
+// Each peak is the process's high-water mark of resident memory during the
+// refresh above what it held before the window was made, against
+//   1.5 x (the answer's bytes + 52 bytes a row)
+// measured in the same run (the answer's bytes are what the service wrote).
+// Prints both peaks, the answer and the ratios, and exits 1 when a ratio
+// exceeds its limit. The high-water mark is reset through /proc/self/
+// clear_refs; where that is refused the program says so and exits 1.
+//
+// Runs in any build (the i386 one too): `bench_refresh_memory [rows]`.
+// The sample database is shared with bench_refresh_cycle
+// (refresh-cycle-<rows>.sqlite in the program's folder).
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "data/DB.h"
+#include "grid/DBGridEh.h"
+#include "host/GridDump.h"
+#include "host/HostOptions.h"
+#include "host/LedgerBusinessService.h"
+#include "host/LedgerDatabase.h"
+#include "host/ModuleLibrary.h"
+#include "host/WindowFilters.h"
+#include "lwfalib/lwHostServices.h"
+#include "rtl/SysUtils.h"
+#include "vcl/ActnList.h"
+#include "vcl/Application.h"
+#include "vcl/Forms.h"
+
+namespace {
+
+constexpr double kLimit = 1.5;
+constexpr double kColumnBytesPerRow = 52;
+
+[[noreturn]] void Die(const QString& text) {
+    std::fprintf(stderr, "bench_refresh_memory: %s\n", text.toLocal8Bit().constData());
+    std::exit(1);
+}
+
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
+double StatusBytes(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        Die(QStringLiteral("cannot read /proc/self/status"));
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() * 1024.0;
+    Die(QStringLiteral("/proc/self/status has no %1").arg(QLatin1String(key)));
+}
+
+void ResetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        Die(QStringLiteral("cannot reset the peak through /proc/self/clear_refs"));
+}
+
+void Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+qint64 StoredRows(const QString& file) {
+    qint64 count = -1;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-count"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT COUNT(*) FROM lw_fxjjthbtz")) && query.next())
+                count = query.value(0).toLongLong();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-count"));
+    return count;
+}
+
+struct TPeaks {
+    int Rows = 0;
+    double AnswerBytes = 0;
+    double Open = 0;
+    double Refresh = 0;
+};
+TPeaks Result;
+
+void BM_RefreshPeak(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const QString file = QStringLiteral("%1/refresh-cycle-%2.sqlite")
+                             .arg(QCoreApplication::applicationDirPath())
+                             .arg(rows);
+    const bool kept = QFileInfo::exists(file) && StoredRows(file) == rows;
+    if (!kept)
+        std::printf("making the sample of %d rows in %s\n", rows, file.toLocal8Bit().constData());
+    std::unique_ptr<TLedgerDatabase> database =
+        OpenLedgerDatabase(TDatabaseLocation(TDatabaseLocation::SQLite, file), kept ? 0 : rows);
+    const TAccountBooks books = database->AccountSets();
+    TLedgerBusinessService service(*database);
+    double answerBytes = 0;
+    THostServices services;
+    const TBusinessVariantService real = service.AsVariantService();
+    services.BusinessVariantService = [&](const QString& method, const QString& param,
+                                          Variant& result, QString& error) {
+        const int code = real(method, param, result, error);
+        if (code >= 0 && method == QString::fromLatin1(LedgerQueryMethod))
+            answerBytes = static_cast<double>(result.AsUtf8().size());
+        return code;
+    };
+    services.AccountBooks = books;
+    services.LibraryDir = QCoreApplication::applicationDirPath();
+    RegisterHostServices(services);
+    QString error;
+    const TFxjjthbtzProc entry =
+        LoadModuleEntry(ModuleLibraryFile(QCoreApplication::applicationDirPath()), error);
+    if (!entry)
+        Die(error);
+    THostOptions options;
+    options.From = QDate(2000, 1, 1);
+    options.To = QDate(2100, 12, 31);
+
+    for (auto _ : state) {
+        Settle();
+        const double base = StatusBytes("VmRSS");
+        ResetPeak();
+        TForm* window = entry(L"", 0, nullptr);
+        if (!window)
+            Die(QStringLiteral("the module answered no window"));
+        window->resize(870, 500);
+        if (ApplyWindowFilters(window, options, books, error) != TFilterResult::Applied)
+            Die(error);
+        window->Show();
+        Settle();
+        const double open = StatusBytes("VmHWM") - base;
+        TDBGridEh* grid = FindFirstGrid(window);
+        TDataSet* ds = grid ? grid->DataSet() : nullptr;
+        if (!ds || ds->RecordCount() < rows * 9 / 10)
+            Die(QStringLiteral("the window shows %1 rows of %2")
+                    .arg(ds ? ds->RecordCount() : 0)
+                    .arg(rows));
+        TAction* refresh = nullptr;
+        for (TComponent* owner = grid->Owner(); owner && !refresh; owner = owner->Owner())
+            refresh = dynamic_cast<TAction*>(owner->FindComponent(QStringLiteral("acRefresh")));
+        if (!refresh)
+            Die(QStringLiteral("the ledger frame has no acRefresh"));
+
+        ResetPeak();
+        refresh->Execute();
+        Settle();
+        const double again = StatusBytes("VmHWM") - base;
+        Result = {ds->RecordCount(), answerBytes, open, again};
+        window->Free();
+        Settle();
+    }
+    ClearHostServices();
+    state.counters["open_MB"] = Result.Open / 1e6;
+    state.counters["F5_MB"] = Result.Refresh / 1e6;
+    state.counters["answer_MB"] = Result.AnswerBytes / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    lwbench::DefaultToOffscreen();
+    QCoreApplication::setApplicationName(QStringLiteral("bench_refresh_memory"));
+    TQtApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    int rows = 1000000;
+    if (argc > 1)
+        rows = std::atoi(argv[1]);
+    if (rows <= 0)
+        Die(QStringLiteral("the row count must be a positive number"));
+    benchmark::RegisterBenchmark("BM_RefreshPeak", BM_RefreshPeak)
+        ->Arg(rows)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const Exception& e) {
+        Die(e.Message());
+    }
+    if (Result.Rows == 0)
+        return 1;
+    const double bound = Result.AnswerBytes + kColumnBytesPerRow * Result.Rows;
+    std::printf("\nrefresh of %d rows: answer %.1f MB, answer + %.0f B a row = %.1f MB\n",
+                Result.Rows, Result.AnswerBytes / 1e6, kColumnBytesPerRow, bound / 1e6);
+    std::printf("  peak of the open %.1f MB, of F5 %.1f MB (%d-bit build)\n", Result.Open / 1e6,
+                Result.Refresh / 1e6, static_cast<int>(sizeof(void*) * 8));
+    const std::vector<lwbench::TRatioCheck> checks = {
+        {"open peak / (answer + 52 B a row)", Result.Open / bound, kLimit},
+        {"F5 peak / (answer + 52 B a row)", Result.Refresh / bound, kLimit}};
+    const int failures = lwbench::PrintChecks(checks);
+    benchmark::Shutdown();
+    return failures == 0 ? 0 : 1;
+}

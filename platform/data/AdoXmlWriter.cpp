@@ -1,0 +1,575 @@
+#include "AdoXmlWriter.h"
+
+#include <QString>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t kDay0 = -25569; // 1899-12-30 counted from 1970-01-01
+
+void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2));
+}
+
+void WriterTypeOf(const TColumnInfo& info, const char*& dt, const char*& db) {
+    db = nullptr;
+    switch (info.Type) {
+    case adTinyInt:
+        dt = "i1";
+        break;
+    case adSmallInt:
+        dt = "i2";
+        break;
+    case adInteger:
+        dt = "int";
+        break;
+    case adBigInt:
+        dt = "i8";
+        break;
+    case adUnsignedTinyInt:
+        dt = "ui1";
+        break;
+    case adUnsignedSmallInt:
+        dt = "ui2";
+        break;
+    case adUnsignedInt:
+        dt = "ui4";
+        break;
+    case adUnsignedBigInt:
+        dt = "ui8";
+        break;
+    case adSingle:
+        dt = "r4";
+        break;
+    case adDouble:
+        dt = "float";
+        break;
+    case adCurrency:
+        dt = "number", db = "currency";
+        break;
+    case adDecimal:
+        dt = "number", db = "decimal";
+        break;
+    case adNumeric:
+        dt = "number", db = "numeric";
+        break;
+    case adVarNumeric:
+        dt = "number", db = "varnumeric";
+        break;
+    case adBoolean:
+        dt = "boolean";
+        break;
+    case adDate:
+        dt = "dateTime", db = "variantdate";
+        break;
+    case adDBTimeStamp:
+        dt = "dateTime", db = "timestamp";
+        break;
+    case adDBDate:
+        dt = "date";
+        break;
+    case adDBTime:
+        dt = "time";
+        break;
+    case adGUID:
+        dt = "uuid";
+        break;
+    case adChar:
+    case adVarChar:
+    case adLongVarChar:
+        dt = "string", db = "str";
+        break;
+    case adBSTR:
+        dt = "string", db = "bstr";
+        break;
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary:
+        dt = "bin.hex";
+        break;
+    default:
+        dt = "string";
+        break;
+    }
+}
+
+bool IsXmlName(const QString& name) {
+    if (name.isEmpty())
+        return false;
+    const QChar first = name.front();
+    if (!(first.isLetter() || first == u'_'))
+        return false;
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.'))
+            return false;
+    return !name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive);
+}
+
+// The attribute names of the columns: each column's own where it is an XML
+// name no earlier column took, otherwise c<i> (then c<i>_1, ...).
+std::vector<std::string> AttributeNames(const RowStore& store) {
+    std::vector<std::string> names(static_cast<std::size_t>(store.ColumnCount()));
+    std::unordered_set<QString> used;
+    for (int i = 0; i < store.ColumnCount(); ++i) {
+        const TColumnInfo& info = store.Info(i);
+        QString xmlName =
+            IsXmlName(info.XmlName) && (info.XmlName == info.Name || !IsXmlName(info.Name))
+                ? info.XmlName
+                : (IsXmlName(info.Name) ? info.Name : QStringLiteral("c%1").arg(i));
+        for (int k = 0; !used.insert(xmlName).second; ++k)
+            xmlName =
+                k == 0 ? QStringLiteral("c%1").arg(i) : QStringLiteral("c%1_%2").arg(i).arg(k);
+        names[static_cast<std::size_t>(i)] = xmlName.toStdString();
+    }
+    return names;
+}
+
+// The output buffer: written through a cursor, grown only when the estimate
+// was short.
+class TOutput {
+public:
+    explicit TOutput(std::size_t estimate) {
+        FOut.resize(static_cast<qsizetype>(std::max<std::size_t>(estimate, 256)));
+        FAt = 0;
+    }
+
+    // Room for `n` more bytes.
+    char* Reserve(std::size_t n) {
+        const auto size = static_cast<std::size_t>(FOut.size());
+        if (size - FAt < n)
+            FOut.resize(static_cast<qsizetype>(std::max(size + size / 2, FAt + n)));
+        return FOut.data() + FAt;
+    }
+    void Advance(std::size_t n) { FAt += n; }
+    std::size_t Size() const { return FAt; }
+    void Truncate(std::size_t size) { FAt = std::min(FAt, size); }
+    void Put(const char* s, std::size_t n) {
+        std::memcpy(Reserve(n), s, n);
+        FAt += n;
+    }
+    void Put(const char* s) { Put(s, std::strlen(s)); }
+    void Put(char c) {
+        *Reserve(1) = c;
+        ++FAt;
+    }
+    void Indent(int depth) {
+        char* p = Reserve(static_cast<std::size_t>(depth));
+        std::memset(p, '\t', static_cast<std::size_t>(depth));
+        FAt += static_cast<std::size_t>(depth);
+    }
+
+    // Attribute value text (UTF-8), escaped; stops at a NUL byte.
+    void Escaped(const char* s, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c == 0)
+                return;
+            EscapedByte(c);
+        }
+    }
+    void EscapedByte(unsigned char c) {
+        if (c >= 32 && c != '&' && c != '<' && c != '\'') {
+            Put(static_cast<char>(c));
+        } else if (c == '&') {
+            Put("&amp;", 5);
+        } else if (c == '<') {
+            Put("&lt;", 4);
+        } else if (c == '\'') {
+            Put("&apos;", 6);
+        } else {
+            char* p = Reserve(5);
+            p[0] = '&', p[1] = '#', p[2] = static_cast<char>('0' + c / 10),
+            p[3] = static_cast<char>('0' + c % 10), p[4] = ';';
+            FAt += 5;
+        }
+    }
+    // A text value, converted from UTF-16 and escaped; stops at U+0000.
+    void EscapedText(QStringView text) {
+        char* p = Reserve(static_cast<std::size_t>(text.size()) * 3);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t u = text[i].unicode();
+            if (u >= 0xD800 && u < 0xE000) {
+                // Surrogates (paired or not) as Qt encodes them.
+                FAt = static_cast<std::size_t>(p - FOut.data());
+                const QByteArray rest = text.mid(i).toUtf8();
+                Escaped(rest.constData(), static_cast<std::size_t>(rest.size()));
+                return;
+            }
+            if (u < 0x80) {
+                if (u == 0)
+                    break;
+                if (u < 32 || u == '&' || u == '<' || u == '\'') {
+                    FAt = static_cast<std::size_t>(p - FOut.data());
+                    EscapedByte(static_cast<unsigned char>(u));
+                    p = Reserve(static_cast<std::size_t>(text.size() - i) * 3);
+                    continue;
+                }
+                *p++ = static_cast<char>(u);
+            } else if (u < 0x800) {
+                *p++ = static_cast<char>(0xC0 | (u >> 6));
+                *p++ = static_cast<char>(0x80 | (u & 0x3F));
+            } else {
+                *p++ = static_cast<char>(0xE0 | (u >> 12));
+                *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                *p++ = static_cast<char>(0x80 | (u & 0x3F));
+            }
+        }
+        FAt = static_cast<std::size_t>(p - FOut.data());
+    }
+    void EscapedText(const QString& text) { EscapedText(QStringView(text)); }
+
+    // name='value' after a blank.
+    void Attribute(const char* name, const QString& value) {
+        Put(' ');
+        Put(name);
+        Put("='", 2);
+        EscapedText(value);
+        Put('\'');
+    }
+    void Attribute(const char* name, const char* value) {
+        Put(' ');
+        Put(name);
+        Put("='", 2);
+        Escaped(value, std::strlen(value));
+        Put('\'');
+    }
+    void Attribute(const char* name, int value) {
+        char buf[16];
+        const auto r = std::to_chars(buf, buf + sizeof buf, value);
+        *r.ptr = 0;
+        Attribute(name, buf);
+    }
+
+    QByteArray Take() {
+        FOut.resize(static_cast<qsizetype>(FAt));
+        // A short answer's spare room goes back; a long one's shrinks in place.
+        if (static_cast<std::size_t>(FOut.capacity()) - FAt > FAt / 8)
+            FOut.squeeze();
+        return std::move(FOut);
+    }
+
+private:
+    QByteArray FOut;
+    std::size_t FAt = 0;
+};
+
+char* TwoDigits(char* p, int v) {
+    p[0] = static_cast<char>('0' + v / 10);
+    p[1] = static_cast<char>('0' + v % 10);
+    return p + 2;
+}
+
+// A date cell; what the reader accepted comes back (a date column's value
+// with a time of day, a time's milliseconds).
+void WriteDate(TOutput& out, double value, DataTypeEnum type) {
+    const double whole = std::trunc(value);
+    const auto days = static_cast<std::int64_t>(whole);
+    auto ms = static_cast<std::int64_t>(std::llround(std::fabs(value - whole) * 86400000.0));
+    std::int64_t d = days + kDay0;
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        d += value < 0 ? -1 : 1;
+    }
+    int y = 0, m = 0, dd = 0;
+    CivilFromDays(d, y, m, dd);
+    const int h = static_cast<int>(ms / 3600000), mi = static_cast<int>(ms / 60000 % 60),
+              s = static_cast<int>(ms / 1000 % 60), f = static_cast<int>(ms % 1000);
+    char buf[48];
+    char* p = buf;
+    const bool dateOnly = type == adDBDate && ms == 0;
+    if (type != adDBTime) {
+        if (y >= 0 && y <= 9999) {
+            p = TwoDigits(TwoDigits(p, y / 100), y % 100);
+        } else {
+            p += std::snprintf(p, 16, "%04d", y);
+        }
+        *p++ = '-';
+        p = TwoDigits(p, m);
+        *p++ = '-';
+        p = TwoDigits(p, dd);
+        if (!dateOnly)
+            *p++ = 'T';
+    }
+    if (!dateOnly) {
+        p = TwoDigits(p, h);
+        *p++ = ':';
+        p = TwoDigits(p, mi);
+        *p++ = ':';
+        p = TwoDigits(p, s);
+        if (f) {
+            *p++ = '.';
+            *p++ = static_cast<char>('0' + f / 100);
+            p = TwoDigits(p, f % 100);
+        }
+    }
+    out.Put(buf, static_cast<std::size_t>(p - buf));
+}
+
+// A currency amount (scaled by 10000) with up to four decimals: "12.5".
+void WriteCurrency(TOutput& out, std::int64_t scaled) {
+    char* p = out.Reserve(24);
+    char* at = p;
+    std::uint64_t magnitude = static_cast<std::uint64_t>(scaled);
+    if (scaled < 0) {
+        *at++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    at = std::to_chars(at, p + 24, magnitude / 10000).ptr;
+    unsigned fraction = static_cast<unsigned>(magnitude % 10000);
+    if (fraction) {
+        int digits = 4;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        *at++ = '.';
+        for (int i = digits - 1; i >= 0; --i) {
+            at[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        at += digits;
+    }
+    out.Advance(static_cast<std::size_t>(at - p));
+}
+
+void WriteCell(TOutput& out, const RowStore& store, int column, std::uint32_t row) {
+    const TColumnData& c = store.Column(column);
+    switch (c.Storage()) {
+    case TColumnStorage::Integer: {
+        if (c.Scaled()) {
+            WriteCurrency(out, c.Int(row));
+            break;
+        }
+        char* p = out.Reserve(24);
+        out.Advance(static_cast<std::size_t>(std::to_chars(p, p + 24, c.Int(row)).ptr - p));
+        break;
+    }
+    case TColumnStorage::Float: {
+        char* p = out.Reserve(32);
+        out.Advance(static_cast<std::size_t>(std::to_chars(p, p + 32, c.Real(row)).ptr - p));
+        break;
+    }
+    case TColumnStorage::Date:
+        WriteDate(out, c.Real(row), store.Info(column).Type);
+        break;
+    case TColumnStorage::Boolean:
+        if (c.Bool(row))
+            out.Put("True", 4);
+        else
+            out.Put("False", 5);
+        break;
+    case TColumnStorage::Text:
+        out.EscapedText(c.Text(row));
+        break;
+    case TColumnStorage::Binary: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const QByteArray bytes = c.Bytes(row);
+        char* p = out.Reserve(static_cast<std::size_t>(bytes.size()) * 2);
+        for (const char b : bytes) {
+            *p++ = kHex[static_cast<unsigned char>(b) >> 4];
+            *p++ = kHex[static_cast<unsigned char>(b) & 15];
+        }
+        out.Advance(static_cast<std::size_t>(bytes.size()) * 2);
+        break;
+    }
+    }
+}
+
+// Bytes one row may take at most, texts and bytes counted from their
+// stored size (an estimate: long values grow the buffer).
+std::size_t RowEstimate(const RowStore& store, const std::vector<std::string>& names) {
+    std::size_t bytes = 16; // "\t\t<z:row" " />\n"
+    const std::size_t rows = std::max<std::size_t>(store.RowCount(), 1);
+    for (int i = 0; i < store.ColumnCount(); ++i) {
+        const TColumnData& c = store.Column(i);
+        bytes += names[static_cast<std::size_t>(i)].size() + 4;
+        switch (c.Storage()) {
+        case TColumnStorage::Integer:
+            bytes += 20;
+            break;
+        case TColumnStorage::Float:
+            bytes += 24;
+            break;
+        case TColumnStorage::Date:
+            bytes += 23;
+            break;
+        case TColumnStorage::Boolean:
+            bytes += 5;
+            break;
+        case TColumnStorage::Text:
+            bytes += c.MemoryBytes() * 3 / 2 / rows;
+            break;
+        case TColumnStorage::Binary:
+            bytes += c.MemoryBytes() * 2 / rows;
+            break;
+        }
+    }
+    return bytes;
+}
+
+// A document being written: the schema first, then rows as they come.
+class TDocument {
+public:
+    TDocument(const RowStore& columns, std::size_t expectedRows)
+        : FNames(AttributeNames(columns)),
+          FOut(4096 + static_cast<std::size_t>(columns.ColumnCount()) * 512 +
+               expectedRows * RowEstimate(columns, FNames)) {
+        FOut.Put("<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+                 "xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+                 "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>\n"
+                 "\t<s:Schema id='RowsetSchema'>\n"
+                 "\t\t<s:ElementType name='row' content='eltOnly'>\n");
+        for (int i = 0; i < columns.ColumnCount(); ++i) {
+            const TColumnInfo& info = columns.Info(i);
+            const std::string& name = FNames[static_cast<std::size_t>(i)];
+            FOut.Put("\t\t\t<s:AttributeType");
+            FOut.Attribute("name", name.c_str());
+            if (QString::fromStdString(name) != info.Name)
+                FOut.Attribute("rs:name", info.Name.toStdString().c_str());
+            FOut.Attribute("rs:number", i + 1);
+            if (info.Attributes & adFldIsNullable)
+                FOut.Attribute("rs:nullable", "true");
+            if (info.Attributes & adFldUnknownUpdatable)
+                FOut.Attribute("rs:writeunknown", "true");
+            if (info.Attributes & adFldUpdatable)
+                FOut.Attribute("rs:write", "true");
+            if (!info.BaseCatalog.isEmpty())
+                FOut.Attribute("rs:basecatalog", info.BaseCatalog.toStdString().c_str());
+            if (!info.BaseSchema.isEmpty())
+                FOut.Attribute("rs:baseschema", info.BaseSchema.toStdString().c_str());
+            if (!info.BaseTable.isEmpty())
+                FOut.Attribute("rs:basetable", info.BaseTable.toStdString().c_str());
+            if (!info.BaseColumn.isEmpty())
+                FOut.Attribute("rs:basecolumn", info.BaseColumn.toStdString().c_str());
+            if (info.KeyColumn)
+                FOut.Attribute("rs:keycolumn", "true");
+            if (info.AutoIncrement)
+                FOut.Attribute("rs:autoincrement", "true");
+            if (info.Hidden())
+                FOut.Attribute("rs:hidden", "true");
+            FOut.Put(">\n\t\t\t\t<s:datatype");
+            const char* dtType = nullptr;
+            const char* dbType = nullptr;
+            WriterTypeOf(info, dtType, dbType);
+            FOut.Attribute("dt:type", dtType);
+            if (dbType)
+                FOut.Attribute("rs:dbtype", dbType);
+            if (info.DefinedSize > 0)
+                FOut.Attribute("dt:maxLength", info.DefinedSize);
+            if (info.Precision > 0)
+                FOut.Attribute("rs:precision", info.Precision);
+            if (info.NumericScale > 0)
+                FOut.Attribute("rs:scale", info.NumericScale);
+            if (info.Attributes & adFldFixed)
+                FOut.Attribute("rs:fixedlength", "true");
+            if (info.Attributes & adFldLong)
+                FOut.Attribute("rs:long", "true");
+            if (!(info.Attributes & adFldMayBeNull))
+                FOut.Attribute("rs:maybenull", "false");
+            FOut.Put(" />\n\t\t\t</s:AttributeType>\n");
+        }
+        FOut.Put("\t\t\t<s:extends type='rs:rowbase' />\n"
+                 "\t\t</s:ElementType>\n"
+                 "\t</s:Schema>\n");
+        FSchemaEnd = FOut.Size();
+    }
+
+    void Rows(const RowStore& store, const TRowView* view) {
+        const std::size_t count = view ? view->Count : store.RowCount();
+        if (count == 0)
+            return;
+        if (!FRows)
+            FOut.Put("\t<rs:data>\n");
+        FRows = true;
+        const int columns = store.ColumnCount();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t row = view ? view->Row(i) : static_cast<std::uint32_t>(i);
+            FOut.Put("\t\t<z:row", 8);
+            for (int c = 0; c < columns; ++c) {
+                if (store.Column(c).IsNull(row))
+                    continue;
+                const std::string& name = FNames[static_cast<std::size_t>(c)];
+                char* p = FOut.Reserve(name.size() + 3);
+                p[0] = ' ';
+                std::memcpy(p + 1, name.data(), name.size());
+                p[name.size() + 1] = '=';
+                p[name.size() + 2] = '\'';
+                FOut.Advance(name.size() + 3);
+                WriteCell(FOut, store, c, row);
+                FOut.Put('\'');
+            }
+            FOut.Put(" />\n", 4);
+        }
+    }
+
+    // Back to the end of the schema: the rows written are dropped.
+    void Rewind() {
+        FOut.Truncate(FSchemaEnd);
+        FRows = false;
+    }
+
+    QByteArray Finish() {
+        FOut.Put(FRows ? "\t</rs:data>\n</xml>\n" : "\t<rs:data />\n</xml>\n");
+        return FOut.Take();
+    }
+
+private:
+    std::vector<std::string> FNames;
+    TOutput FOut;
+    std::size_t FSchemaEnd = 0;
+    bool FRows = false;
+};
+
+} // namespace
+
+namespace AdoXml {
+
+QByteArray WriteRows(const RowStore& store, const TRowView& view) {
+    TDocument document(store, view.Count);
+    document.Rows(store, &view);
+    return document.Finish();
+}
+
+QByteArray WriteRows(const RowStore& store) {
+    TDocument document(store, store.RowCount());
+    document.Rows(store, nullptr);
+    return document.Finish();
+}
+
+struct TBlockWriter::TData {
+    explicit TData(const RowStore& columns)
+        : Document(columns, std::max<std::size_t>(columns.RowCount(), 1) * 4) {}
+    TDocument Document;
+};
+
+TBlockWriter::TBlockWriter(const RowStore& columns) : FData(std::make_unique<TData>(columns)) {}
+TBlockWriter::~TBlockWriter() = default;
+
+void TBlockWriter::Restart() {
+    FData->Document.Rewind();
+}
+
+void TBlockWriter::Append(const RowStore& block) {
+    FData->Document.Rows(block, nullptr);
+}
+
+QByteArray TBlockWriter::Finish() {
+    return FData->Document.Finish();
+}
+
+} // namespace AdoXml
