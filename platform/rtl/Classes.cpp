@@ -8,6 +8,36 @@ bool IsBlank(QChar c) {
     return c.unicode() <= 0x20;
 }
 
+// Lists up to this length are searched item by item: building an index
+// would cost more than it saves.
+constexpr int kIndexedFrom = 16;
+
+// S with every code unit replaced as the case-insensitive comparison of texts
+// (QString::compare with Qt::CaseInsensitive) sees it: each code point case
+// folded, a folded supplementary character standing as its low surrogate
+// after the unchanged high one. Two texts compare equal without regard to
+// case exactly when their folded forms are equal.
+QString FoldedForCompare(const QString& S) {
+    QString out(S.size(), Qt::Uninitialized);
+    const char16_t* in = reinterpret_cast<const char16_t*>(S.constData());
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    char16_t last = 0;
+    for (qsizetype i = 0; i < S.size(); ++i) {
+        const char16_t ch = in[i];
+        if (ch < 0x80) {
+            to[i] = ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch + 0x20) : ch;
+        } else {
+            char32_t ucs4 = ch;
+            if (QChar::isLowSurrogate(ch) && QChar::isHighSurrogate(last))
+                ucs4 = QChar::surrogateToUcs4(last, ch);
+            const char32_t folded = QChar::toCaseFolded(ucs4);
+            to[i] = folded > 0xFFFF ? QChar::lowSurrogate(folded) : static_cast<char16_t>(folded);
+        }
+        last = ch;
+    }
+    return out;
+}
+
 } // namespace
 
 // ---- TStrings ---------------------------------------------------------------
@@ -313,9 +343,45 @@ QString TStringList::Get(int Index) const {
     return FItems[Index].Text;
 }
 
+void TStringList::SetCaseSensitive(bool Value) {
+    if (Value != FCaseSensitive)
+        FIndex.reset();
+    FCaseSensitive = Value;
+}
+
+QString TStringList::IndexKey(const QString& S) const {
+    return FCaseSensitive ? S : FoldedForCompare(S);
+}
+
+void TStringList::BuildIndex() const {
+    auto index = std::make_unique<QHash<QString, int>>();
+    index->reserve(FItems.size());
+    for (int i = 0; i < Count(); ++i) {
+        QString key = IndexKey(FItems[i].Text);
+        if (!index->contains(key))
+            index->insert(std::move(key), i);
+    }
+    FIndex = std::move(index);
+}
+
+int TStringList::IndexOf(const QString& S) const {
+    if (Count() <= kIndexedFrom)
+        return TStrings::IndexOf(S);
+    if (!FIndex)
+        BuildIndex();
+    const auto found = FIndex->constFind(IndexKey(S));
+    if (found == FIndex->cend())
+        return -1;
+    // The index names the first candidate; the comparison itself decides.
+    if (CompareStrings(FItems[*found].Text, S) == 0)
+        return *found;
+    return TStrings::IndexOf(S);
+}
+
 void TStringList::Put(int Index, const QString& S) {
     CheckIndex(Index);
     Changing();
+    FIndex.reset();
     FItems[Index].Text = S;
     Changed();
 }
@@ -339,6 +405,7 @@ void TStringList::Insert(int Index, const QString& S) {
 void TStringList::InsertObject(int Index, const QString& S, TObject* AObject) {
     CheckIndex(Index, true);
     Changing();
+    FIndex.reset();
     FItems.insert(Index, Item{S, AObject});
     Changed();
 }
@@ -346,6 +413,7 @@ void TStringList::InsertObject(int Index, const QString& S, TObject* AObject) {
 void TStringList::Delete(int Index) {
     CheckIndex(Index);
     Changing();
+    FIndex.reset();
     FItems.removeAt(Index);
     Changed();
 }
@@ -354,6 +422,7 @@ void TStringList::Clear() {
     if (FItems.isEmpty())
         return;
     Changing();
+    FIndex.reset();
     FItems.clear();
     Changed();
 }
