@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <vector>
 
 #include "data/ADOInt.h"
 #include "lwfalib/psADOData.h"
@@ -301,8 +302,11 @@ void TBaseListFrame::RefreshList() {
     if (MultiSelect() && FSelectList->Count() == 0) {
         Variant key;
         GetCurrentKey(key);
-        if (!VarIsNull(key)) {
-            FSelectList->Add(key);
+        bool can = true;
+        if (!VarIsClear(key) && OnCanSelect)
+            OnCanSelect(key, can);
+        if (!VarIsClear(key) && can) {
+            FSelectIndex.Add(*FSelectList, key);
             DBGridEh1->Refresh();
         }
     }
@@ -316,14 +320,79 @@ void TBaseListFrame::ValidateSelection() {
         FSelectList->Clear();
         return;
     }
-    for (int i = FSelectList->Count() - 1; i >= 0; --i) {
-        const Variant key = FSelectList->Get(i);
-        bool keep = LocateKey(ds, key);
-        if (keep && OnCanSelect)
-            OnCanSelect(key, keep);
-        if (!keep)
-            FSelectList->Delete(i);
+    const int count = FSelectList->Count();
+    if (count == 0)
+        return;
+
+    // One walk over the rows: each row's key finds its entry through the
+    // index; the first row of an entry gives it its current value.
+    std::vector<Variant> current(static_cast<std::size_t>(count));
+    std::vector<char> found(static_cast<std::size_t>(count), 0);
+    const auto visit = [&](Recordset* rs) {
+        Variant key;
+        ReadRowKey(ds, rs, key);
+        const int i = FSelectIndex.IndexOf(*FSelectList, key);
+        if (i >= 0 && !found[static_cast<std::size_t>(i)]) {
+            found[static_cast<std::size_t>(i)] = 1;
+            current[static_cast<std::size_t>(i)] = std::move(key);
+        }
+    };
+    if (!ds->IsEmpty()) {
+        if (auto* ado = dynamic_cast<TCustomADODataSet*>(ds); ado && ado->Recordset()) {
+            Recordset& source = *ado->Recordset();
+            const RecordsetPtr clone = source.Clone(adLockReadOnly);
+            if (!source.Filter().isEmpty())
+                clone->SetFilter(source.Filter());
+            if (clone->RecordCount() > 0) {
+                clone->MoveFirst();
+                for (; !clone->adoEOF(); clone->MoveNext())
+                    visit(clone.get());
+            }
+        } else {
+            const TBookmark bookmark = ds->Bookmark();
+            const auto back = [&] {
+                if (ds->BookmarkValid(bookmark))
+                    ds->GotoBookmark(bookmark);
+            };
+            try {
+                for (ds->First(); !ds->Eof(); ds->Next())
+                    visit(nullptr);
+            } catch (...) {
+                back();
+                throw;
+            }
+            back();
+        }
     }
+
+    // An entry equal to an earlier one is found with it.
+    for (int i = 0; i < count; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (found[at])
+            continue;
+        const int first = FSelectIndex.IndexOf(*FSelectList, FSelectList->Get(i));
+        if (first >= 0 && first < i && found[static_cast<std::size_t>(first)]) {
+            found[at] = 1;
+            current[at] = current[static_cast<std::size_t>(first)];
+        }
+    }
+    // The host's veto, from the last entry to the first.
+    if (OnCanSelect)
+        for (int i = count - 1; i >= 0; --i) {
+            const auto at = static_cast<std::size_t>(i);
+            bool keep = found[at] != 0;
+            if (keep)
+                OnCanSelect(current[at], keep);
+            found[at] = keep;
+        }
+    FSelectList->Clear();
+    for (int i = 0; i < count; ++i)
+        if (found[static_cast<std::size_t>(i)])
+            FSelectIndex.Add(*FSelectList, current[static_cast<std::size_t>(i)]);
+}
+
+bool TBaseListFrame::IsSelected(const Variant& AKey) {
+    return FSelectList && FSelectIndex.IndexOf(*FSelectList, AKey) >= 0;
 }
 
 // ----------------------------------------------------------------- commands
@@ -398,7 +467,8 @@ void TBaseListFrame::acSelectUpdate(TObject* Sender) {
         return;
     TDataSet* ds = dsData->DataSet();
     action->SetEnabled(ds && ds->Active() && !ds->IsEmpty() && action->OnExecute &&
-                       (!FSelectList || FSelectList->Count() > 0));
+                       (!FSelectList ||
+                        (FSelectList->Count() > 0 && !VarIsClear(FSelectList->Get(0)))));
 }
 
 void TBaseListFrame::acFindUpdate(TObject* Sender) {

@@ -69,6 +69,7 @@
 #include "data/ADODB.h"
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
+#include "listframe/RowKeyIndex.h"
 #include "lwlib/lwVariantList.h"
 #include "rtl/Classes.h"
 #include "rtl/Method.h"
@@ -243,8 +244,13 @@ public:
     // Whether keys must be read through the recordset (see the header).
     bool NeedsRecordsetKey(TDataSet* ADataSet);
     // Drops the selected keys that the data no longer holds or that
-    // OnCanSelect refuses; empties the list without data or LookField.
+    // OnCanSelect refuses; empties the list without data or LookField. A
+    // kept key takes the value of its row (a reload that changes only the
+    // letter case of a key keeps the row selected). One pass over the rows.
     void ValidateSelection();
+    // Whether the key is in the selection list (false while MultiSelect is
+    // off): texts without regard to case, values across their kinds.
+    bool IsSelected(const Variant& AKey);
 
     // The selection list, or nullptr while MultiSelect is off.
     TVariantList* SelectList() const { return FSelectList.get(); }
@@ -333,6 +339,8 @@ private:
 
     TStringList FKeyFields;
     std::unique_ptr<TVariantList> FSelectList;
+    // Membership in FSelectList by the key rule of the frame.
+    TRowKeyIndex FSelectIndex;
     int FSelectAnchor = -1;
     bool FKeyFromRecordset = false;
     TNotifyEvent FSavedOnPopup;

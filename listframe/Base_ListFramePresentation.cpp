@@ -95,7 +95,7 @@ struct TBaseListFrame::Presentation {
                 return false;
             Variant key;
             frame->GetCurrentKey(key);
-            return frame->FSelectList->IndexOf(key) >= 0;
+            return frame->IsSelected(key);
         }
         TDataSet* ds = OpenDataSet(grid);
         return (State & gdSelected) && ds && !ds->IsEmpty();

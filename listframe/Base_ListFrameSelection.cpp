@@ -14,7 +14,11 @@
 // - A range walks the clone in the grid's order: the clone gets the
 //   recordset's Filter and its Sort, so that record numbers mean the rows the
 //   user sees.
-// - No key that is Null (a row without key) enters the list by a click.
+// - No key that is Null (a row without key) enters the list, by a click, a
+//   range, select-all, switching multi-select on or a refresh.
+// - Keys are looked up with the frame's key rule (IsSelected), the same for
+//   toggling, painting and keeping keys after a refresh.
+// - Find, select-all and ranges show the hourglass while they walk.
 // - Text cells are drawn with DT_NOPREFIX, so that "&" in the data shows as
 //   itself.
 // - The check box (13 by 13 at 96 dpi) and the text margins are scaled by
@@ -31,6 +35,7 @@
 #include "data/ADOInt.h"
 #include "grid/ToolCtrlsEh.h"
 #include "vcl/Menus.h"
+#include "vcl/Screen.h"
 #include "vcl/Windows.h"
 
 namespace {
@@ -55,11 +60,11 @@ struct TBaseListFrame::Selection {
     // Adds the key at the end when it is not in the list yet, else removes
     // it; the caller has asked OnCanSelect.
     static void Flip(TBaseListFrame& f, const Variant& key) {
-        const int i = f.FSelectList->IndexOf(key);
+        const int i = f.FSelectIndex.IndexOf(*f.FSelectList, key);
         if (i >= 0)
             f.FSelectList->Delete(i);
         else
-            f.FSelectList->Add(key);
+            f.FSelectIndex.Add(*f.FSelectList, key);
         f.DBGridEh1->Refresh();
     }
 
@@ -76,8 +81,8 @@ struct TBaseListFrame::Selection {
     static void AddAllowed(TBaseListFrame& f, TDataSet* ds, Recordset* rs) {
         Variant key;
         f.ReadRowKey(ds, rs, key);
-        if (CanSelect(f, key))
-            f.FSelectList->Add(key);
+        if (!VarIsClear(key) && CanSelect(f, key))
+            f.FSelectIndex.Add(*f.FSelectList, key);
     }
 
     // A read-only clone of the recordset with its filter (and its sort when
@@ -120,6 +125,7 @@ struct TBaseListFrame::Selection {
 
     // Selects the rows from record number lo to hi of the data set's order.
     static void SelectRange(TBaseListFrame& f, TDataSet* ds, int lo, int hi) {
+        const TScreenCursor busy(crHourGlass);
         f.FSelectList->Clear();
         if (lo < 1)
             lo = 1;
@@ -146,6 +152,7 @@ struct TBaseListFrame::Selection {
     static void SelectAll(TBaseListFrame& f, TDataSet* ds) {
         if (!ds || !ds->Active())
             return;
+        const TScreenCursor busy(crHourGlass);
         if (auto* ado = dynamic_cast<TCustomADODataSet*>(ds); ado && ado->Recordset()) {
             const RecordsetPtr clone = CloneOf(*ado->Recordset(), false);
             if (clone->RecordCount() > 0) {
@@ -185,6 +192,7 @@ void TBaseListFrame::SetMultiSelect(bool Value) {
     if (Value == MultiSelect())
         return;
     FSelectAnchor = -1;
+    FSelectIndex.Reset();
     if (Value) {
         FSelectList = std::make_unique<TVariantList>();
         TColumnEh* column = ColumnByField(kSelectField, true);
@@ -196,8 +204,8 @@ void TBaseListFrame::SetMultiSelect(bool Value) {
         Selection::ShiftFrozenCols(*this, 1);
         Variant key;
         GetCurrentKey(key);
-        if (!VarIsClear(key)) {
-            FSelectList->Add(key);
+        if (!VarIsClear(key) && Selection::CanSelect(*this, key)) {
+            FSelectIndex.Add(*FSelectList, key);
             DBGridEh1->Refresh();
         }
     } else {
@@ -216,7 +224,7 @@ void TBaseListFrame::SelectColumnGetCellParams(TObject*, bool, TColCellParamsEh*
         return;
     Variant key;
     GetCurrentKey(key);
-    Params->CheckboxState = FSelectList->IndexOf(key) >= 0 ? cbChecked : cbUnchecked;
+    Params->CheckboxState = IsSelected(key) ? cbChecked : cbUnchecked;
 }
 
 void TBaseListFrame::GridMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -261,7 +269,7 @@ void TBaseListFrame::GridMouseDown(TObject*, TMouseButton Button, TShiftState Sh
         }
         FSelectList->Clear();
         if (!VarIsClear(key))
-            FSelectList->Add(key);
+            FSelectIndex.Add(*FSelectList, key);
         DBGridEh1->Refresh();
     }
 }

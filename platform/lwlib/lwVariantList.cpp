@@ -9,17 +9,20 @@ void TVariantList::CheckIndex(int index, int limit) const {
 
 int TVariantList::Add(const Variant& value) {
     FItems.append(value);
+    ++FRevision;
     return Count() - 1;
 }
 
 void TVariantList::Insert(int index, const Variant& value) {
     CheckIndex(index, Count());
     FItems.insert(index, value);
+    ++FRevision;
 }
 
 void TVariantList::Delete(int index) {
     CheckIndex(index, Count() - 1);
     FItems.removeAt(index);
+    ++FRevision;
 }
 
 const Variant& TVariantList::Get(int index) const {
@@ -30,6 +33,7 @@ const Variant& TVariantList::Get(int index) const {
 void TVariantList::Put(int index, const Variant& value) {
     CheckIndex(index, Count() - 1);
     FItems[index] = value;
+    ++FRevision;
 }
 
 int TVariantList::IndexOf(const Variant& value) const {

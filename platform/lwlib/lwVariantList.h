@@ -27,7 +27,13 @@ public:
     // Index of the first equal entry, -1 when none.
     int IndexOf(const Variant& value) const;
     int Count() const { return static_cast<int>(FItems.size()); }
-    void Clear() { FItems.clear(); }
+    void Clear() {
+        FItems.clear();
+        ++FRevision;
+    }
+    // A number that changes with every change of the list, so that an index
+    // kept beside the list can tell that it is out of date.
+    quint64 Revision() const { return FRevision; }
 
     const Variant& operator[](int index) const { return Get(index); }
 
@@ -35,4 +41,5 @@ private:
     void CheckIndex(int index, int limit) const;
 
     QList<Variant> FItems;
+    quint64 FRevision = 0;
 };

@@ -12,32 +12,6 @@ bool IsBlank(QChar c) {
 // would cost more than it saves.
 constexpr int kIndexedFrom = 16;
 
-// S with every code unit replaced as the case-insensitive comparison of texts
-// (QString::compare with Qt::CaseInsensitive) sees it: each code point case
-// folded, a folded supplementary character standing as its low surrogate
-// after the unchanged high one. Two texts compare equal without regard to
-// case exactly when their folded forms are equal.
-QString FoldedForCompare(const QString& S) {
-    QString out(S.size(), Qt::Uninitialized);
-    const char16_t* in = reinterpret_cast<const char16_t*>(S.constData());
-    char16_t* to = reinterpret_cast<char16_t*>(out.data());
-    char16_t last = 0;
-    for (qsizetype i = 0; i < S.size(); ++i) {
-        const char16_t ch = in[i];
-        if (ch < 0x80) {
-            to[i] = ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch + 0x20) : ch;
-        } else {
-            char32_t ucs4 = ch;
-            if (QChar::isLowSurrogate(ch) && QChar::isHighSurrogate(last))
-                ucs4 = QChar::surrogateToUcs4(last, ch);
-            const char32_t folded = QChar::toCaseFolded(ucs4);
-            to[i] = folded > 0xFFFF ? QChar::lowSurrogate(folded) : static_cast<char16_t>(folded);
-        }
-        last = ch;
-    }
-    return out;
-}
-
 } // namespace
 
 // ---- TStrings ---------------------------------------------------------------
@@ -350,7 +324,7 @@ void TStringList::SetCaseSensitive(bool Value) {
 }
 
 QString TStringList::IndexKey(const QString& S) const {
-    return FCaseSensitive ? S : FoldedForCompare(S);
+    return FCaseSensitive ? S : AnsiCaseFolded(S);
 }
 
 void TStringList::BuildIndex() const {
