@@ -466,9 +466,9 @@ void TBaseListFrame::acSelectUpdate(TObject* Sender) {
     if (!action)
         return;
     TDataSet* ds = dsData->DataSet();
-    action->SetEnabled(ds && ds->Active() && !ds->IsEmpty() && action->OnExecute &&
-                       (!FSelectList ||
-                        (FSelectList->Count() > 0 && !VarIsClear(FSelectList->Get(0)))));
+    action->SetEnabled(
+        ds && ds->Active() && !ds->IsEmpty() && action->OnExecute &&
+        (!FSelectList || (FSelectList->Count() > 0 && !VarIsClear(FSelectList->Get(0)))));
 }
 
 void TBaseListFrame::acFindUpdate(TObject* Sender) {

@@ -17,8 +17,8 @@
 // - Objects are not owned; the list only keeps the pointers.
 // - A bad index raises EListError ("List index out of bounds (5)").
 
-#include <QList>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>

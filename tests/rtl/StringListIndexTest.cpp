@@ -105,15 +105,13 @@ TEST(StringListIndex, EveryChangeAfterASearchIsSeen) {
         {"Add", [](TStringList& l) { l.Add(QStringLiteral("gamma")); }, "GAMMA", 42},
         {"Insert moves the later items",
          [](TStringList& l) { l.Insert(0, QStringLiteral("first")); }, "beta", 42},
-        {"Put replaces the text",
-         [](TStringList& l) { l.Put(1, QStringLiteral("renamed")); }, "filler 0", -1},
+        {"Put replaces the text", [](TStringList& l) { l.Put(1, QStringLiteral("renamed")); },
+         "filler 0", -1},
         {"Delete", [](TStringList& l) { l.Delete(0); }, "first", -1},
         {"an earlier duplicate now wins",
          [](TStringList& l) { l.Insert(0, QStringLiteral("Alpha")); }, "alpha", 0},
-        {"case sensitivity",
-         [](TStringList& l) { l.SetCaseSensitive(true); }, "ALPHA", -1},
-        {"case insensitivity again",
-         [](TStringList& l) { l.SetCaseSensitive(false); }, "ALPHA", 0},
+        {"case sensitivity", [](TStringList& l) { l.SetCaseSensitive(true); }, "ALPHA", -1},
+        {"case insensitivity again", [](TStringList& l) { l.SetCaseSensitive(false); }, "ALPHA", 0},
         {"changes inside an update",
          [](TStringList& l) {
              l.BeginUpdate();
@@ -122,7 +120,8 @@ TEST(StringListIndex, EveryChangeAfterASearchIsSeen) {
              l.EndUpdate();
          },
          "INSIDE", 43},
-        {"CommaText", [](TStringList& l) {
+        {"CommaText",
+         [](TStringList& l) {
              QString text;
              for (int i = 0; i < 30; ++i)
                  text += QStringLiteral("k%1,").arg(i);
