@@ -339,8 +339,12 @@ void TStringList::BuildIndex() const {
 }
 
 int TStringList::IndexOf(const QString& S) const {
-    if (Count() <= kIndexedFrom)
-        return TStrings::IndexOf(S);
+    if (Count() <= kIndexedFrom) {
+        for (int i = 0; i < Count(); ++i)
+            if (CompareStrings(FItems[i].Text, S) == 0)
+                return i;
+        return -1;
+    }
     if (!FIndex)
         BuildIndex();
     const auto found = FIndex->constFind(IndexKey(S));

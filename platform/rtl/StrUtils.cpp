@@ -68,6 +68,14 @@ int AnsiCompareText(const QString& S1, const QString& S2) {
 // folded, a folded supplementary character standing as its low surrogate
 // after the unchanged high one.
 QString AnsiCaseFolded(const QString& S) {
+    // Texts without capitals (digits, most keys) come back shared, unchanged.
+    qsizetype first = 0;
+    const char16_t* units = reinterpret_cast<const char16_t*>(S.constData());
+    while (first < S.size() && units[first] < 0x80 &&
+           !(units[first] >= u'A' && units[first] <= u'Z'))
+        ++first;
+    if (first == S.size())
+        return S;
     QString out(S.size(), Qt::Uninitialized);
     const char16_t* in = reinterpret_cast<const char16_t*>(S.constData());
     char16_t* to = reinterpret_cast<char16_t*>(out.data());
