@@ -4,7 +4,9 @@
 // dictionary, as the ledger fills it), the date, the kind through its pick
 // list ("计提", "回补"), the amount with the display format "#,##0.00" and,
 // when the rows have it, the note. Each refresh hands the handler's time to
-// HandlerTime, so that a benchmark can take it out.
+// HandlerTime, so that a benchmark can take it out. With Answer set the
+// handler reads its rows from that ADO XML text, as the ledger reads the
+// service's answer, instead of sharing the RowStore.
 #pragma once
 
 #include <QString>
@@ -12,6 +14,7 @@
 
 #include "BenchSupport.h"
 #include "data/ADODB.h"
+#include "data/AdoXml.h"
 #include "data/Recordset.h"
 #include "data/RowStore.h"
 #include "listframe/Base_ListFrame.h"
@@ -56,7 +59,8 @@ public:
 
     void QueryRows(TDataSet*& ADataSet) {
         const auto start = Clock::now();
-        ADODataSet1->SetRecordset(Recordset::Create(FRows));
+        ADODataSet1->SetRecordset(Answer.isEmpty() ? Recordset::Create(FRows)
+                                                   : AdoXml::Read(Answer));
         if (auto* amount =
                 dynamic_cast<TNumericField*>(ADODataSet1->FieldByName(QStringLiteral("EN_JE"))))
             amount->SetDisplayFormat(QStringLiteral("#,##0.00"));
@@ -66,6 +70,7 @@ public:
 
     TADODataSet* ADODataSet1;
     Clock::duration HandlerTime{};
+    QString Answer;
 
 private:
     std::shared_ptr<const RowStore> FRows;

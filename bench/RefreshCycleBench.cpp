@@ -15,7 +15,10 @@
 //   module's part (the refresh beyond the service's answer)
 //       <= 2 x (pugixml parse + std::from_chars into typed columns of the
 //               same answer: the XML-to-columns limit, measured in the run)
-// The program exits 1 when the ratio exceeds its limit.
+// and, as lwhost --dump works (the refresh, then every shown text of the
+// grid, GridDumpLines), its time at 10^6 rows <= 11 x its time at 10^5 rows:
+// growth linear in the rows.
+// The program exits 1 when a ratio exceeds its limit.
 //
 // The sample databases are kept in the program's folder
 // (refresh-cycle-<rows>.sqlite) and made again only when missing or of
@@ -61,6 +64,7 @@ namespace {
 using lwbench::ParseIsoDateTime;
 
 constexpr double kLimit = 2.0;
+constexpr double kDumpGrowthLimit = 11.0;
 constexpr int kSizes[] = {100000, 1000000};
 
 using Clock = std::chrono::steady_clock;
@@ -305,6 +309,7 @@ struct TBest {
     double Read = std::numeric_limits<double>::max();
     double Utf8 = std::numeric_limits<double>::max();
     double Raw = std::numeric_limits<double>::max();
+    double Dump = std::numeric_limits<double>::max();
 };
 std::map<int, TBest> Best;
 
@@ -365,14 +370,25 @@ void BM_XmlToColumnsLimit(benchmark::State& state) {
     });
 }
 
+// A refresh, then the grid's every shown text as --dump prints it.
+void BM_RefreshAndDump(benchmark::State& state) {
+    Measured(state, &TBest::Dump, [](TCycle& cycle) {
+        double total = 0, service = 0;
+        cycle.Refresh(total, service);
+        const QStringList lines = GridDumpLines(cycle.Grid());
+        if (lines.size() != cycle.ShownRows() + 1)
+            Die(QStringLiteral("the dump has %1 lines for %2 rows")
+                    .arg(lines.size())
+                    .arg(cycle.ShownRows()));
+    });
+}
+
 void RegisterAll() {
     using TFunction = void (*)(benchmark::State&);
     const std::pair<const char*, TFunction> all[] = {
-        {"BM_RefreshCycle", BM_RefreshCycle},
-        {"BM_Sql", BM_Sql},
-        {"BM_XmlToRecordSet", BM_XmlToRecordSet},
-        {"BM_AnswerToUtf8", BM_AnswerToUtf8},
-        {"BM_XmlToColumnsLimit", BM_XmlToColumnsLimit}};
+        {"BM_RefreshCycle", BM_RefreshCycle},           {"BM_Sql", BM_Sql},
+        {"BM_XmlToRecordSet", BM_XmlToRecordSet},       {"BM_AnswerToUtf8", BM_AnswerToUtf8},
+        {"BM_XmlToColumnsLimit", BM_XmlToColumnsLimit}, {"BM_RefreshAndDump", BM_RefreshAndDump}};
     // Every measurement of one size before the next size.
     for (int rows : kSizes)
         for (const auto& [name, function] : all)
@@ -428,6 +444,18 @@ int main(int argc, char** argv) {
         std::printf(
             "  module's part %.3f s / XML-to-columns limit %.3f s = %.3f (limit %.1f)  %s\n",
             b.Module, b.Raw, ratio, kLimit, ok ? "ok" : "EXCEEDED");
+    }
+    const auto small = Best.find(kSizes[0]), large = Best.find(kSizes[1]);
+    if (small != Best.end() && large != Best.end() &&
+        small->second.Dump != std::numeric_limits<double>::max() &&
+        large->second.Dump != std::numeric_limits<double>::max()) {
+        const double growth = large->second.Dump / small->second.Dump;
+        const bool ok = growth <= kDumpGrowthLimit;
+        failures += ok ? 0 : 1;
+        std::printf(
+            "\nrefresh and dump at %d rows %.3f s / at %d rows %.3f s = %.2f (limit %.1f)  %s\n",
+            kSizes[1], large->second.Dump, kSizes[0], small->second.Dump, growth, kDumpGrowthLimit,
+            ok ? "ok" : "EXCEEDED");
     }
     benchmark::Shutdown();
     return failures == 0 ? 0 : 1;

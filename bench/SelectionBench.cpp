@@ -9,7 +9,8 @@
 // - a paint of the screenful of rows at the end of the list (where a search
 //   of the selection list costs most) with every row selected at most 1.2
 //   times the paint with none;
-// - F5 (RefreshList: reload, checking the selection against the new rows)
+// - F5 (RefreshList: the rows read again from an ADO XML answer, as the
+//   ledger reads the service's, then the selection checked against them)
 //   with every row selected at most 1.5 times F5 with none.
 // The list is a ledger list (key L_ZTBH, D_RQ, L_TZLB) with multi-select on,
 // shown, so the grid takes part. Both sides are measured in the same run;
@@ -184,6 +185,8 @@ void BM_PaintAllSelected(benchmark::State& state) {
 void Refresh(benchmark::State& state, bool every) {
     TBenchList& list = List();
     SelectEveryRow(list, every);
+    if (list.Answer.isEmpty())
+        list.Answer = AdoXml::WriteText(*list.ADODataSet1->Recordset());
     for (auto _ : state) {
         const auto start = Clock::now();
         list.RefreshList();
@@ -197,6 +200,7 @@ void BM_RefreshNoneSelected(benchmark::State& state) {
 }
 void BM_RefreshAllSelected(benchmark::State& state) {
     Refresh(state, true);
+    List().Answer.clear();
 }
 
 BENCHMARK(BM_WalkAll)->Apply(ManualFastest<5, 1>);

@@ -199,6 +199,21 @@ void TBaseListFrame::ReadRowKey(TDataSet* ADataSet, Recordset* ARecordset, Varia
         AKey.SetElement(i, value(FKeyFields[i]));
 }
 
+TBaseListFrame::TRowKeyReader::TRowKeyReader(const TStringList& keyFields, Recordset& rows) {
+    for (int i = 0; i < keyFields.Count(); ++i)
+        FFields.push_back(&rows.Fields().Item(keyFields[i]));
+}
+
+void TBaseListFrame::TRowKeyReader::Read(Variant& AKey) const {
+    if (FFields.size() == 1) {
+        AKey = TpsADOData::GetFieldValue(*FFields[0]);
+        return;
+    }
+    AKey = VarArrayCreate(0, static_cast<int>(FFields.size()) - 1, varVariant);
+    for (std::size_t i = 0; i < FFields.size(); ++i)
+        AKey.SetElement(static_cast<int>(i), TpsADOData::GetFieldValue(*FFields[i]));
+}
+
 bool TBaseListFrame::NeedsRecordsetKey(TDataSet* ADataSet) {
     auto* ado = dynamic_cast<TCustomADODataSet*>(ADataSet);
     if (!ado || !ado->Recordset())
@@ -239,6 +254,7 @@ void TBaseListFrame::RefreshData(const Variant& AKey) {
     Variant key = AKey;
     if (!OnRefresh)
         return;
+    FSelectedRow = {};
 
     TDataSet* ds = dsData->DataSet();
     QPointer<TDataSet> disabled;
@@ -328,13 +344,11 @@ void TBaseListFrame::ValidateSelection() {
     // index; the first row of an entry gives it its current value.
     std::vector<Variant> current(static_cast<std::size_t>(count));
     std::vector<char> found(static_cast<std::size_t>(count), 0);
-    const auto visit = [&](Recordset* rs) {
-        Variant key;
-        ReadRowKey(ds, rs, key);
+    const auto visit = [&](const Variant& key) {
         const int i = FSelectIndex.IndexOf(*FSelectList, key);
         if (i >= 0 && !found[static_cast<std::size_t>(i)]) {
             found[static_cast<std::size_t>(i)] = 1;
-            current[static_cast<std::size_t>(i)] = std::move(key);
+            current[static_cast<std::size_t>(i)] = key;
         }
     };
     if (!ds->IsEmpty()) {
@@ -344,9 +358,13 @@ void TBaseListFrame::ValidateSelection() {
             if (!source.Filter().isEmpty())
                 clone->SetFilter(source.Filter());
             if (clone->RecordCount() > 0) {
+                const TRowKeyReader reader(FKeyFields, *clone);
+                Variant key;
                 clone->MoveFirst();
-                for (; !clone->adoEOF(); clone->MoveNext())
-                    visit(clone.get());
+                for (; !clone->adoEOF(); clone->MoveNext()) {
+                    reader.Read(key);
+                    visit(key);
+                }
             }
         } else {
             const TBookmark bookmark = ds->Bookmark();
@@ -355,8 +373,11 @@ void TBaseListFrame::ValidateSelection() {
                     ds->GotoBookmark(bookmark);
             };
             try {
-                for (ds->First(); !ds->Eof(); ds->Next())
-                    visit(nullptr);
+                Variant key;
+                for (ds->First(); !ds->Eof(); ds->Next()) {
+                    ReadRowKey(ds, nullptr, key);
+                    visit(key);
+                }
             } catch (...) {
                 back();
                 throw;
@@ -385,6 +406,13 @@ void TBaseListFrame::ValidateSelection() {
                 OnCanSelect(current[at], keep);
             found[at] = keep;
         }
+    // Every key kept: each takes its row's value in place. Otherwise the
+    // kept ones make the list anew, in their order.
+    if (std::all_of(found.begin(), found.end(), [](char f) { return f != 0; })) {
+        for (int i = 0; i < count; ++i)
+            FSelectIndex.Replace(*FSelectList, i, current[static_cast<std::size_t>(i)]);
+        return;
+    }
     FSelectList->Clear();
     for (int i = 0; i < count; ++i)
         if (found[static_cast<std::size_t>(i)])
@@ -393,6 +421,26 @@ void TBaseListFrame::ValidateSelection() {
 
 bool TBaseListFrame::IsSelected(const Variant& AKey) {
     return FSelectList && FSelectIndex.IndexOf(*FSelectList, AKey) >= 0;
+}
+
+bool TBaseListFrame::IsCurrentRowSelected() {
+    if (!FSelectList || FSelectList->Count() == 0)
+        return false;
+    TDataSet* ds = dsData->DataSet();
+    if (!ds || !ds->Active())
+        return false;
+    // Every cell of a painted row asks: the row's key is read once.
+    const quint64 fields = ds->Fields().Generation();
+    const std::int64_t row = ds->ActiveRow();
+    const quint64 revision = FSelectList->Revision();
+    if (FSelectedRow.Fields == fields && fields != 0 && FSelectedRow.Row == row &&
+        FSelectedRow.Revision == revision && FSelectedRow.List == FSelectList.get())
+        return FSelectedRow.Selected;
+    Variant key;
+    GetCurrentKey(key);
+    const bool selected = IsSelected(key);
+    FSelectedRow = {FSelectList.get(), fields, row, revision, selected};
+    return selected;
 }
 
 // ----------------------------------------------------------------- commands
@@ -593,6 +641,7 @@ void TBaseListFrame::ApplyColumnSpec(TColumnEh* AColumn, const QString& ASpec) {
 void TBaseListFrame::SetLookField(const QString& Value) {
     if (Value == FLookField)
         return;
+    FSelectedRow = {};
     QString text = Trim(Value);
     if (!text.isEmpty()) {
         text.replace(u';', u',').replace(u'|', u',');

@@ -65,6 +65,7 @@
 #include <QString>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "data/ADODB.h"
 #include "data/DB.h"
@@ -241,6 +242,16 @@ public:
     // The row key of the current record of ARecordset when given, else of
     // ADataSet. A missing key field raises the source's own error.
     void ReadRowKey(TDataSet* ADataSet, Recordset* ARecordset, Variant& AKey);
+    // ReadRowKey of a recordset for a walk over its records: the key fields
+    // are looked up once, when it is made.
+    class TRowKeyReader {
+    public:
+        TRowKeyReader(const TStringList& keyFields, Recordset& rows);
+        void Read(Variant& AKey) const;
+
+    private:
+        std::vector<const Field*> FFields;
+    };
     // Whether keys must be read through the recordset (see the header).
     bool NeedsRecordsetKey(TDataSet* ADataSet);
     // Drops the selected keys that the data no longer holds or that
@@ -251,6 +262,8 @@ public:
     // Whether the key is in the selection list (false while MultiSelect is
     // off): texts without regard to case, values across their kinds.
     bool IsSelected(const Variant& AKey);
+    // IsSelected for the key of the data set's current (or painted) row.
+    bool IsCurrentRowSelected();
 
     // The selection list, or nullptr while MultiSelect is off.
     TVariantList* SelectList() const { return FSelectList.get(); }
@@ -341,6 +354,15 @@ private:
     std::unique_ptr<TVariantList> FSelectList;
     // Membership in FSelectList by the key rule of the frame.
     TRowKeyIndex FSelectIndex;
+    // The last answer of IsCurrentRowSelected and what it holds for: the
+    // list, the data set's fields, the stored row, the list's revision.
+    struct {
+        const TVariantList* List = nullptr;
+        quint64 Fields = 0;
+        std::int64_t Row = -1;
+        quint64 Revision = 0;
+        bool Selected = false;
+    } FSelectedRow;
     int FSelectAnchor = -1;
     bool FKeyFromRecordset = false;
     TNotifyEvent FSavedOnPopup;

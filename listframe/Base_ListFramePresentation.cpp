@@ -116,9 +116,7 @@ struct TBaseListFrame::Presentation {
         if (frame->MultiSelect()) {
             if (frame->FSelectList->Count() == 0)
                 return false;
-            Variant key;
-            frame->GetCurrentKey(key);
-            return frame->IsSelected(key);
+            return frame->IsCurrentRowSelected();
         }
         TDataSet* ds = OpenDataSet(grid);
         return (State & gdSelected) && ds && !ds->IsEmpty();

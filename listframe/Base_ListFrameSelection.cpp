@@ -85,6 +85,14 @@ struct TBaseListFrame::Selection {
             f.FSelectIndex.Add(*f.FSelectList, key);
     }
 
+    // Adds the key of the reader's current record when allowed.
+    static void AddKey(TBaseListFrame& f, const TRowKeyReader& reader) {
+        Variant key;
+        reader.Read(key);
+        if (!VarIsClear(key) && CanSelect(f, key))
+            f.FSelectIndex.Add(*f.FSelectList, key);
+    }
+
     // A read-only clone of the recordset with its filter (and its sort when
     // asked), so that the clone's order is the data set's.
     static RecordsetPtr CloneOf(const Recordset& rs, bool withSort) {
@@ -133,11 +141,12 @@ struct TBaseListFrame::Selection {
             const RecordsetPtr clone = CloneOf(*ado->Recordset(), true);
             if (lo <= clone->RecordCount()) {
                 clone->SetAbsolutePosition(lo);
+                const TRowKeyReader reader(f.FKeyFields, *clone);
                 while (!clone->adoEOF()) {
                     const int position = clone->AbsolutePosition();
                     if (position < lo || position > hi)
                         break;
-                    AddAllowed(f, ds, clone.get());
+                    AddKey(f, reader);
                     clone->MoveNext();
                 }
             }
@@ -157,8 +166,9 @@ struct TBaseListFrame::Selection {
             const RecordsetPtr clone = CloneOf(*ado->Recordset(), false);
             if (clone->RecordCount() > 0) {
                 clone->MoveFirst();
+                const TRowKeyReader reader(f.FKeyFields, *clone);
                 while (!clone->adoEOF()) {
-                    AddAllowed(f, ds, clone.get());
+                    AddKey(f, reader);
                     clone->MoveNext();
                 }
             }
@@ -193,6 +203,7 @@ void TBaseListFrame::SetMultiSelect(bool Value) {
         return;
     FSelectAnchor = -1;
     FSelectIndex.Reset();
+    FSelectedRow = {};
     if (Value) {
         FSelectList = std::make_unique<TVariantList>();
         TColumnEh* column = ColumnByField(kSelectField, true);
@@ -222,9 +233,7 @@ void TBaseListFrame::SetMultiSelect(bool Value) {
 void TBaseListFrame::SelectColumnGetCellParams(TObject*, bool, TColCellParamsEh* Params) {
     if (!FSelectList || !Params)
         return;
-    Variant key;
-    GetCurrentKey(key);
-    Params->CheckboxState = IsSelected(key) ? cbChecked : cbUnchecked;
+    Params->CheckboxState = IsCurrentRowSelected() ? cbChecked : cbUnchecked;
 }
 
 void TBaseListFrame::GridMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {

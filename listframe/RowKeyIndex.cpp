@@ -115,8 +115,7 @@ void TRowKeyIndex::Grow() {
     }
 }
 
-void TRowKeyIndex::Insert(const Variant& key, int position, std::uint32_t hash) {
-    // The kinds at each place, and whether the key defeats the index.
+void TRowKeyIndex::NoteKinds(const Variant& key) {
     if (!key.IsArray()) {
         FScalarKinds[0] |= KindOf(key);
     } else {
@@ -134,7 +133,10 @@ void TRowKeyIndex::Insert(const Variant& key, int position, std::uint32_t hash) 
     for (std::uint8_t k : FArrayKinds)
         if ((k & (kText | kNumber)) == (kText | kNumber))
             FMixed = true;
+}
 
+void TRowKeyIndex::Insert(const Variant& key, int position, std::uint32_t hash) {
+    NoteKinds(key);
     FHashes.push_back(hash);
     if (FHashes.size() * 2 > FSlots.size()) {
         Grow(); // places every entry, the new one included
@@ -193,4 +195,15 @@ void TRowKeyIndex::Add(TVariantList& list, const Variant& key) {
     }
     FRevision = list.Revision();
     Insert(key, position, Hash(key));
+}
+
+void TRowKeyIndex::Replace(TVariantList& list, int position, const Variant& key) {
+    const bool current = FValid && FList == &list && FRevision == list.Revision();
+    list.Put(position, key);
+    if (!current) {
+        FValid = false;
+        return;
+    }
+    FRevision = list.Revision();
+    NoteKinds(key);
 }

@@ -28,6 +28,9 @@ public:
     bool Contains(const TVariantList& list, const Variant& key) { return IndexOf(list, key) >= 0; }
     // Appends `key` to `list` and to the index.
     void Add(TVariantList& list, const Variant& key);
+    // Puts `key` at `position` of `list` in place of the entry there, which
+    // it equals by the key rule: the index stays valid without a rebuild.
+    void Replace(TVariantList& list, int position, const Variant& key);
     // Forgets the list (call when it is freed or replaced).
     void Reset() { FValid = false; }
 
@@ -42,6 +45,8 @@ private:
 
     void Rebuild(const TVariantList& list);
     void Insert(const Variant& key, int position, std::uint32_t hash);
+    // Notes the kinds of the key's places (and whether it defeats the index).
+    void NoteKinds(const Variant& key);
     void Grow();
     // Whether the key could equal an entry of another kind at one of its
     // places (or holds an array inside).
