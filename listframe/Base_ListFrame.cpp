@@ -199,9 +199,57 @@ void TBaseListFrame::ReadRowKey(TDataSet* ADataSet, Recordset* ARecordset, Varia
         AKey.SetElement(i, value(FKeyFields[i]));
 }
 
-TBaseListFrame::TRowKeyReader::TRowKeyReader(const TStringList& keyFields, Recordset& rows) {
-    for (int i = 0; i < keyFields.Count(); ++i)
+TBaseListFrame::TRowKeyReader::TRowKeyReader(const TStringList& keyFields, Recordset& rows)
+    : FStore(&rows.Rows()) {
+    for (int i = 0; i < keyFields.Count(); ++i) {
         FFields.push_back(&rows.Fields().Item(keyFields[i]));
+        FColumns.push_back(FFields.back()->Index());
+    }
+}
+
+void TBaseListFrame::TRowKeyReader::ReadStored(std::uint32_t row, Variant& AKey) const {
+    if (FColumns.size() == 1) {
+        AKey = FStore->Value(FColumns[0], row);
+        return;
+    }
+    AKey = VarArrayCreate(0, static_cast<int>(FColumns.size()) - 1, varVariant);
+    for (std::size_t i = 0; i < FColumns.size(); ++i)
+        AKey.SetElement(static_cast<int>(i), FStore->Value(FColumns[i], row));
+}
+
+bool TBaseListFrame::TRowKeyReader::SameAsStored(const Variant& key, std::uint32_t row) const {
+    const auto same = [&](const Variant& e, int column) {
+        const TColumnData& c = FStore->Column(column);
+        if (c.IsNull(row))
+            return e.IsNull();
+        const TVarType t = e.Type();
+        switch (c.Storage()) {
+        case TColumnStorage::Integer:
+            return (t == varInteger || t == varInt64 || t == varSmallint) &&
+                   e.AsInt64() == c.Int(row);
+        case TColumnStorage::Float:
+            return t == varDouble && FStore->Info(column).Type != adCurrency &&
+                   e.AsDouble() == c.Real(row);
+        case TColumnStorage::Date:
+            return t == varDate && e.AsDouble() == c.Real(row);
+        case TColumnStorage::Boolean:
+            return t == varBoolean && e.AsBoolean() == c.Bool(row);
+        case TColumnStorage::Text:
+            return e.IsString() && QStringView(e.AsString()) == c.Text(row);
+        case TColumnStorage::Binary:
+            return false;
+        }
+        return false;
+    };
+    if (FColumns.size() == 1)
+        return !key.IsArray() && same(key, FColumns[0]);
+    if (!key.IsArray() || key.LowBound() != 0 ||
+        key.ElementCount() != static_cast<int>(FColumns.size()))
+        return false;
+    for (std::size_t i = 0; i < FColumns.size(); ++i)
+        if (!same(key[static_cast<int>(i)], FColumns[i]))
+            return false;
+    return true;
 }
 
 void TBaseListFrame::TRowKeyReader::Read(Variant& AKey) const {
@@ -342,14 +390,19 @@ void TBaseListFrame::ValidateSelection() {
 
     // One walk over the rows: each row's key finds its entry through the
     // index; the first row of an entry gives it its current value.
+    // found: 0 not found, 1 found with the row's key in current, 2 found
+    // holding exactly the row's key already.
     std::vector<Variant> current(static_cast<std::size_t>(count));
     std::vector<char> found(static_cast<std::size_t>(count), 0);
+    int next = 0; // the entry the next row is likely to hold
     const auto visit = [&](const Variant& key) {
         const int i = FSelectIndex.IndexOf(*FSelectList, key);
         if (i >= 0 && !found[static_cast<std::size_t>(i)]) {
             found[static_cast<std::size_t>(i)] = 1;
             current[static_cast<std::size_t>(i)] = key;
         }
+        if (i >= 0)
+            next = i + 1;
     };
     if (!ds->IsEmpty()) {
         if (auto* ado = dynamic_cast<TCustomADODataSet*>(ds); ado && ado->Recordset()) {
@@ -357,14 +410,22 @@ void TBaseListFrame::ValidateSelection() {
             const RecordsetPtr clone = source.Clone(adLockReadOnly);
             if (!source.Filter().isEmpty())
                 clone->SetFilter(source.Filter());
-            if (clone->RecordCount() > 0) {
-                const TRowKeyReader reader(FKeyFields, *clone);
-                Variant key;
-                clone->MoveFirst();
-                for (; !clone->adoEOF(); clone->MoveNext()) {
-                    reader.Read(key);
-                    visit(key);
+            // Rows in the order of the list (as select-all leaves it) are
+            // matched against the next entry in place, without building
+            // their keys, when no two entries are equal.
+            const TRowKeyReader reader(FKeyFields, *clone);
+            const bool inPlace = !FSelectIndex.MayHoldEqualEntries(*FSelectList);
+            const TRowView view = clone->View();
+            Variant key;
+            for (std::size_t v = 0; v < view.Count; ++v) {
+                const std::uint32_t row = view.Row(v);
+                if (inPlace && next < count && !found[static_cast<std::size_t>(next)] &&
+                    reader.SameAsStored(FSelectList->Get(next), row)) {
+                    found[static_cast<std::size_t>(next++)] = 2;
+                    continue;
                 }
+                reader.ReadStored(row, key);
+                visit(key);
             }
         } else {
             const TBookmark bookmark = ds->Bookmark();
@@ -386,6 +447,10 @@ void TBaseListFrame::ValidateSelection() {
         }
     }
 
+    // The entries found as they are hold their row's key already.
+    for (int i = 0; i < count; ++i)
+        if (found[static_cast<std::size_t>(i)] == 2)
+            current[static_cast<std::size_t>(i)] = FSelectList->Get(i);
     // An entry equal to an earlier one is found with it.
     for (int i = 0; i < count; ++i) {
         const auto at = static_cast<std::size_t>(i);
@@ -404,13 +469,15 @@ void TBaseListFrame::ValidateSelection() {
             bool keep = found[at] != 0;
             if (keep)
                 OnCanSelect(current[at], keep);
-            found[at] = keep;
+            if (!keep)
+                found[at] = 0;
         }
     // Every key kept: each takes its row's value in place. Otherwise the
     // kept ones make the list anew, in their order.
     if (std::all_of(found.begin(), found.end(), [](char f) { return f != 0; })) {
         for (int i = 0; i < count; ++i)
-            FSelectIndex.Replace(*FSelectList, i, current[static_cast<std::size_t>(i)]);
+            if (found[static_cast<std::size_t>(i)] == 1)
+                FSelectIndex.Replace(*FSelectList, i, current[static_cast<std::size_t>(i)]);
         return;
     }
     FSelectList->Clear();

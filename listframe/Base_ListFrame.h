@@ -63,6 +63,7 @@
 //   properties, and VerifyModes as its bits, are Q_PROPERTYs.
 
 #include <QString>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -247,10 +248,18 @@ public:
     class TRowKeyReader {
     public:
         TRowKeyReader(const TStringList& keyFields, Recordset& rows);
+        // The key of the current record.
         void Read(Variant& AKey) const;
+        // The key of stored row `row` (the record's place in the rows).
+        void ReadStored(std::uint32_t row, Variant& AKey) const;
+        // Whether `key` is exactly what ReadStored gives for `row` (values
+        // and kinds, texts with their case); false where unsure.
+        bool SameAsStored(const Variant& key, std::uint32_t row) const;
 
     private:
         std::vector<const Field*> FFields;
+        std::vector<int> FColumns;
+        const RowStore* FStore;
     };
     // Whether keys must be read through the recordset (see the header).
     bool NeedsRecordsetKey(TDataSet* ADataSet);

@@ -137,15 +137,18 @@ void TRowKeyIndex::NoteKinds(const Variant& key) {
 
 void TRowKeyIndex::Insert(const Variant& key, int position, std::uint32_t hash) {
     NoteKinds(key);
+    if ((FHashes.size() + 1) * 2 > FSlots.size())
+        Grow(); // places the entries there are
     FHashes.push_back(hash);
-    if (FHashes.size() * 2 > FSlots.size()) {
-        Grow(); // places every entry, the new one included
-        return;
-    }
     const std::size_t mask = FSlots.size() - 1;
     std::size_t s = hash & mask;
-    while (FSlots[s] >= 0)
+    while (FSlots[s] >= 0) {
+        const int p = FSlots[s];
+        if (!FEqualEntries && FHashes[static_cast<std::size_t>(p)] == hash &&
+            VarSameValueText(FList->Get(p), key))
+            FEqualEntries = true;
         s = (s + 1) & mask;
+    }
     FSlots[s] = position;
 }
 
@@ -154,6 +157,7 @@ void TRowKeyIndex::Rebuild(const TVariantList& list) {
     FRevision = list.Revision();
     FValid = true;
     FMixed = false;
+    FEqualEntries = false;
     FSlots.clear();
     FHashes.clear();
     FScalarKinds.assign(1, 0);
@@ -206,4 +210,10 @@ void TRowKeyIndex::Replace(TVariantList& list, int position, const Variant& key)
     }
     FRevision = list.Revision();
     NoteKinds(key);
+}
+
+bool TRowKeyIndex::MayHoldEqualEntries(const TVariantList& list) {
+    if (!FValid || FList != &list || FRevision != list.Revision())
+        Rebuild(list);
+    return FEqualEntries || FMixed;
 }

@@ -31,6 +31,9 @@ public:
     // Puts `key` at `position` of `list` in place of the entry there, which
     // it equals by the key rule: the index stays valid without a rebuild.
     void Replace(TVariantList& list, int position, const Variant& key);
+    // Whether two entries of `list` may be equal by the key rule (false only
+    // when the index knows that no two are).
+    bool MayHoldEqualEntries(const TVariantList& list);
     // Forgets the list (call when it is freed or replaced).
     void Reset() { FValid = false; }
 
@@ -56,6 +59,7 @@ private:
     quint64 FRevision = 0;
     bool FValid = false;
     bool FMixed = false;                // some entries defeat the index: search entry by entry
+    bool FEqualEntries = false;         // two entries are equal
     std::vector<std::int32_t> FSlots;   // open addressing, -1 empty; a power of two long
     std::vector<std::uint32_t> FHashes; // the hash of each entry, by position
     std::vector<std::uint8_t> FScalarKinds = std::vector<std::uint8_t>(1, 0);

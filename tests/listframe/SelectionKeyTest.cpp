@@ -182,3 +182,30 @@ TEST_F(SelectionKeys, TheVetoHoldsWhenSelectionStartsAndOnEveryF5) {
     QTest::keyClick(F->DBGridEh1, Qt::Key_F5);
     EXPECT_TRUE(Selected().isEmpty());
 }
+
+TEST_F(SelectionKeys, ARefreshKeepsTheListsOrderAndEveryEntryStillThere) {
+    F->SetMultiSelect(true);
+    TColumnEh* check = F->ColumnByField(QStringLiteral("_Select"), false);
+    F->SelectList()->Clear();
+    F->SelectTitleClick(check);
+    const QStringList all = {QStringLiteral("Row1"), QStringLiteral("Row2"), QStringLiteral("Row3"),
+                             QStringLiteral("Row4"), QStringLiteral("Row5"), QStringLiteral("Row6"),
+                             QStringLiteral("Row7"), QStringLiteral("Row8")};
+    ASSERT_EQ(Selected(), all);
+    // Unchanged rows in the list's order: everything stays as it is.
+    F->RefreshList();
+    EXPECT_EQ(Selected(), all);
+
+    // A host adds a second entry equal to one there; the rows come back in
+    // reverse order, one fewer, one key in capitals.
+    F->SelectList()->Add(Variant("row3"));
+    F->Xml = Reversed(WithoutRow(F->Xml, QStringLiteral("Row5")));
+    F->Xml.replace(QStringLiteral("'Row2'"), QStringLiteral("'ROW2'"));
+    F->RefreshList();
+    EXPECT_EQ(Selected(),
+              (QStringList{QStringLiteral("Row1"), QStringLiteral("ROW2"), QStringLiteral("Row3"),
+                           QStringLiteral("Row4"), QStringLiteral("Row6"), QStringLiteral("Row7"),
+                           QStringLiteral("Row8"), QStringLiteral("Row3")}));
+    EXPECT_TRUE(F->IsSelected(Variant("ROW8")));
+    EXPECT_FALSE(F->IsSelected(Variant("Row5")));
+}
