@@ -167,10 +167,13 @@ void Paint(benchmark::State& state, bool every) {
     SelectEveryRow(list, every);
     const int selected = list.SelectList()->Count();
     for (auto _ : state) {
+        // Ten paints a run: one takes about a millisecond.
         const auto start = Clock::now();
-        const QImage image = list.DBGridEh1->grab().toImage();
+        for (int i = 0; i < 10; ++i) {
+            const QImage image = list.DBGridEh1->grab().toImage();
+            benchmark::DoNotOptimize(image.constBits());
+        }
         SetIterationTime(state, start);
-        benchmark::DoNotOptimize(image.constBits());
     }
     if (selected != (every ? kRows : 0))
         state.SkipWithError("the selection is not what the paint needs");
@@ -207,8 +210,8 @@ BENCHMARK(BM_WalkAll)->Apply(ManualFastest<5, 1>);
 BENCHMARK(BM_SelectAll)->Apply(ManualFastest<5, 1>);
 BENCHMARK(BM_WalkSortedRange)->Apply(ManualFastest<5, 1>);
 BENCHMARK(BM_ShiftRangeSorted)->Apply(ManualFastest<5, 1>);
-BENCHMARK(BM_PaintNoneSelected)->Apply(ManualFastest<5, 1>);
-BENCHMARK(BM_PaintAllSelected)->Apply(ManualFastest<5, 1>);
+BENCHMARK(BM_PaintNoneSelected)->Apply(ManualFastest<9, 1>);
+BENCHMARK(BM_PaintAllSelected)->Apply(ManualFastest<9, 1>);
 BENCHMARK(BM_RefreshNoneSelected)->Apply(ManualFastest<3, 1>);
 BENCHMARK(BM_RefreshAllSelected)->Apply(ManualFastest<3, 1>);
 

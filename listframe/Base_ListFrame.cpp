@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "data/ADOInt.h"
@@ -302,7 +303,7 @@ void TBaseListFrame::RefreshData(const Variant& AKey) {
     Variant key = AKey;
     if (!OnRefresh)
         return;
-    FSelectedRow = {};
+    FSelectedRow.List = nullptr;
 
     TDataSet* ds = dsData->DataSet();
     QPointer<TDataSet> disabled;
@@ -500,13 +501,23 @@ bool TBaseListFrame::IsCurrentRowSelected() {
     const quint64 fields = ds->Fields().Generation();
     const std::int64_t row = ds->ActiveRow();
     const quint64 revision = FSelectList->Revision();
-    if (FSelectedRow.Fields == fields && fields != 0 && FSelectedRow.Row == row &&
-        FSelectedRow.Revision == revision && FSelectedRow.List == FSelectList.get())
-        return FSelectedRow.Selected;
+    if (FSelectedRow.Fields != fields || fields == 0 || FSelectedRow.Revision != revision ||
+        FSelectedRow.List != FSelectList.get()) {
+        FSelectedRow.List = FSelectList.get();
+        FSelectedRow.Fields = fields;
+        FSelectedRow.Revision = revision;
+        std::fill(std::begin(FSelectedRow.Rows), std::end(FSelectedRow.Rows), -1);
+    }
+    const std::size_t slot = static_cast<std::size_t>(row) % std::size(FSelectedRow.Rows);
+    if (row >= 0 && FSelectedRow.Rows[slot] == row)
+        return FSelectedRow.Selected[slot];
     Variant key;
     GetCurrentKey(key);
     const bool selected = IsSelected(key);
-    FSelectedRow = {FSelectList.get(), fields, row, revision, selected};
+    if (row >= 0) {
+        FSelectedRow.Rows[slot] = row;
+        FSelectedRow.Selected[slot] = selected;
+    }
     return selected;
 }
 
@@ -708,7 +719,7 @@ void TBaseListFrame::ApplyColumnSpec(TColumnEh* AColumn, const QString& ASpec) {
 void TBaseListFrame::SetLookField(const QString& Value) {
     if (Value == FLookField)
         return;
-    FSelectedRow = {};
+    FSelectedRow.List = nullptr;
     QString text = Trim(Value);
     if (!text.isEmpty()) {
         text.replace(u';', u',').replace(u'|', u',');

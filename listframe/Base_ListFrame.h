@@ -363,15 +363,16 @@ private:
     std::unique_ptr<TVariantList> FSelectList;
     // Membership in FSelectList by the key rule of the frame.
     TRowKeyIndex FSelectIndex;
-    // The last answer of IsCurrentRowSelected and what it holds for: the
-    // list, the data set's fields, the stored row, the list's revision.
+    // Recent answers of IsCurrentRowSelected by stored row (a screenful),
+    // for the list, the data set's fields and the list's revision they hold
+    // for.
     struct {
         const TVariantList* List = nullptr;
         quint64 Fields = 0;
-        std::int64_t Row = -1;
         quint64 Revision = 0;
-        bool Selected = false;
-    } FSelectedRow;
+        std::int64_t Rows[64];
+        bool Selected[64];
+    } FSelectedRow{};
     int FSelectAnchor = -1;
     bool FKeyFromRecordset = false;
     TNotifyEvent FSavedOnPopup;

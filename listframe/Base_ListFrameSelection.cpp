@@ -203,7 +203,7 @@ void TBaseListFrame::SetMultiSelect(bool Value) {
         return;
     FSelectAnchor = -1;
     FSelectIndex.Reset();
-    FSelectedRow = {};
+    FSelectedRow.List = nullptr;
     if (Value) {
         FSelectList = std::make_unique<TVariantList>();
         TColumnEh* column = ColumnByField(kSelectField, true);
