@@ -141,6 +141,9 @@ struct TBaseListFrame::Selection {
             const RecordsetPtr clone = CloneOf(*ado->Recordset(), true);
             if (lo <= clone->RecordCount()) {
                 clone->SetAbsolutePosition(lo);
+                f.FSelectIndex.Reserve(
+                    *f.FSelectList,
+                    static_cast<std::size_t>(std::min(hi, clone->RecordCount()) - lo + 1));
                 const TRowKeyReader reader(f.FKeyFields, *clone);
                 while (!clone->adoEOF()) {
                     const int position = clone->AbsolutePosition();
@@ -166,6 +169,8 @@ struct TBaseListFrame::Selection {
             const RecordsetPtr clone = CloneOf(*ado->Recordset(), false);
             if (clone->RecordCount() > 0) {
                 clone->MoveFirst();
+                f.FSelectIndex.Reserve(*f.FSelectList,
+                                       static_cast<std::size_t>(clone->RecordCount()));
                 const TRowKeyReader reader(f.FKeyFields, *clone);
                 while (!clone->adoEOF()) {
                     AddKey(f, reader);

@@ -69,16 +69,26 @@ std::uint8_t KindOf(const Variant& v) {
     return IsNumberKind(v.Type()) ? 2 : 0;
 }
 
+// Spreads every bit of h over all bits (the index takes the low ones).
+std::uint32_t Avalanche(std::uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
 } // namespace
 
 std::uint32_t TRowKeyIndex::Hash(const Variant& key) {
     if (!key.IsArray())
-        return ScalarHash(key);
+        return Avalanche(ScalarHash(key));
     std::uint32_t h = Mix(0xA5A5A5A5u, static_cast<std::uint32_t>(key.LowBound()));
     h = Mix(h, static_cast<std::uint32_t>(key.ElementCount()));
     for (int i = key.LowBound(); i <= key.HighBound(); ++i)
         h = Mix(h, key[i].IsArray() ? Hash(key[i]) : ScalarHash(key[i]));
-    return h;
+    return Avalanche(h);
 }
 
 bool TRowKeyIndex::ClashesWithKinds(const Variant& key) const {
@@ -103,15 +113,17 @@ bool TRowKeyIndex::ClashesWithKinds(const Variant& key) const {
     return false;
 }
 
-void TRowKeyIndex::Grow() {
-    const std::size_t size = FSlots.empty() ? 16 : FSlots.size() * 2;
-    FSlots.assign(size, -1);
+void TRowKeyIndex::Grow(std::size_t entries) {
+    std::size_t size = FSlots.empty() ? 16 : FSlots.size() * 2;
+    while (size < entries * 2)
+        size *= 2;
+    FSlots.assign(size, TSlot{});
     const std::size_t mask = size - 1;
     for (std::size_t p = 0; p < FHashes.size(); ++p) {
         std::size_t s = FHashes[p] & mask;
-        while (FSlots[s] >= 0)
+        while (FSlots[s].Position >= 0)
             s = (s + 1) & mask;
-        FSlots[s] = static_cast<std::int32_t>(p);
+        FSlots[s] = TSlot{static_cast<std::int32_t>(p), FHashes[p]};
     }
 }
 
@@ -142,14 +154,13 @@ void TRowKeyIndex::Insert(const Variant& key, int position, std::uint32_t hash) 
     FHashes.push_back(hash);
     const std::size_t mask = FSlots.size() - 1;
     std::size_t s = hash & mask;
-    while (FSlots[s] >= 0) {
-        const int p = FSlots[s];
-        if (!FEqualEntries && FHashes[static_cast<std::size_t>(p)] == hash &&
-            VarSameValueText(FList->Get(p), key))
+    while (FSlots[s].Position >= 0) {
+        const int p = FSlots[s].Position;
+        if (!FEqualEntries && FSlots[s].Hash == hash && VarSameValueText(FList->Get(p), key))
             FEqualEntries = true;
         s = (s + 1) & mask;
     }
-    FSlots[s] = position;
+    FSlots[s] = TSlot{position, hash};
 }
 
 void TRowKeyIndex::Rebuild(const TVariantList& list) {
@@ -181,9 +192,9 @@ int TRowKeyIndex::IndexOf(const TVariantList& list, const Variant& key) {
     const std::uint32_t hash = Hash(key);
     const std::size_t mask = FSlots.size() - 1;
     int first = -1;
-    for (std::size_t s = hash & mask; FSlots[s] >= 0; s = (s + 1) & mask) {
-        const int p = FSlots[s];
-        if (FHashes[static_cast<std::size_t>(p)] == hash && (first < 0 || p < first) &&
+    for (std::size_t s = hash & mask; FSlots[s].Position >= 0; s = (s + 1) & mask) {
+        const int p = FSlots[s].Position;
+        if (FSlots[s].Hash == hash && (first < 0 || p < first) &&
             VarSameValueText(list.Get(p), key))
             first = p;
     }
@@ -216,4 +227,13 @@ bool TRowKeyIndex::MayHoldEqualEntries(const TVariantList& list) {
     if (!FValid || FList != &list || FRevision != list.Revision())
         Rebuild(list);
     return FEqualEntries || FMixed;
+}
+
+void TRowKeyIndex::Reserve(const TVariantList& list, std::size_t more) {
+    if (!FValid || FList != &list || FRevision != list.Revision())
+        Rebuild(list);
+    const std::size_t entries = FHashes.size() + more;
+    FHashes.reserve(entries);
+    if (entries * 2 > FSlots.size())
+        Grow(entries);
 }

@@ -34,6 +34,8 @@ public:
     // Whether two entries of `list` may be equal by the key rule (false only
     // when the index knows that no two are).
     bool MayHoldEqualEntries(const TVariantList& list);
+    // Makes room for `more` further Adds to `list` without regrowing.
+    void Reserve(const TVariantList& list, std::size_t more);
     // Forgets the list (call when it is freed or replaced).
     void Reset() { FValid = false; }
 
@@ -50,7 +52,8 @@ private:
     void Insert(const Variant& key, int position, std::uint32_t hash);
     // Notes the kinds of the key's places (and whether it defeats the index).
     void NoteKinds(const Variant& key);
-    void Grow();
+    // Doubles the table at least once, until it holds `entries` at half load.
+    void Grow(std::size_t entries = 0);
     // Whether the key could equal an entry of another kind at one of its
     // places (or holds an array inside).
     bool ClashesWithKinds(const Variant& key) const;
@@ -58,9 +61,15 @@ private:
     const TVariantList* FList = nullptr;
     quint64 FRevision = 0;
     bool FValid = false;
-    bool FMixed = false;                // some entries defeat the index: search entry by entry
-    bool FEqualEntries = false;         // two entries are equal
-    std::vector<std::int32_t> FSlots;   // open addressing, -1 empty; a power of two long
+    bool FMixed = false;        // some entries defeat the index: search entry by entry
+    bool FEqualEntries = false; // two entries are equal
+    // Open addressing, a power of two long: each slot an entry's position
+    // (-1: empty) with its hash, so that a probe reads one place.
+    struct TSlot {
+        std::int32_t Position = -1;
+        std::uint32_t Hash = 0;
+    };
+    std::vector<TSlot> FSlots;
     std::vector<std::uint32_t> FHashes; // the hash of each entry, by position
     std::vector<std::uint8_t> FScalarKinds = std::vector<std::uint8_t>(1, 0);
     std::vector<std::uint8_t> FArrayKinds; // by element offset
