@@ -231,7 +231,7 @@ public:
     // current row). Does nothing without OnRefresh.
     virtual void RefreshData(const Variant& AKey);
     // RefreshData(Null); then with MultiSelect on and an empty selection,
-    // selects the current row.
+    // selects the current row when it has a key and OnCanSelect allows it.
     void RefreshList();
     // The row key of the data set's current (or painted) row, or Null.
     void GetCurrentKey(Variant& AKey);

@@ -16,6 +16,9 @@
 //   user sees.
 // - No key that is Null (a row without key) enters the list, by a click, a
 //   range, select-all, switching multi-select on or a refresh.
+// - Switching multi-select on and RefreshList add the current row only when
+//   OnCanSelect allows it: a row the host refuses is never selected, not
+//   even by the refresh that has just dropped it.
 // - Keys are looked up with the frame's key rule (IsSelected), the same for
 //   toggling, painting and keeping keys after a refresh.
 // - Find, select-all and ranges show the hourglass while they walk.
