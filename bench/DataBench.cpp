@@ -520,8 +520,8 @@ int main(int argc, char** argv) {
     for (int n : {kSmall, kLarge}) {
         ratio("ADO XML read / pugixml + from_chars", "BM_XmlRead", "BM_XmlRaw", n, 1.5);
         ratio("ADO XML read / QXmlStreamReader + QVariant", "BM_XmlRead", "BM_XmlQt", n, 1.0 / 3);
-        ratio("Sort EN_JE / stable_sort", "BM_SortFloat", "BM_SortFloatRaw", n, 1.5);
-        ratio("Sort three fields / stable_sort", "BM_Sort3", "BM_Sort3Raw", n, 1.5);
+        ratio("Sort EN_JE / LSD radix sort", "BM_SortFloat", "BM_SortFloatRaw", n, 1.5);
+        ratio("Sort three fields / LSD radix sort", "BM_Sort3", "BM_Sort3Raw", n, 1.5);
         ratio("Sort same text / Sort EN_JE", "BM_SortSame", "BM_SortFloat", n, 0.01);
         ratio("Locate three fields / linear scan", "BM_Locate", "BM_LocateRaw", n, 2.0);
         ratio("DisplayText ,##0.00###### / to_chars", "BM_Text", "BM_TextRaw", n, 2.0);
