@@ -155,6 +155,7 @@ struct TBaseListFrame::Selection {
                     AddKey(f, reader);
                     clone->MoveNext();
                 }
+                f.FSelectIndex.Complete(*f.FSelectList);
             }
         } else if (lo <= ds->RecordCount()) {
             WalkDataSet(f, ds, lo, hi);
@@ -179,6 +180,7 @@ struct TBaseListFrame::Selection {
                     AddKey(f, reader);
                     clone->MoveNext();
                 }
+                f.FSelectIndex.Complete(*f.FSelectList);
             }
         } else if (!ds->IsEmpty()) {
             WalkDataSet(f, ds, 0, -1);

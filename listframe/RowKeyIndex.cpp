@@ -113,18 +113,40 @@ bool TRowKeyIndex::ClashesWithKinds(const Variant& key) const {
     return false;
 }
 
-void TRowKeyIndex::Grow(std::size_t entries) {
-    std::size_t size = FSlots.empty() ? 16 : FSlots.size() * 2;
+void TRowKeyIndex::Resize(std::size_t entries) {
+    std::size_t size = FSlots.empty() ? 16 : FSlots.size();
     while (size < entries * 2)
         size *= 2;
+    if (size == FSlots.size())
+        return;
     FSlots.assign(size, TSlot{});
     const std::size_t mask = size - 1;
-    for (std::size_t p = 0; p < FHashes.size(); ++p) {
+    for (std::size_t p = 0; p < FPlaced; ++p) {
         std::size_t s = FHashes[p] & mask;
         while (FSlots[s].Position >= 0)
             s = (s + 1) & mask;
         FSlots[s] = TSlot{static_cast<std::int32_t>(p), FHashes[p]};
     }
+}
+
+void TRowKeyIndex::Place() {
+    const std::size_t n = FHashes.size();
+    if (FPlaced == n)
+        return;
+    Resize(n);
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t p = FPlaced; p < n; ++p) {
+        const std::uint32_t hash = FHashes[p];
+        std::size_t s = hash & mask;
+        while (FSlots[s].Position >= 0) {
+            if (!FEqualEntries && FSlots[s].Hash == hash &&
+                VarSameValueText(FList->Get(FSlots[s].Position), FList->Get(static_cast<int>(p))))
+                FEqualEntries = true;
+            s = (s + 1) & mask;
+        }
+        FSlots[s] = TSlot{static_cast<std::int32_t>(p), hash};
+    }
+    FPlaced = n;
 }
 
 void TRowKeyIndex::NoteKinds(const Variant& key) {
@@ -147,20 +169,9 @@ void TRowKeyIndex::NoteKinds(const Variant& key) {
             FMixed = true;
 }
 
-void TRowKeyIndex::Insert(const Variant& key, int position, std::uint32_t hash) {
+void TRowKeyIndex::Insert(const Variant& key, std::uint32_t hash) {
     NoteKinds(key);
-    if ((FHashes.size() + 1) * 2 > FSlots.size())
-        Grow(); // places the entries there are
     FHashes.push_back(hash);
-    const std::size_t mask = FSlots.size() - 1;
-    std::size_t s = hash & mask;
-    while (FSlots[s].Position >= 0) {
-        const int p = FSlots[s].Position;
-        if (!FEqualEntries && FSlots[s].Hash == hash && VarSameValueText(FList->Get(p), key))
-            FEqualEntries = true;
-        s = (s + 1) & mask;
-    }
-    FSlots[s] = TSlot{position, hash};
 }
 
 void TRowKeyIndex::Rebuild(const TVariantList& list) {
@@ -171,11 +182,13 @@ void TRowKeyIndex::Rebuild(const TVariantList& list) {
     FEqualEntries = false;
     FSlots.clear();
     FHashes.clear();
+    FPlaced = 0;
     FScalarKinds.assign(1, 0);
     FArrayKinds.clear();
     FHashes.reserve(static_cast<std::size_t>(list.Count()));
     for (int i = 0; i < list.Count(); ++i)
-        Insert(list.Get(i), i, Hash(list.Get(i)));
+        Insert(list.Get(i), Hash(list.Get(i)));
+    Place();
 }
 
 int TRowKeyIndex::IndexOf(const TVariantList& list, const Variant& key) {
@@ -189,6 +202,7 @@ int TRowKeyIndex::IndexOf(const TVariantList& list, const Variant& key) {
                 return i;
         return -1;
     }
+    Place();
     const std::uint32_t hash = Hash(key);
     const std::size_t mask = FSlots.size() - 1;
     int first = -1;
@@ -203,13 +217,13 @@ int TRowKeyIndex::IndexOf(const TVariantList& list, const Variant& key) {
 
 void TRowKeyIndex::Add(TVariantList& list, const Variant& key) {
     const bool current = FValid && FList == &list && FRevision == list.Revision();
-    const int position = list.Add(key);
+    list.Add(key);
     if (!current) {
         Rebuild(list);
         return;
     }
     FRevision = list.Revision();
-    Insert(key, position, Hash(key));
+    Insert(key, Hash(key));
 }
 
 void TRowKeyIndex::Replace(TVariantList& list, int position, const Variant& key) {
@@ -226,14 +240,17 @@ void TRowKeyIndex::Replace(TVariantList& list, int position, const Variant& key)
 bool TRowKeyIndex::MayHoldEqualEntries(const TVariantList& list) {
     if (!FValid || FList != &list || FRevision != list.Revision())
         Rebuild(list);
+    Place();
     return FEqualEntries || FMixed;
 }
 
 void TRowKeyIndex::Reserve(const TVariantList& list, std::size_t more) {
     if (!FValid || FList != &list || FRevision != list.Revision())
         Rebuild(list);
-    const std::size_t entries = FHashes.size() + more;
-    FHashes.reserve(entries);
-    if (entries * 2 > FSlots.size())
-        Grow(entries);
+    FHashes.reserve(FHashes.size() + more);
+}
+
+void TRowKeyIndex::Complete(const TVariantList& list) {
+    if (FValid && FList == &list && FRevision == list.Revision())
+        Place();
 }

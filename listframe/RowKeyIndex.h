@@ -34,8 +34,11 @@ public:
     // Whether two entries of `list` may be equal by the key rule (false only
     // when the index knows that no two are).
     bool MayHoldEqualEntries(const TVariantList& list);
-    // Makes room for `more` further Adds to `list` without regrowing.
+    // Makes room for `more` further Adds to `list`.
     void Reserve(const TVariantList& list, std::size_t more);
+    // Files the keys added since the last question into the table (the next
+    // question does it otherwise): a bulk selection calls it when done.
+    void Complete(const TVariantList& list);
     // Forgets the list (call when it is freed or replaced).
     void Reset() { FValid = false; }
 
@@ -49,11 +52,15 @@ private:
     enum : std::uint8_t { kText = 1, kNumber = 2 };
 
     void Rebuild(const TVariantList& list);
-    void Insert(const Variant& key, int position, std::uint32_t hash);
+    // Notes a key appended to the list; Place files it into the table.
+    void Insert(const Variant& key, std::uint32_t hash);
+    // Files the entries from FPlaced on into the table, noting equal ones.
+    void Place();
     // Notes the kinds of the key's places (and whether it defeats the index).
     void NoteKinds(const Variant& key);
-    // Doubles the table at least once, until it holds `entries` at half load.
-    void Grow(std::size_t entries = 0);
+    // Makes the table hold `entries` at half load at most, re-filing the
+    // entries placed already.
+    void Resize(std::size_t entries);
     // Whether the key could equal an entry of another kind at one of its
     // places (or holds an array inside).
     bool ClashesWithKinds(const Variant& key) const;
@@ -71,6 +78,7 @@ private:
     };
     std::vector<TSlot> FSlots;
     std::vector<std::uint32_t> FHashes; // the hash of each entry, by position
+    std::size_t FPlaced = 0;            // entries filed into FSlots
     std::vector<std::uint8_t> FScalarKinds = std::vector<std::uint8_t>(1, 0);
     std::vector<std::uint8_t> FArrayKinds; // by element offset
 };
