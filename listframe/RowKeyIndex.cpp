@@ -84,10 +84,13 @@ std::uint32_t Avalanche(std::uint32_t h) {
 std::uint32_t TRowKeyIndex::Hash(const Variant& key) {
     if (!key.IsArray())
         return Avalanche(ScalarHash(key));
-    std::uint32_t h = Mix(0xA5A5A5A5u, static_cast<std::uint32_t>(key.LowBound()));
-    h = Mix(h, static_cast<std::uint32_t>(key.ElementCount()));
-    for (int i = key.LowBound(); i <= key.HighBound(); ++i)
-        h = Mix(h, key[i].IsArray() ? Hash(key[i]) : ScalarHash(key[i]));
+    const int low = key.LowBound(), count = key.ElementCount();
+    std::uint32_t h = Mix(0xA5A5A5A5u, static_cast<std::uint32_t>(low));
+    h = Mix(h, static_cast<std::uint32_t>(count));
+    for (int i = low; i < low + count; ++i) {
+        const Variant& e = key[i];
+        h = Mix(h, e.IsArray() ? Hash(e) : ScalarHash(e));
+    }
     return Avalanche(h);
 }
 
@@ -150,23 +153,20 @@ void TRowKeyIndex::Place() {
 }
 
 void TRowKeyIndex::NoteKinds(const Variant& key) {
-    if (!key.IsArray()) {
-        FScalarKinds[0] |= KindOf(key);
-    } else {
-        if (FArrayKinds.size() < static_cast<std::size_t>(key.ElementCount()))
-            FArrayKinds.resize(static_cast<std::size_t>(key.ElementCount()), 0);
-        for (int i = 0; i < key.ElementCount(); ++i) {
-            const Variant& e = key[key.LowBound() + i];
-            if (e.IsArray())
-                FMixed = true;
-            FArrayKinds[static_cast<std::size_t>(i)] |= KindOf(e);
-        }
-    }
-    if ((FScalarKinds[0] & (kText | kNumber)) == (kText | kNumber))
-        FMixed = true;
-    for (std::uint8_t k : FArrayKinds)
-        if ((k & (kText | kNumber)) == (kText | kNumber))
+    const auto note = [this](std::uint8_t& kinds, const Variant& e) {
+        kinds |= KindOf(e);
+        if ((kinds & (kText | kNumber)) == (kText | kNumber) || e.IsArray())
             FMixed = true;
+    };
+    if (!key.IsArray()) {
+        note(FScalarKinds[0], key);
+        return;
+    }
+    const int low = key.LowBound(), count = key.ElementCount();
+    if (FArrayKinds.size() < static_cast<std::size_t>(count))
+        FArrayKinds.resize(static_cast<std::size_t>(count), 0);
+    for (int i = 0; i < count; ++i)
+        note(FArrayKinds[static_cast<std::size_t>(i)], key[low + i]);
 }
 
 void TRowKeyIndex::Insert(const Variant& key, std::uint32_t hash) {
