@@ -147,7 +147,9 @@ public:
     // when absent. A longer list answers from an index of its texts (case
     // folded unless CaseSensitive), built on the first search after a change
     // and dropped by every change, so that searching every row of a table in
-    // the list costs one pass over it per change, not one per search.
+    // the list costs one pass over it per change, not one per search. The
+    // index follows this class's CompareStrings; the search is not thread
+    // safe (a const search may build the index).
     int IndexOf(const QString& S) const override;
 
     TNotifyEvent OnChange;
