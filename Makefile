@@ -49,10 +49,12 @@ test-runs:
 test-fast: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Every benchmark program runs, each printing its ratios; the target fails at
+# the end when any program did (a ratio over its limit or a failed run).
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLW_BENCH=ON $(CMAKE_ARGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@scripts/pg-test-server run -- sh -c 'for b in $(BENCH_BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done'
+	@scripts/pg-test-server run -- sh -c 'failed=""; for b in $(BENCH_BUILD)/bin/bench_*; do [ -x "$$b" ] || continue; "$$b" || failed="$$failed $${b##*/}"; done; [ -z "$$failed" ] || { echo "over a limit or failed:$$failed"; exit 1; }'
 
 # The libFuzzer programs (clang) in their own build, each run for
 # FUZZ_SECONDS; findings land in fuzz/crashes/ (see fuzz/run.sh).

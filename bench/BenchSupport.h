@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstddef>
@@ -36,6 +37,38 @@ inline std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
+// The proleptic Gregorian date of a day counted from 1970-01-01 (the
+// inverse of DaysFromCivil), for the limits that write dates by hand.
+inline void CivilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
+}
+
+// Writes the date of a whole-day TDateTime as "yyyy-mm-dd" into `out` (10
+// characters).
+inline void WriteIsoDate(double dateTime, char* out) {
+    int y = 0;
+    unsigned m = 0, d = 0;
+    CivilFromDays(static_cast<std::int64_t>(dateTime) + DaysFromCivil(1899, 12, 30), y, m, d);
+    const auto two = [](unsigned v, char* at) {
+        at[0] = static_cast<char>('0' + v / 10);
+        at[1] = static_cast<char>('0' + v % 10);
+    };
+    two(static_cast<unsigned>(y) / 100, out);
+    two(static_cast<unsigned>(y) % 100, out + 2);
+    out[4] = '-';
+    two(m, out + 5);
+    out[7] = '-';
+    two(d, out + 8);
+}
+
 // "yyyy-mm-ddThh:nn:ss" (the time may be missing when `n` says the text is
 // shorter) as a TDateTime.
 inline double ParseIsoDateTime(const char* t, std::size_t n = SIZE_MAX) {
@@ -62,13 +95,13 @@ inline int AddColumn(RowStore& store, const char* name, DataTypeEnum type) {
     return store.AddColumn(c);
 }
 
-// The rows of a ledger list with unique keys: L_ZTBH, D_RQ and L_TZLB, ten
-// rows per date (five account sets times two kinds), then EN_JE from
-// `amount` of the row number and, with `withNote`, VC_BZ "note <row % 1000>".
-// Defined here rather than in BenchSupport.cpp so that the programs without
-// the data layer do not need it to link.
+// The rows of a ledger list with unique keys: L_ZTBH, D_RQ and L_TZLB,
+// 2 * `accountSets` rows per date (every account set times two kinds), then
+// EN_JE from `amount` of the row number and, with `withNote`, VC_BZ
+// "note <row % 1000>". Defined here rather than in BenchSupport.cpp so that
+// the programs without the data layer do not need it to link.
 inline std::shared_ptr<RowStore> LedgerListStore(int rows, double (*amount)(int),
-                                                 bool withNote = false) {
+                                                 bool withNote = false, int accountSets = 5) {
     auto store = std::make_shared<RowStore>();
     const int ztbh = AddColumn(*store, "L_ZTBH", adInteger);
     const int rq = AddColumn(*store, "D_RQ", adDBTimeStamp);
@@ -77,15 +110,21 @@ inline std::shared_ptr<RowStore> LedgerListStore(int rows, double (*amount)(int)
     const int bz = withNote ? AddColumn(*store, "VC_BZ", adVarChar) : -1;
     store->Reserve(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) {
-        store->Column(ztbh).AppendInt(1 + i % 5);
-        store->Column(rq).AppendReal(40000.0 + i / 10);
-        store->Column(tzlb).AppendInt(1 + (i / 5) % 2);
+        store->Column(ztbh).AppendInt(1 + i % accountSets);
+        store->Column(rq).AppendReal(40000.0 + i / (2 * accountSets));
+        store->Column(tzlb).AppendInt(1 + (i / accountSets) % 2);
         store->Column(je).AppendReal(amount(i));
         if (withNote)
             store->Column(bz).AppendText(QStringLiteral("note %1").arg(i % 1000));
     }
     store->CommitRows();
     return store;
+}
+
+// Account sets of a realistic ledger at `rows` rows: about one per 750 rows,
+// at least 1,000 at 10^6 rows.
+inline int RealisticAccountSets(int rows) {
+    return rows >= 750000 ? rows / 750 : std::max(5, rows / 750);
 }
 
 // --- running -------------------------------------------------------------------

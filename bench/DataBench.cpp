@@ -6,8 +6,10 @@
 //                        reading into QVariant cells; read as the module
 //                        reads the business method's answer (XmlToRecordSet
 //                        of the UTF-8 result variant)
-//   Sort, one float      <= 1.5 x std::stable_sort of a row permutation
-//   Sort, three fields   <= 1.5 x the same with a three-field comparator
+//   Sort, one float      <= 1.5 x a stable LSD radix sort of the packed keys
+//   Sort, three fields   <= 1.5 x the same of the three fields packed in one
+//                        word (each field's order-preserving code less its
+//                        smallest, most significant field first)
 //   Sort, same text      <= 1% of a sort
 //   Locate, three fields <= 2 x a linear scan over the raw columns
 //   DisplayText ",##0.00######" <= 2 x std::to_chars plus separators
@@ -240,29 +242,84 @@ void BM_XmlQt(benchmark::State& state) {
 
 const char* kSort3 = "L_ZTBH, D_RQ DESC, L_TZLB";
 
-std::vector<std::uint32_t> RawSortFloat(const RawColumns& raw) {
-    const std::vector<double>& je = raw.Reals[5];
-    std::vector<std::uint32_t> perm(je.size());
-    std::iota(perm.begin(), perm.end(), 0U);
-    std::stable_sort(perm.begin(), perm.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return je[a] < je[b]; });
+// A double's order-preserving code (-0 as 0).
+std::uint64_t RawDoubleCode(double d) {
+    if (d == 0)
+        d = 0;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits >> 63) ? ~bits : (bits | (1ULL << 63));
+}
+
+// The rows in the order of `keys` (the low `bits` used), equal keys in row
+// order: a stable LSD radix sort of (key, row) pairs, 11 bits a pass.
+std::vector<std::uint32_t> RawRadixSort(const std::vector<std::uint64_t>& keys, unsigned bits) {
+    struct Item {
+        std::uint64_t Key;
+        std::uint32_t Row;
+    };
+    const std::size_t n = keys.size();
+    std::vector<Item> items(n), spare(n);
+    for (std::size_t i = 0; i < n; ++i)
+        items[i] = Item{keys[i], static_cast<std::uint32_t>(i)};
+    std::vector<std::size_t> count(2048);
+    for (unsigned shift = 0; shift < bits; shift += 11) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const Item& it : items)
+            ++count[(it.Key >> shift) & 2047];
+        std::size_t at = 0;
+        for (std::size_t& c : count) {
+            const std::size_t here = c;
+            c = at;
+            at += here;
+        }
+        for (const Item& it : items)
+            spare[count[(it.Key >> shift) & 2047]++] = it;
+        items.swap(spare);
+    }
+    std::vector<std::uint32_t> perm(n);
+    for (std::size_t i = 0; i < n; ++i)
+        perm[i] = items[i].Row;
     return perm;
 }
 
+// Codes less their smallest; answers the bits the largest needs.
+unsigned Rebased(std::vector<std::uint64_t>& codes) {
+    const auto [lo, hi] = std::minmax_element(codes.begin(), codes.end());
+    const std::uint64_t min = *lo, span = *hi - *lo;
+    for (auto& c : codes)
+        c -= min;
+    unsigned bits = 0;
+    while (bits < 64 && (span >> bits) != 0)
+        ++bits;
+    return bits;
+}
+
+std::vector<std::uint32_t> RawSortFloat(const RawColumns& raw) {
+    const std::vector<double>& je = raw.Reals[5];
+    std::vector<std::uint64_t> keys(je.size());
+    for (std::size_t i = 0; i < je.size(); ++i)
+        keys[i] = RawDoubleCode(je[i]);
+    const unsigned bits = Rebased(keys);
+    return RawRadixSort(keys, bits);
+}
+
+// L_ZTBH, D_RQ DESC, L_TZLB in one word (the ledger's fields fit).
 std::vector<std::uint32_t> RawSort3(const RawColumns& raw) {
-    const auto& z = raw.Ints[0];
-    const auto& d = raw.Reals[0];
-    const auto& k = raw.Ints[1];
-    std::vector<std::uint32_t> perm(z.size());
-    std::iota(perm.begin(), perm.end(), 0U);
-    std::stable_sort(perm.begin(), perm.end(), [&](std::uint32_t a, std::uint32_t b) {
-        if (z[a] != z[b])
-            return z[a] < z[b];
-        if (d[a] != d[b])
-            return d[a] > d[b];
-        return k[a] < k[b];
-    });
-    return perm;
+    const std::size_t n = raw.Ints[0].size();
+    std::vector<std::uint64_t> z(n), d(n), k(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        z[i] = static_cast<std::uint64_t>(raw.Ints[0][i]) ^ (1ULL << 63);
+        d[i] = ~RawDoubleCode(raw.Reals[0][i]);
+        k[i] = static_cast<std::uint64_t>(raw.Ints[1][i]) ^ (1ULL << 63);
+    }
+    const unsigned bz = Rebased(z), bd = Rebased(d), bk = Rebased(k);
+    if (bz + bd + bk > 64)
+        return {};
+    std::vector<std::uint64_t> keys(n);
+    for (std::size_t i = 0; i < n; ++i)
+        keys[i] = (((z[i] << bd) | d[i]) << bk) | k[i];
+    return RawRadixSort(keys, bz + bd + bk);
 }
 
 void BM_SortFloatRaw(benchmark::State& state) {
@@ -475,8 +532,8 @@ int main(int argc, char** argv) {
     for (int n : {kSmall, kLarge}) {
         ratio("ADO XML read / pugixml + from_chars", "BM_XmlRead", "BM_XmlRaw", n, 1.5);
         ratio("ADO XML read / QXmlStreamReader + QVariant", "BM_XmlRead", "BM_XmlQt", n, 1.0 / 3);
-        ratio("Sort EN_JE / stable_sort", "BM_SortFloat", "BM_SortFloatRaw", n, 1.5);
-        ratio("Sort three fields / stable_sort", "BM_Sort3", "BM_Sort3Raw", n, 1.5);
+        ratio("Sort EN_JE / LSD radix sort", "BM_SortFloat", "BM_SortFloatRaw", n, 1.5);
+        ratio("Sort three fields / LSD radix sort", "BM_Sort3", "BM_Sort3Raw", n, 1.5);
         ratio("Sort same text / Sort EN_JE", "BM_SortSame", "BM_SortFloat", n, 0.01);
         ratio("Locate three fields / linear scan", "BM_Locate", "BM_LocateRaw", n, 2.0);
         ratio("DisplayText ,##0.00###### / to_chars", "BM_Text", "BM_TextRaw", n, 2.0);

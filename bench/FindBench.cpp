@@ -1,18 +1,23 @@
-// A press of the find dialog's find button that finds nothing in 10^6 rows
-// under "<全部>" must cost at most 2 times formatting the display text of
-// every searched cell once: the search visits every other row once, tests
-// each column's shown text and, for a formatted numeric column, its plain
-// value; the grid does not follow the cursor meanwhile.
-//
-// The list is a ledger list (account set, date, kind with a pick list,
-// amount with a display format, note), shown, so the grid takes part. The
-// limit formats each searched cell's display text through its grid column,
-// reading every row in place (ActiveRecordScope), the formatting alone. Both
-// are measured in the same run; the program prints the ratio and exits
-// non-zero above the limit.
+// At 10^6 rows of a ledger list with the dictionary of 1,333 account sets:
+// - every shown text of the grid (each column's DisplayText of every row, what
+//   the dump and the export walk) at most 1.5 times a raw walk writing the
+//   identical texts from the stored values by hand: the account set's and the
+//   kind's names from plain arrays, the date as "yyyy-mm-dd", the amount with
+//   std::to_chars and its thousands separators, the note as stored;
+// - a press of the find dialog's find button that finds nothing under
+//   "<全部>" at most 2 times that raw walk: the search visits every other row
+//   once and tests each column's shown text (and a formatted amount's plain
+//   value); the grid does not follow the cursor meanwhile.
+// The raw walk's texts are checked equal to the grid's before the runs. The
+// list is shown, so the grid takes part. All are measured in the same run;
+// the program prints the ratios and exits non-zero above a limit.
 
+#include <charconv>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "BenchList.h"
 #include "BenchSupport.h"
 #include "data/ADODB.h"
 #include "data/Recordset.h"
@@ -25,49 +30,71 @@ namespace {
 
 using namespace lwbench;
 
-constexpr double kLimit = 2.0;
+constexpr double kTextsLimit = 1.5;
+constexpr double kFindLimit = 2.0;
 constexpr int kRows = 1000000;
 
-class TBenchList : public TBaseListFrame {
+// The grid's texts of one row written by hand from the stored values.
+class TRawTexts {
 public:
-    explicit TBenchList(std::shared_ptr<const RowStore> rows)
-        : TBaseListFrame(nullptr), FRows(std::move(rows)) {
-        ADODataSet1 = new TADODataSet(this);
-        ADODataSet1->SetEnableBCD(false);
-        SetLookField(QStringLiteral("L_ZTBH,D_RQ,L_TZLB"));
-        OnRefresh = TRefreshEvent(this, &TBenchList::QueryRows);
-        const char* columns[][2] = {{"L_ZTBH", "width=80;title=账套"},
-                                    {"D_RQ", "width=80;title=日期"},
-                                    {"L_TZLB", "width=60;title=类型"},
-                                    {"EN_JE", "width=90;title=金额;align=right"},
-                                    {"VC_BZ", "width=100;title=备注"}};
-        for (const auto& c : columns)
-            ApplyColumnSpec(ColumnByField(QLatin1String(c[0]), true), QString::fromUtf8(c[1]));
-        TColumnEh* kind = ColumnByField(QStringLiteral("L_TZLB"), false);
-        kind->KeyList()->SetCommaText(QStringLiteral("1,2"));
-        kind->PickList()->SetCommaText(QStringLiteral("计提,回补"));
+    TRawTexts(const RowStore& rows, int accountSets)
+        : FBook(rows.Column(rows.IndexOf(u"L_ZTBH"))), FDate(rows.Column(rows.IndexOf(u"D_RQ"))),
+          FKind(rows.Column(rows.IndexOf(u"L_TZLB"))), FAmount(rows.Column(rows.IndexOf(u"EN_JE"))),
+          FNote(rows.Column(rows.IndexOf(u"VC_BZ"))) {
+        for (int n = 1; n <= accountSets; ++n)
+            FBooks.push_back(AccountSetName(n));
+        FKinds[0] = QStringLiteral("计提");
+        FKinds[1] = QStringLiteral("回补");
     }
 
-    void QueryRows(TDataSet*& ADataSet) {
-        ADODataSet1->SetRecordset(Recordset::Create(FRows));
-        if (auto* amount =
-                dynamic_cast<TNumericField*>(ADODataSet1->FieldByName(QStringLiteral("EN_JE"))))
-            amount->SetDisplayFormat(QStringLiteral("#,##0.00"));
-        ADataSet = ADODataSet1;
+    // The five texts of stored row `r`.
+    void Row(std::size_t r, QString* out) const {
+        out[0] = FBooks[static_cast<std::size_t>(FBook.Int(r) - 1)];
+        char date[10];
+        WriteIsoDate(FDate.Real(r), date);
+        out[1] = QString::fromLatin1(date, 10);
+        out[2] = FKinds[FKind.Int(r) - 1];
+        out[3] = Amount(FAmount.Real(r));
+        out[4] = FNote.Text(r).toString();
     }
-
-    TADODataSet* ADODataSet1;
 
 private:
-    std::shared_ptr<const RowStore> FRows;
+    // "#,##0.00" of a non-negative amount.
+    static QString Amount(double v) {
+        char digits[40];
+        const auto end =
+            std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 2).ptr;
+        const int whole = static_cast<int>(end - digits) - 3;
+        char out[64];
+        int n = 0;
+        for (int i = 0; i < whole; ++i) {
+            if (i > 0 && (whole - i) % 3 == 0)
+                out[n++] = ',';
+            out[n++] = digits[i];
+        }
+        for (const char* p = digits + whole; p < end; ++p)
+            out[n++] = *p;
+        return QString::fromLatin1(out, n);
+    }
+
+    const TColumnData& FBook;
+    const TColumnData& FDate;
+    const TColumnData& FKind;
+    const TColumnData& FAmount;
+    const TColumnData& FNote;
+    std::vector<QString> FBooks;
+    QString FKinds[2];
 };
 
 TBenchList* gList = nullptr;
+std::shared_ptr<RowStore> gRows;
 
 TBenchList& List() {
     if (!gList) {
-        gList = new TBenchList(LedgerListStore(
-            kRows, [](int i) { return i * 0.37; }, true));
+        const int books = RealisticAccountSets(kRows);
+        gRows = LedgerListStore(
+            kRows, [](int i) { return i * 0.37; }, true, books);
+        gList = new TBenchList(gRows, books);
         gList->resize(900, 600);
         gList->show();
         gList->RefreshList();
@@ -76,7 +103,47 @@ TBenchList& List() {
     return *gList;
 }
 
-void BM_FormatEveryCell(benchmark::State& state) {
+// The grid's texts against the raw walk's, every row; false at the first
+// difference (printed).
+bool SameTexts(TBenchList& list, const TRawTexts& raw) {
+    TDataSet* ds = list.ADODataSet1;
+    TDBGridColumnsEh* columns = list.DBGridEh1->Columns();
+    QString texts[5];
+    for (int r = 1; r <= ds->RecordCount(); ++r) {
+        TDataSet::ActiveRecordScope at(*ds, r);
+        raw.Row(static_cast<std::size_t>(r - 1), texts);
+        for (int c = 0; c < 5; ++c)
+            if (columns->Items(c)->DisplayText() != texts[c]) {
+                std::printf("row %d column %d: grid \"%s\", raw walk \"%s\"\n", r, c,
+                            qPrintable(columns->Items(c)->DisplayText()), qPrintable(texts[c]));
+                return false;
+            }
+    }
+    return true;
+}
+
+void BM_RawTexts(benchmark::State& state) {
+    TBenchList& list = List();
+    const TRawTexts raw(*gRows, RealisticAccountSets(kRows));
+    if (!SameTexts(list, raw)) {
+        state.SkipWithError("the raw walk writes other texts than the grid shows");
+        return;
+    }
+    std::size_t total = 0;
+    QString texts[5];
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (std::size_t r = 0; r < static_cast<std::size_t>(kRows); ++r) {
+            raw.Row(r, texts);
+            for (const QString& t : texts)
+                total += static_cast<std::size_t>(t.size());
+        }
+        SetIterationTime(state, start);
+    }
+    benchmark::DoNotOptimize(total);
+}
+
+void BM_ShownTexts(benchmark::State& state) {
     TBenchList& list = List();
     TDataSet* ds = list.ADODataSet1;
     TDBGridColumnsEh* columns = list.DBGridEh1->Columns();
@@ -111,15 +178,27 @@ void BM_FindNothingUnderAll(benchmark::State& state) {
     dialog->Free();
 }
 
-BENCHMARK(BM_FormatEveryCell)->Apply(ManualFastest<5, 1>);
+BENCHMARK(BM_RawTexts)->Apply(ManualFastest<5, 1>);
+BENCHMARK(BM_ShownTexts)->Apply(ManualFastest<5, 1>);
 BENCHMARK(BM_FindNothingUnderAll)->Apply(ManualFastest<5, 1>);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunWidgetBenchmarks(
-        argc, argv, [] { FreeAndNil(gList); },
-        {{"find", "find nothing under <全部> / display text of every cell once, 10^6 rows",
-          "BM_FindNothingUnderAll", "BM_FormatEveryCell"}},
-        kLimit);
+    DefaultToOffscreen();
+    TQtApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TFastestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    FreeAndNil(gList);
+    gRows.reset();
+    std::vector<TRatioCheck> checks;
+    AddRatio(checks, reporter, "shown texts / raw walk writing them, 10^6 rows", "BM_ShownTexts",
+             "BM_RawTexts", kTextsLimit);
+    AddRatio(checks, reporter, "find nothing under <全部> / raw walk of the texts, 10^6 rows",
+             "BM_FindNothingUnderAll", "BM_RawTexts", kFindLimit);
+    const int over = PrintChecks(checks);
+    if (reporter.Errors)
+        std::printf("a run failed\n");
+    return over == 0 && !reporter.Errors ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "BenchList.h"
 #include "BenchSupport.h"
 #include "data/ADODB.h"
 #include "data/Recordset.h"
@@ -28,39 +29,15 @@ constexpr double kLimit = 1.2;
 constexpr int kRows = 1000000;
 constexpr int kCurrent = kRows - 10;
 
-class TBenchList : public TBaseListFrame {
-public:
-    explicit TBenchList(std::shared_ptr<const RowStore> rows)
-        : TBaseListFrame(nullptr), FRows(std::move(rows)) {
-        ADODataSet1 = new TADODataSet(this);
-        ADODataSet1->SetEnableBCD(false);
-        SetLookField(QStringLiteral("L_ZTBH,D_RQ,L_TZLB"));
-        SetSortEnabled(true);
-        OnRefresh = TRefreshEvent(this, &TBenchList::QueryRows);
-        for (const char* name : {"L_ZTBH", "D_RQ", "L_TZLB", "EN_JE"})
-            ApplyColumnSpec(ColumnByField(QLatin1String(name), true),
-                            QStringLiteral("width=90;align=right"));
-    }
-
-    void QueryRows(TDataSet*& ADataSet) {
-        const auto start = Clock::now();
-        ADODataSet1->SetRecordset(Recordset::Create(FRows));
-        ADataSet = ADODataSet1;
-        HandlerTime += Clock::now() - start;
-    }
-
-    TADODataSet* ADODataSet1;
-    Clock::duration HandlerTime{};
-
-private:
-    std::shared_ptr<const RowStore> FRows;
-};
-
 TBenchList* gList = nullptr;
 
 TBenchList& List() {
     if (!gList) {
-        gList = new TBenchList(LedgerListStore(kRows, [](int i) { return i * 0.37; }));
+        const int books = RealisticAccountSets(kRows);
+        gList = new TBenchList(LedgerListStore(
+                                   kRows, [](int i) { return i * 0.37; }, false, books),
+                               books);
+        gList->SetSortEnabled(true);
         gList->resize(900, 600);
         gList->show();
         gList->RefreshList();

@@ -16,8 +16,10 @@
 //       <= 1.5 x pugixml's own parse of the same answer (a document tree,
 //                not walked: the library's limit, measured in the run)
 // beside, for information, a raw single pass over the same bytes (memchr
-// and std::from_chars into typed columns). The program exits 1 when the
-// ratio exceeds its limit.
+// and std::from_chars into typed columns); and, as lwhost --dump works (the
+// refresh, then every shown text of the grid, GridDumpLines), its time at
+// 10^6 rows <= 11 x its time at 10^5 rows: growth linear in the rows.
+// The program exits 1 when a ratio exceeds its limit.
 //
 // The sample databases are kept in the program's folder
 // (refresh-cycle-<rows>.sqlite) and made again only when missing or of
@@ -63,6 +65,7 @@ namespace {
 using lwbench::ParseIsoDateTime;
 
 constexpr double kLimit = 1.5;
+constexpr double kDumpGrowthLimit = 11.0;
 constexpr int kSizes[] = {100000, 1000000};
 
 using Clock = std::chrono::steady_clock;
@@ -334,6 +337,7 @@ struct TBest {
     double Read = std::numeric_limits<double>::max();
     double Parse = std::numeric_limits<double>::max();
     double Raw = std::numeric_limits<double>::max();
+    double Dump = std::numeric_limits<double>::max();
 };
 std::map<int, TBest> Best;
 
@@ -393,13 +397,28 @@ void BM_RawPass(benchmark::State& state) {
     });
 }
 
+// A refresh, then the grid's every shown text as --dump prints it.
+void BM_RefreshAndDump(benchmark::State& state) {
+    Measured(state, &TBest::Dump, [](TCycle& cycle) {
+        double total = 0, service = 0;
+        cycle.Refresh(total, service);
+        const QStringList lines = GridDumpLines(cycle.Grid());
+        // Titles, the rows, then the footer rows.
+        if (lines.size() < cycle.ShownRows() + 1)
+            Die(QStringLiteral("the dump has %1 lines for %2 rows")
+                    .arg(lines.size())
+                    .arg(cycle.ShownRows()));
+    });
+}
+
 void RegisterAll() {
     using TFunction = void (*)(benchmark::State&);
     const std::pair<const char*, TFunction> all[] = {{"BM_RefreshCycle", BM_RefreshCycle},
                                                      {"BM_Sql", BM_Sql},
                                                      {"BM_XmlToRecordSet", BM_XmlToRecordSet},
                                                      {"BM_PugixmlParse", BM_PugixmlParse},
-                                                     {"BM_RawPass", BM_RawPass}};
+                                                     {"BM_RawPass", BM_RawPass},
+                                                     {"BM_RefreshAndDump", BM_RefreshAndDump}};
     // Every measurement of one size before the next size.
     for (int rows : kSizes)
         for (const auto& [name, function] : all)
@@ -456,6 +475,18 @@ int main(int argc, char** argv) {
             std::printf("  (for information: a raw single pass into typed columns %.3f s, "
                         "XmlToRecordSet %.3f s)\n",
                         b.Raw, b.Read);
+    }
+    const auto small = Best.find(kSizes[0]), large = Best.find(kSizes[1]);
+    if (small != Best.end() && large != Best.end() &&
+        small->second.Dump != std::numeric_limits<double>::max() &&
+        large->second.Dump != std::numeric_limits<double>::max()) {
+        const double growth = large->second.Dump / small->second.Dump;
+        const bool ok = growth <= kDumpGrowthLimit;
+        failures += ok ? 0 : 1;
+        std::printf(
+            "\nrefresh and dump at %d rows %.3f s / at %d rows %.3f s = %.2f (limit %.1f)  %s\n",
+            kSizes[1], large->second.Dump, kSizes[0], small->second.Dump, growth, kDumpGrowthLimit,
+            ok ? "ok" : "EXCEEDED");
     }
     benchmark::Shutdown();
     return failures == 0 ? 0 : 1;

@@ -5,14 +5,25 @@
 // - a Shift-click range over every row of a sorted list against a walk of a
 //   clone with the recordset's filter and sort, from the first row to the
 //   last.
+// and, measured against the same work with nothing selected:
+// - a paint of the screenful of rows at the end of the list (where a search
+//   of the selection list costs most) with every row selected at most 1.2
+//   times the paint with none;
+// - F5 (RefreshList: the rows read again from an ADO XML answer, as the
+//   ledger reads the service's, then the selection checked against them)
+//   with every row selected at most 1.5 times F5 with none.
 // The list is a ledger list (key L_ZTBH, D_RQ, L_TZLB) with multi-select on,
 // shown, so the grid takes part. Both sides are measured in the same run;
 // the program prints the ratios and exits non-zero when one is above the
 // limit.
 
 #include <QCoreApplication>
+#include <QImage>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "BenchList.h"
 #include "BenchSupport.h"
 #include "data/ADODB.h"
 #include "data/ADOInt.h"
@@ -26,40 +37,22 @@ namespace {
 using namespace lwbench;
 
 constexpr double kLimit = 1.5;
+constexpr double kPaintLimit = 1.2;
+constexpr double kRefreshLimit = 1.5;
 constexpr int kRows = 1000000;
 const QString kSort = QStringLiteral("EN_JE DESC");
-
-class TBenchList : public TBaseListFrame {
-public:
-    explicit TBenchList(std::shared_ptr<const RowStore> rows)
-        : TBaseListFrame(nullptr), FRows(std::move(rows)) {
-        ADODataSet1 = new TADODataSet(this);
-        ADODataSet1->SetEnableBCD(false);
-        SetLookField(QStringLiteral("L_ZTBH,D_RQ,L_TZLB"));
-        OnRefresh = TRefreshEvent(this, &TBenchList::QueryRows);
-        for (const char* name : {"L_ZTBH", "D_RQ", "L_TZLB", "EN_JE"})
-            ApplyColumnSpec(ColumnByField(QLatin1String(name), true),
-                            QStringLiteral("width=90;align=right"));
-    }
-
-    void QueryRows(TDataSet*& ADataSet) {
-        ADODataSet1->SetRecordset(Recordset::Create(FRows));
-        ADataSet = ADODataSet1;
-    }
-
-    TADODataSet* ADODataSet1;
-
-private:
-    std::shared_ptr<const RowStore> FRows;
-};
 
 TBenchList* gList = nullptr;
 
 TBenchList& List() {
     if (!gList) {
         // Amounts in a scrambled order, so the sort moves rows.
-        gList = new TBenchList(LedgerListStore(
-            kRows, [](int i) { return static_cast<double>((i * 7919LL) % kRows) * 0.37; }));
+        const int books = RealisticAccountSets(kRows);
+        gList = new TBenchList(
+            LedgerListStore(
+                kRows, [](int i) { return static_cast<double>((i * 7919LL) % kRows) * 0.37; },
+                false, books),
+            books);
         gList->resize(900, 600);
         gList->show();
         gList->RefreshList();
@@ -158,20 +151,90 @@ void BM_ShiftRangeSorted(benchmark::State& state) {
     }
 }
 
+// Selects every row (or none) and puts the last row current, shown.
+void SelectEveryRow(TBenchList& list, bool every) {
+    TColumnEh* check = list.ColumnByField(QStringLiteral("_Select"), false);
+    list.SelectList()->Clear();
+    if (every)
+        list.SelectTitleClick(check);
+    list.ADODataSet1->SetSort(QString());
+    list.ADODataSet1->SetRecNo(kRows);
+    QCoreApplication::processEvents();
+}
+
+void Paint(benchmark::State& state, bool every) {
+    TBenchList& list = List();
+    SelectEveryRow(list, every);
+    const int selected = list.SelectList()->Count();
+    for (auto _ : state) {
+        // Ten paints a run: one takes about a millisecond.
+        const auto start = Clock::now();
+        for (int i = 0; i < 10; ++i) {
+            const QImage image = list.DBGridEh1->grab().toImage();
+            benchmark::DoNotOptimize(image.constBits());
+        }
+        SetIterationTime(state, start);
+    }
+    if (selected != (every ? kRows : 0))
+        state.SkipWithError("the selection is not what the paint needs");
+}
+void BM_PaintNoneSelected(benchmark::State& state) {
+    Paint(state, false);
+}
+void BM_PaintAllSelected(benchmark::State& state) {
+    Paint(state, true);
+}
+
+void Refresh(benchmark::State& state, bool every) {
+    TBenchList& list = List();
+    SelectEveryRow(list, every);
+    if (list.Answer.isEmpty())
+        list.Answer = AdoXml::WriteText(*list.ADODataSet1->Recordset());
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        list.RefreshList();
+        SetIterationTime(state, start);
+        if (list.SelectList()->Count() != (every ? kRows : 1))
+            state.SkipWithError("the refresh lost selected rows");
+    }
+}
+void BM_RefreshNoneSelected(benchmark::State& state) {
+    Refresh(state, false);
+}
+void BM_RefreshAllSelected(benchmark::State& state) {
+    Refresh(state, true);
+    List().Answer.clear();
+}
+
 BENCHMARK(BM_WalkAll)->Apply(ManualFastest<5, 1>);
 BENCHMARK(BM_SelectAll)->Apply(ManualFastest<5, 1>);
 BENCHMARK(BM_WalkSortedRange)->Apply(ManualFastest<5, 1>);
 BENCHMARK(BM_ShiftRangeSorted)->Apply(ManualFastest<5, 1>);
+BENCHMARK(BM_PaintNoneSelected)->Apply(ManualFastest<9, 1>);
+BENCHMARK(BM_PaintAllSelected)->Apply(ManualFastest<9, 1>);
+BENCHMARK(BM_RefreshNoneSelected)->Apply(ManualFastest<3, 1>);
+BENCHMARK(BM_RefreshAllSelected)->Apply(ManualFastest<3, 1>);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunWidgetBenchmarks(
-        argc, argv, [] { FreeAndNil(gList); },
-        {{"select all", "select all / clone walk building the keys, 10^6 rows", "BM_SelectAll",
-          "BM_WalkAll"},
-         {"sorted Shift-click range",
-          "sorted Shift-click range / clone walk building the keys, 10^6 rows",
-          "BM_ShiftRangeSorted", "BM_WalkSortedRange"}},
-        kLimit);
+    DefaultToOffscreen();
+    TQtApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TFastestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    FreeAndNil(gList);
+    std::vector<TRatioCheck> checks;
+    AddRatio(checks, reporter, "select all / clone walk building the keys, 10^6 rows",
+             "BM_SelectAll", "BM_WalkAll", kLimit);
+    AddRatio(checks, reporter, "sorted Shift-click range / clone walk building the keys",
+             "BM_ShiftRangeSorted", "BM_WalkSortedRange", kLimit);
+    AddRatio(checks, reporter, "paint, every row selected / none selected, 10^6 rows",
+             "BM_PaintAllSelected", "BM_PaintNoneSelected", kPaintLimit);
+    AddRatio(checks, reporter, "F5, every row selected / none selected, 10^6 rows",
+             "BM_RefreshAllSelected", "BM_RefreshNoneSelected", kRefreshLimit);
+    const int over = PrintChecks(checks);
+    if (reporter.Errors)
+        std::printf("a run failed\n");
+    return over == 0 && !reporter.Errors ? 0 : 1;
 }

@@ -65,12 +65,15 @@
 //   properties, and VerifyModes as its bits, are Q_PROPERTYs.
 
 #include <QString>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "data/ADODB.h"
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
+#include "listframe/RowKeyIndex.h"
 #include "lwlib/lwVariantList.h"
 #include "rtl/Classes.h"
 #include "rtl/Method.h"
@@ -231,7 +234,7 @@ public:
     // current row). Does nothing without OnRefresh.
     virtual void RefreshData(const Variant& AKey);
     // RefreshData(Null); then with MultiSelect on and an empty selection,
-    // selects the current row.
+    // selects the current row when it has a key and OnCanSelect allows it.
     void RefreshList();
     // The row key of the data set's current (or painted) row, or Null.
     void GetCurrentKey(Variant& AKey);
@@ -243,11 +246,36 @@ public:
     // The row key of the current record of ARecordset when given, else of
     // ADataSet. A missing key field raises the source's own error.
     void ReadRowKey(TDataSet* ADataSet, Recordset* ARecordset, Variant& AKey);
+    // ReadRowKey of a recordset for a walk over its records: the key fields
+    // are looked up once, when it is made.
+    class TRowKeyReader {
+    public:
+        TRowKeyReader(const TStringList& keyFields, Recordset& rows);
+        // The key of the current record.
+        void Read(Variant& AKey) const;
+        // The key of stored row `row` (the record's place in the rows).
+        void ReadStored(std::uint32_t row, Variant& AKey) const;
+        // Whether `key` is exactly what ReadStored gives for `row` (values
+        // and kinds, texts with their case); false where unsure.
+        bool SameAsStored(const Variant& key, std::uint32_t row) const;
+
+    private:
+        std::vector<const Field*> FFields;
+        std::vector<int> FColumns;
+        const RowStore* FStore;
+    };
     // Whether keys must be read through the recordset (see the header).
     bool NeedsRecordsetKey(TDataSet* ADataSet);
     // Drops the selected keys that the data no longer holds or that
-    // OnCanSelect refuses; empties the list without data or LookField.
+    // OnCanSelect refuses; empties the list without data or LookField. A
+    // kept key takes the value of its row (a reload that changes only the
+    // letter case of a key keeps the row selected). One pass over the rows.
     void ValidateSelection();
+    // Whether the key is in the selection list (false while MultiSelect is
+    // off): texts without regard to case, values across their kinds.
+    bool IsSelected(const Variant& AKey);
+    // IsSelected for the key of the data set's current (or painted) row.
+    bool IsCurrentRowSelected();
 
     // The selection list, or nullptr while MultiSelect is off.
     TVariantList* SelectList() const { return FSelectList.get(); }
@@ -354,6 +382,18 @@ private:
 
     TStringList FKeyFields;
     std::unique_ptr<TVariantList> FSelectList;
+    // Membership in FSelectList by the key rule of the frame.
+    TRowKeyIndex FSelectIndex;
+    // Recent answers of IsCurrentRowSelected by stored row (a screenful),
+    // for the list, the data set's fields and the list's revision they hold
+    // for.
+    struct {
+        const TVariantList* List = nullptr;
+        quint64 Fields = 0;
+        quint64 Revision = 0;
+        std::int64_t Rows[64];
+        bool Selected[64];
+    } FSelectedRow{};
     int FSelectAnchor = -1;
     bool FKeyFromRecordset = false;
     TNotifyEvent FSavedOnPopup;

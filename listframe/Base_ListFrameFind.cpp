@@ -25,6 +25,7 @@
 #include "listframe/Base_ListFrame.h"
 #include "listframe/lwFindDialog.h"
 #include "lwlib/lwComboBoxValue.h"
+#include "vcl/Screen.h"
 
 struct TBaseListFrame::Find {
     // One column to test and, when its plain value must be tested as well,
@@ -141,6 +142,7 @@ void TBaseListFrame::DoFind(TObject* Sender) {
     if (targets.empty())
         return;
 
+    const TScreenCursor busy(crHourGlass);
     Find::TControlsDetached detached(ds);
     const int start = ds->RecNo();
     int next = start + 1;

@@ -19,7 +19,7 @@ bool TBaseListFrame::RowInSelection(int) {
         return true;
     Variant key;
     GetCurrentKey(key);
-    return FSelectList->IndexOf(key) >= 0;
+    return IsSelected(key);
 }
 
 void TBaseListFrame::UpdateFooterRows() {

@@ -19,11 +19,17 @@
 // frame while they work and release it on every path, failures included.
 // The frame takes the capture only while it is shown, and releases only a
 // capture it holds itself.
+//
+// Cell colours. A verification status (L_XGBZ) that is not a whole number
+// (a text, a fraction, Null) counts as status 0, so that one odd value never
+// stops the grid from painting.
 
 #include <QWidget>
+#include <cmath>
 
 #include "listframe/Base_ListFrame.h"
 #include "lwlib/lwUtils.h"
+#include "rtl/SysUtils.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/Menus.h"
 
@@ -89,13 +95,28 @@ struct TBaseListFrame::Presentation {
         return index > 0 ? parent->Items(index - 1) : nullptr;
     }
 
+    // The row's verification status; 0 when it is not a whole number.
+    static qint64 StatusOf(const TField& field) {
+        if (field.IsNull())
+            return 0;
+        const Variant value = field.AsVariant();
+        if (value.IsString()) {
+            qint64 n = 0;
+            return TryStrToInt64(value.AsString(), n) ? n : 0;
+        }
+        if (!VarIsNumeric(value) && value.Type() != varBoolean)
+            return 0;
+        const double d = value.AsDouble();
+        return std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9e15
+                   ? static_cast<qint64>(d)
+                   : 0;
+    }
+
     static bool IsHighlighted(TBaseListFrame* frame, TDBGridEh* grid, TGridDrawState State) {
         if (frame->MultiSelect()) {
             if (frame->FSelectList->Count() == 0)
                 return false;
-            Variant key;
-            frame->GetCurrentKey(key);
-            return frame->FSelectList->IndexOf(key) >= 0;
+            return frame->IsCurrentRowSelected();
         }
         TDataSet* ds = OpenDataSet(grid);
         return (State & gdSelected) && ds && !ds->IsEmpty();
@@ -295,7 +316,7 @@ void TBaseListFrame::DBGridEh1GetCellParams(TObject* Sender, TColumnEh*, TFont* 
     AFont->Color = kTextColor;
     if (FVerifyEnabled && ds) {
         TField* status = ds->FindField(QStringLiteral("L_XGBZ"));
-        if (status && status->AsInteger() != 0)
+        if (status && Presentation::StatusOf(*status) != 0)
             AFont->Color = kChangedTextColor;
     }
 }

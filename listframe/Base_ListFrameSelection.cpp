@@ -14,7 +14,14 @@
 // - A range walks the clone in the grid's order: the clone gets the
 //   recordset's Filter and its Sort, so that record numbers mean the rows the
 //   user sees.
-// - No key that is Null (a row without key) enters the list by a click.
+// - No key that is Null (a row without key) enters the list, by a click, a
+//   range, select-all, switching multi-select on or a refresh.
+// - Switching multi-select on and RefreshList add the current row only when
+//   OnCanSelect allows it: a row the host refuses is never selected, not
+//   even by the refresh that has just dropped it.
+// - Keys are looked up with the frame's key rule (IsSelected), the same for
+//   toggling, painting and keeping keys after a refresh.
+// - Find, select-all and ranges show the hourglass while they walk.
 // - Text cells are drawn with DT_NOPREFIX, so that "&" in the data shows as
 //   itself.
 // - The check box (13 by 13 at 96 dpi) and the text margins are scaled by
@@ -31,6 +38,7 @@
 #include "data/ADOInt.h"
 #include "grid/ToolCtrlsEh.h"
 #include "vcl/Menus.h"
+#include "vcl/Screen.h"
 #include "vcl/Windows.h"
 
 namespace {
@@ -55,11 +63,11 @@ struct TBaseListFrame::Selection {
     // Adds the key at the end when it is not in the list yet, else removes
     // it; the caller has asked OnCanSelect.
     static void Flip(TBaseListFrame& f, const Variant& key) {
-        const int i = f.FSelectList->IndexOf(key);
+        const int i = f.FSelectIndex.IndexOf(*f.FSelectList, key);
         if (i >= 0)
             f.FSelectList->Delete(i);
         else
-            f.FSelectList->Add(key);
+            f.FSelectIndex.Add(*f.FSelectList, key);
         f.DBGridEh1->Refresh();
     }
 
@@ -76,8 +84,16 @@ struct TBaseListFrame::Selection {
     static void AddAllowed(TBaseListFrame& f, TDataSet* ds, Recordset* rs) {
         Variant key;
         f.ReadRowKey(ds, rs, key);
-        if (CanSelect(f, key))
-            f.FSelectList->Add(key);
+        if (!VarIsClear(key) && CanSelect(f, key))
+            f.FSelectIndex.Add(*f.FSelectList, key);
+    }
+
+    // Adds the key of the reader's current record when allowed.
+    static void AddKey(TBaseListFrame& f, const TRowKeyReader& reader) {
+        Variant key;
+        reader.Read(key);
+        if (!VarIsClear(key) && CanSelect(f, key))
+            f.FSelectIndex.Add(*f.FSelectList, key);
     }
 
     // A read-only clone of the recordset with its filter (and its sort when
@@ -120,6 +136,7 @@ struct TBaseListFrame::Selection {
 
     // Selects the rows from record number lo to hi of the data set's order.
     static void SelectRange(TBaseListFrame& f, TDataSet* ds, int lo, int hi) {
+        const TScreenCursor busy(crHourGlass);
         f.FSelectList->Clear();
         if (lo < 1)
             lo = 1;
@@ -127,13 +144,18 @@ struct TBaseListFrame::Selection {
             const RecordsetPtr clone = CloneOf(*ado->Recordset(), true);
             if (lo <= clone->RecordCount()) {
                 clone->SetAbsolutePosition(lo);
+                f.FSelectIndex.Reserve(
+                    *f.FSelectList,
+                    static_cast<std::size_t>(std::min(hi, clone->RecordCount()) - lo + 1));
+                const TRowKeyReader reader(f.FKeyFields, *clone);
                 while (!clone->adoEOF()) {
                     const int position = clone->AbsolutePosition();
                     if (position < lo || position > hi)
                         break;
-                    AddAllowed(f, ds, clone.get());
+                    AddKey(f, reader);
                     clone->MoveNext();
                 }
+                f.FSelectIndex.Complete(*f.FSelectList);
             }
         } else if (lo <= ds->RecordCount()) {
             WalkDataSet(f, ds, lo, hi);
@@ -146,14 +168,19 @@ struct TBaseListFrame::Selection {
     static void SelectAll(TBaseListFrame& f, TDataSet* ds) {
         if (!ds || !ds->Active())
             return;
+        const TScreenCursor busy(crHourGlass);
         if (auto* ado = dynamic_cast<TCustomADODataSet*>(ds); ado && ado->Recordset()) {
             const RecordsetPtr clone = CloneOf(*ado->Recordset(), false);
             if (clone->RecordCount() > 0) {
                 clone->MoveFirst();
+                f.FSelectIndex.Reserve(*f.FSelectList,
+                                       static_cast<std::size_t>(clone->RecordCount()));
+                const TRowKeyReader reader(f.FKeyFields, *clone);
                 while (!clone->adoEOF()) {
-                    AddAllowed(f, ds, clone.get());
+                    AddKey(f, reader);
                     clone->MoveNext();
                 }
+                f.FSelectIndex.Complete(*f.FSelectList);
             }
         } else if (!ds->IsEmpty()) {
             WalkDataSet(f, ds, 0, -1);
@@ -185,6 +212,8 @@ void TBaseListFrame::SetMultiSelect(bool Value) {
     if (Value == MultiSelect())
         return;
     FSelectAnchor = -1;
+    FSelectIndex.Reset();
+    FSelectedRow.List = nullptr;
     if (Value) {
         FSelectList = std::make_unique<TVariantList>();
         FSelectList->OnChange = TNotifyEvent(this, &TBaseListFrame::SelectionChanged);
@@ -197,8 +226,8 @@ void TBaseListFrame::SetMultiSelect(bool Value) {
         Selection::ShiftFrozenCols(*this, 1);
         Variant key;
         GetCurrentKey(key);
-        if (!VarIsClear(key)) {
-            FSelectList->Add(key);
+        if (!VarIsClear(key) && Selection::CanSelect(*this, key)) {
+            FSelectIndex.Add(*FSelectList, key);
             DBGridEh1->Refresh();
         }
     } else {
@@ -216,9 +245,7 @@ void TBaseListFrame::SetMultiSelect(bool Value) {
 void TBaseListFrame::SelectColumnGetCellParams(TObject*, bool, TColCellParamsEh* Params) {
     if (!FSelectList || !Params)
         return;
-    Variant key;
-    GetCurrentKey(key);
-    Params->CheckboxState = FSelectList->IndexOf(key) >= 0 ? cbChecked : cbUnchecked;
+    Params->CheckboxState = IsCurrentRowSelected() ? cbChecked : cbUnchecked;
 }
 
 void TBaseListFrame::GridMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -263,7 +290,7 @@ void TBaseListFrame::GridMouseDown(TObject*, TMouseButton Button, TShiftState Sh
         }
         FSelectList->Clear();
         if (!VarIsClear(key))
-            FSelectList->Add(key);
+            FSelectIndex.Add(*FSelectList, key);
         DBGridEh1->Refresh();
     }
 }

@@ -129,10 +129,12 @@ void TDataSet::CreateFields() {
         field->FData = &CursorStore()->Column(def.Column);
         FFields.FItems.push_back(std::move(field));
     }
+    FFields.Renew();
 }
 
 void TDataSet::DestroyFields() {
     FFields.FItems.clear();
+    FFields.Renew();
 }
 
 TField* TDataSet::FieldByName(const QString& name) const {

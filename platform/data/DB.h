@@ -459,10 +459,17 @@ public:
     TField* operator[](int index) const { return Fields(index); }
     TField* FindField(const QString& name) const;
     int IndexOf(const TField* field) const;
+    // A number that no other list of fields has had, new each time the data
+    // set makes or drops its fields: who keeps a field found by name (a grid
+    // column) finds it again only when this has changed.
+    quint64 Generation() const { return FGeneration; }
 
 private:
     friend class TDataSet;
+    void Renew();
+
     std::vector<std::unique_ptr<TField>> FItems;
+    quint64 FGeneration = 0;
 };
 
 // --- data sets ---------------------------------------------------------------

@@ -1,5 +1,6 @@
 // TField and its kinds, TFieldDefs, TFields, FormatDateTime (see DB.h).
 #include <QDate>
+#include <atomic>
 #include <cmath>
 
 #include "DB.h"
@@ -558,6 +559,11 @@ TField* TFields::Fields(int index) const {
     if (index < 0 || index >= Count())
         return nullptr;
     return FItems[static_cast<std::size_t>(index)].get();
+}
+
+void TFields::Renew() {
+    static std::atomic<quint64> last{0};
+    FGeneration = ++last;
 }
 
 TField* TFields::FindField(const QString& name) const {

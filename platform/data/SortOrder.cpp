@@ -2,10 +2,10 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <numeric>
+#include <utility>
 
 #include "RowStore.h"
 #include "rtl/SysUtils.h"
@@ -139,35 +139,42 @@ void AddCodes(const TColumnData& c, std::size_t n, bool desc, std::vector<SlotCo
     }
 }
 
-template <std::size_t K>
-std::vector<std::uint32_t> SortPacked(const std::vector<std::uint64_t>& codes, std::size_t n) {
+// The rows in the order of their packed codes (`words` per row, the most
+// significant first; `used[w]` the low bits that word w uses), equal codes in
+// row order: a stable LSD radix sort, 11 bits a pass, from the least
+// significant word up. Each word's passes move (word, row) pairs; a pass
+// where every row has the same digit is skipped.
+std::vector<std::uint32_t> RadixSort(const std::vector<std::uint64_t>& codes, std::size_t n,
+                                     std::size_t words, const std::vector<unsigned>& used) {
+    constexpr unsigned kDigitBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
     struct Item {
-        std::array<std::uint64_t, K> Key;
+        std::uint64_t Key;
         std::uint32_t Row;
     };
-    std::vector<Item> items(n);
-    for (std::size_t r = 0; r < n; ++r) {
-        for (std::size_t k = 0; k < K; ++k)
-            items[r].Key[k] = codes[r * K + k];
-        items[r].Row = static_cast<std::uint32_t>(r);
-    }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const Item& a, const Item& b) { return a.Key < b.Key; });
-    std::vector<std::uint32_t> perm(n);
-    for (std::size_t i = 0; i < n; ++i)
-        perm[i] = items[i].Row;
-    return perm;
-}
-
-std::vector<std::uint32_t> SortWide(const std::vector<std::uint64_t>& codes, std::size_t n,
-                                    std::size_t width) {
     std::vector<std::uint32_t> perm(n);
     std::iota(perm.begin(), perm.end(), 0U);
-    std::stable_sort(perm.begin(), perm.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const std::uint64_t* x = codes.data() + std::size_t{a} * width;
-        const std::uint64_t* y = codes.data() + std::size_t{b} * width;
-        return std::lexicographical_compare(x, x + width, y, y + width);
-    });
+    std::vector<Item> items(n), spare(n);
+    std::vector<std::size_t> count(kBuckets);
+    for (std::size_t w = words; w-- > 0;) {
+        for (std::size_t i = 0; i < n; ++i)
+            items[i] = Item{codes[std::size_t{perm[i]} * words + w], perm[i]};
+        for (unsigned shift = 0; shift < used[w]; shift += kDigitBits) {
+            std::fill(count.begin(), count.end(), 0);
+            for (const Item& it : items)
+                ++count[(it.Key >> shift) & (kBuckets - 1)];
+            if (count[(items[0].Key >> shift) & (kBuckets - 1)] == n)
+                continue;
+            std::size_t at = 0;
+            for (std::size_t& c : count)
+                at += std::exchange(c, at);
+            for (const Item& it : items)
+                spare[count[(it.Key >> shift) & (kBuckets - 1)]++] = it;
+            items.swap(spare);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            perm[i] = items[i].Row;
+    }
     return perm;
 }
 
@@ -194,6 +201,7 @@ std::vector<std::uint32_t> TSortOrder::Permutation(const RowStore& store) const 
         bits[s] = static_cast<std::uint64_t>(std::bit_width(*hi - *lo));
     }
     std::vector<std::size_t> wordOf(keySlots.size());
+    std::vector<unsigned> usedBits;
     std::size_t words = 0, used = 64;
     for (std::size_t s = 0; s < keySlots.size(); ++s) {
         if (bits[s] == 0) {
@@ -203,9 +211,11 @@ std::vector<std::uint32_t> TSortOrder::Permutation(const RowStore& store) const 
         if (used + bits[s] > 64) {
             ++words;
             used = 0;
+            usedBits.push_back(0);
         }
         wordOf[s] = words - 1;
         used += bits[s];
+        usedBits.back() = static_cast<unsigned>(used);
     }
     if (words == 0) {
         std::vector<std::uint32_t> perm(n);
@@ -226,16 +236,5 @@ std::vector<std::uint32_t> TSortOrder::Permutation(const RowStore& store) const 
         }
         std::vector<std::uint64_t>().swap(keySlots[s].Codes);
     }
-    switch (words) {
-    case 1:
-        return SortPacked<1>(codes, n);
-    case 2:
-        return SortPacked<2>(codes, n);
-    case 3:
-        return SortPacked<3>(codes, n);
-    case 4:
-        return SortPacked<4>(codes, n);
-    default:
-        return SortWide(codes, n, words);
-    }
+    return RadixSort(codes, n, words, usedBits);
 }

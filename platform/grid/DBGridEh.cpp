@@ -182,6 +182,7 @@ void TColumnEh::SetIndex(int index) {
 
 void TColumnEh::SetFieldName(const QString& name) {
     FFieldName = name;
+    FFieldGeneration = 0;
     Changed(true);
 }
 
@@ -190,7 +191,13 @@ TField* TColumnEh::Field() const {
     TDataSet* dataSet = grid ? grid->DataSet() : nullptr;
     if (!dataSet || !dataSet->Active() || FFieldName.isEmpty())
         return nullptr;
-    return dataSet->FindField(FFieldName);
+    // Found by name once per list of fields, not once per cell.
+    const quint64 generation = dataSet->Fields().Generation();
+    if (generation != FFieldGeneration || generation == 0) {
+        FField = dataSet->FindField(FFieldName);
+        FFieldGeneration = generation;
+    }
+    return FField;
 }
 
 void TColumnEh::SetWidth(int width) {

@@ -313,6 +313,9 @@ private:
     bool FReadOnly = false;
     TStringList FKeyList;
     TStringList FPickList;
+    // The field of FFieldName in the fields of FFieldGeneration (see Field).
+    mutable TField* FField = nullptr;
+    mutable quint64 FFieldGeneration = 0;
     int FNotInKeyListIndex = -1;
     TColor FColor = clWindow;
     bool FColorAssigned = false;

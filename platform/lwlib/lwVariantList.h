@@ -30,6 +30,9 @@ public:
     int IndexOf(const Variant& value) const;
     int Count() const { return static_cast<int>(FItems.size()); }
     void Clear();
+    // A number that changes with every change of the list, so that an index
+    // kept beside the list can tell that it is out of date.
+    quint64 Revision() const { return FRevision; }
 
     const Variant& operator[](int index) const { return Get(index); }
 
@@ -38,9 +41,11 @@ public:
 private:
     void CheckIndex(int index, int limit) const;
     void Changed() {
+        ++FRevision;
         if (OnChange)
             OnChange(this);
     }
 
     QList<Variant> FItems;
+    quint64 FRevision = 0;
 };

@@ -8,6 +8,10 @@ bool IsBlank(QChar c) {
     return c.unicode() <= 0x20;
 }
 
+// Lists up to this length are searched item by item: building an index
+// would cost more than it saves.
+constexpr int kIndexedFrom = 16;
+
 } // namespace
 
 // ---- TStrings ---------------------------------------------------------------
@@ -313,9 +317,49 @@ QString TStringList::Get(int Index) const {
     return FItems[Index].Text;
 }
 
+void TStringList::SetCaseSensitive(bool Value) {
+    if (Value != FCaseSensitive)
+        FIndex.reset();
+    FCaseSensitive = Value;
+}
+
+QString TStringList::IndexKey(const QString& S) const {
+    return FCaseSensitive ? S : AnsiCaseFolded(S);
+}
+
+void TStringList::BuildIndex() const {
+    auto index = std::make_unique<QHash<QString, int>>();
+    index->reserve(FItems.size());
+    for (int i = 0; i < Count(); ++i) {
+        QString key = IndexKey(FItems[i].Text);
+        if (!index->contains(key))
+            index->insert(std::move(key), i);
+    }
+    FIndex = std::move(index);
+}
+
+int TStringList::IndexOf(const QString& S) const {
+    if (Count() <= kIndexedFrom) {
+        for (int i = 0; i < Count(); ++i)
+            if (CompareStrings(FItems[i].Text, S) == 0)
+                return i;
+        return -1;
+    }
+    if (!FIndex)
+        BuildIndex();
+    const auto found = FIndex->constFind(IndexKey(S));
+    if (found == FIndex->cend())
+        return -1;
+    // The index names the first candidate; the comparison itself decides.
+    if (CompareStrings(FItems[*found].Text, S) == 0)
+        return *found;
+    return TStrings::IndexOf(S);
+}
+
 void TStringList::Put(int Index, const QString& S) {
     CheckIndex(Index);
     Changing();
+    FIndex.reset();
     FItems[Index].Text = S;
     Changed();
 }
@@ -339,6 +383,7 @@ void TStringList::Insert(int Index, const QString& S) {
 void TStringList::InsertObject(int Index, const QString& S, TObject* AObject) {
     CheckIndex(Index, true);
     Changing();
+    FIndex.reset();
     FItems.insert(Index, Item{S, AObject});
     Changed();
 }
@@ -346,6 +391,7 @@ void TStringList::InsertObject(int Index, const QString& S, TObject* AObject) {
 void TStringList::Delete(int Index) {
     CheckIndex(Index);
     Changing();
+    FIndex.reset();
     FItems.removeAt(Index);
     Changed();
 }
@@ -354,6 +400,7 @@ void TStringList::Clear() {
     if (FItems.isEmpty())
         return;
     Changing();
+    FIndex.reset();
     FItems.clear();
     Changed();
 }

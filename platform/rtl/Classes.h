@@ -17,9 +17,11 @@
 // - Objects are not owned; the list only keeps the pointers.
 // - A bad index raises EListError ("List index out of bounds (5)").
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "Method.h"
 #include "System.h"
@@ -139,7 +141,16 @@ public:
     void Clear() override;
 
     bool CaseSensitive() const { return FCaseSensitive; }
-    void SetCaseSensitive(bool Value) { FCaseSensitive = Value; }
+    void SetCaseSensitive(bool Value);
+
+    // The position of the first item equal to S under CompareStrings, -1
+    // when absent. A longer list answers from an index of its texts (case
+    // folded unless CaseSensitive), built on the first search after a change
+    // and dropped by every change, so that searching every row of a table in
+    // the list costs one pass over it per change, not one per search. The
+    // index follows this class's CompareStrings; the search is not thread
+    // safe (a const search may build the index).
+    int IndexOf(const QString& S) const override;
 
     TNotifyEvent OnChange;
     TNotifyEvent OnChanging;
@@ -156,7 +167,12 @@ private:
         QString Text;
         TObject* Object = nullptr;
     };
+    // The index of IndexOf: its key of each text, first position of each key.
+    QString IndexKey(const QString& S) const;
+    void BuildIndex() const;
+
     QList<Item> FItems;
+    mutable std::unique_ptr<QHash<QString, int>> FIndex; // none until searched, none after a change
     bool FCaseSensitive = false;
     bool FChangingSent = false; // OnChanging told in the current update
     bool FChangedPending = false;

@@ -173,12 +173,53 @@ TDateTime ISOToDate(const QString& Text) {
     return result;
 }
 
+// The proleptic Gregorian date of a day counted from 1970-01-01.
+static void CivilFromDays(qint64 z, qint64& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<qint64>(yoe) + era * 400 + (m <= 2);
+}
+
 QString DateTimeToStr(TDateTime Value) {
     const DayTime dt = Split(Value);
-    QString text = DateTimeToQDate(Value).toString(u"yyyy-MM-dd");
-    if (dt.MSec != 0)
-        text += QLatin1Char(' ') + DateTimeToQTime(Value).toString(u"HH:mm:ss");
-    return text;
+    // 1899-12-30 is day -25569 from 1970-01-01.
+    qint64 y = 0;
+    unsigned m = 0, d = 0;
+    CivilFromDays(dt.Day - 25569, y, m, d);
+    if (y < 1 || y > 9999) {
+        QString text = DateTimeToQDate(Value).toString(u"yyyy-MM-dd");
+        if (dt.MSec != 0)
+            text += QLatin1Char(' ') + DateTimeToQTime(Value).toString(u"HH:mm:ss");
+        return text;
+    }
+    // Written by hand: the dates of a whole table are formatted this way.
+    char out[19];
+    const auto two = [](unsigned v, char* at) {
+        at[0] = static_cast<char>('0' + v / 10);
+        at[1] = static_cast<char>('0' + v % 10);
+    };
+    two(static_cast<unsigned>(y / 100), out);
+    two(static_cast<unsigned>(y % 100), out + 2);
+    out[4] = '-';
+    two(m, out + 5);
+    out[7] = '-';
+    two(d, out + 8);
+    if (dt.MSec == 0)
+        return QString::fromLatin1(out, 10);
+    const auto seconds = static_cast<unsigned>(dt.MSec / 1000);
+    out[10] = ' ';
+    two(seconds / 3600, out + 11);
+    out[13] = ':';
+    two(seconds / 60 % 60, out + 14);
+    out[16] = ':';
+    two(seconds % 60, out + 17);
+    return QString::fromLatin1(out, 19);
 }
 
 QDate DateTimeToQDate(TDateTime Value) {

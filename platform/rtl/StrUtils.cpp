@@ -64,6 +64,38 @@ int AnsiCompareText(const QString& S1, const QString& S2) {
     return QString::compare(S1, S2, Qt::CaseInsensitive);
 }
 
+// Every code unit as QString::compare with Qt::CaseInsensitive sees it: each code point case
+// folded, a folded supplementary character standing as its low surrogate
+// after the unchanged high one.
+QString AnsiCaseFolded(const QString& S) {
+    // Texts without capitals (digits, most keys) come back shared, unchanged.
+    qsizetype first = 0;
+    const char16_t* units = reinterpret_cast<const char16_t*>(S.constData());
+    while (first < S.size() && units[first] < 0x80 &&
+           !(units[first] >= u'A' && units[first] <= u'Z'))
+        ++first;
+    if (first == S.size())
+        return S;
+    QString out(S.size(), Qt::Uninitialized);
+    const char16_t* in = reinterpret_cast<const char16_t*>(S.constData());
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    char16_t last = 0;
+    for (qsizetype i = 0; i < S.size(); ++i) {
+        const char16_t ch = in[i];
+        if (ch < 0x80) {
+            to[i] = ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch + 0x20) : ch;
+        } else {
+            char32_t ucs4 = ch;
+            if (QChar::isLowSurrogate(ch) && QChar::isHighSurrogate(last))
+                ucs4 = QChar::surrogateToUcs4(last, ch);
+            const char32_t folded = QChar::toCaseFolded(ucs4);
+            to[i] = folded > 0xFFFF ? QChar::lowSurrogate(folded) : static_cast<char16_t>(folded);
+        }
+        last = ch;
+    }
+    return out;
+}
+
 bool AnsiSameText(const QString& S1, const QString& S2) {
     return AnsiCompareText(S1, S2) == 0;
 }

@@ -29,6 +29,9 @@ bool SameText(const QString& S1, const QString& S2);
 int CompareText(const QString& S1, const QString& S2);
 bool AnsiSameText(const QString& S1, const QString& S2);
 int AnsiCompareText(const QString& S1, const QString& S2);
+// S as AnsiCompareText sees it: two texts compare equal exactly when their
+// folded forms are equal (for indexes of texts without regard to case).
+QString AnsiCaseFolded(const QString& S);
 
 QString Trim(const QString& S);
 QString TrimLeft(const QString& S);

@@ -496,6 +496,38 @@ TEST(Presentation, ChangedRowsAreRedWhileVerificationIsOn) {
     }
 }
 
+TEST(Presentation, AStatusThatIsNotAWholeNumberPaintsAsStatusZero) {
+    Shown s;
+    // The status as text: "abc" and "1.5" are no status, " 2" and "3" are.
+    QString xml = FixtureText("status.xml");
+    xml.replace(
+        QStringLiteral("dt:type='ui1' dt:maxLength='1' rs:precision='3' rs:fixedlength='true'"),
+        QStringLiteral("dt:type='string' rs:dbtype='str' dt:maxLength='10'"));
+    xml.replace(QStringLiteral("VC_BZ='Row2' L_XGBZ='1'"),
+                QStringLiteral("VC_BZ='Row2' L_XGBZ='abc'"));
+    xml.replace(QStringLiteral("VC_BZ='Row3' L_XGBZ='2'"),
+                QStringLiteral("VC_BZ='Row3' L_XGBZ='1.5'"));
+    xml.replace(QStringLiteral("VC_BZ='Row6' L_XGBZ='2'"),
+                QStringLiteral("VC_BZ='Row6' L_XGBZ=' 2'"));
+    s.Frame->Xml = xml;
+    s.Frame->RefreshList();
+    ASSERT_EQ(s.DataSet()->FieldByName(QStringLiteral("L_XGBZ"))->DataType(), ftString);
+    s.Frame->SetVerifyEnabled(true);
+    // Status per record: 0, abc, 1.5, 3, empty, " 2", 0, 1.
+    const bool changed[] = {false, false, false, true, false, true, false, true};
+    CellLog log(s);
+    const QImage image = s.Grid->grab().toImage();
+    ASSERT_GE(s.Grid->VisibleDataRowCount(), 8);
+    const int bzCol = s.Column("vc_bz")->Index() + 1;
+    for (int recNo = 1; recNo <= 8; ++recNo) {
+        SCOPED_TRACE(recNo);
+        EXPECT_EQ(log.Font(recNo), changed[recNo - 1] ? kRed : clBlack);
+        // Every row is painted, the last ones included.
+        EXPECT_TRUE(
+            HasTextOf(image, s.Grid, bzCol, recNo, changed[recNo - 1] ? Qt::red : Qt::black));
+    }
+}
+
 // --------------------------------------------------------------- copy keys
 
 TEST(Presentation, CopyKeysPutTheCellTextOnTheClipboard) {
