@@ -28,10 +28,12 @@
 #include "ModuleExport.h"
 #include "ModuleLibrary.h"
 #include "WindowFilters.h"
+#include "lwlib/lwIni.h"
 #include "rtl/SysUtils.h"
 #include "vcl/Application.h"
 #include "vcl/Forms.h"
 #include "vcl/Messages.h"
+#include "vcl/ModalWork.h"
 
 namespace {
 
@@ -184,7 +186,18 @@ int Run(const THostOptions& options, bool noDisplay) {
     if (options.Headless() || noDisplay) {
         ReportExceptionsOnStderr();
         dialogs.emplace();
+        // No one sees a progress dialog: progress goes to a terminal.
+        TModalWork::SetProgressOnTerminal(true);
     }
+
+    // How long an export or print runs before it shows its progress.
+    int progressAfter = TModalWork::ProgressDelay();
+    try {
+        ReadIniValue(HostSettingsFileName(), QStringLiteral("lwhost"),
+                     QStringLiteral("ProgressAfterMs"), progressAfter);
+    } catch (const Exception&) {
+    }
+    TModalWork::SetProgressDelay(progressAfter);
 
     std::unique_ptr<TLedgerDatabase> database;
     TAccountBooks books;

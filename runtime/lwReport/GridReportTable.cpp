@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "ExcelNumberFormat.h"
+#include "ReportProgress.h"
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
 #include "vcl/Screen.h"
@@ -181,6 +182,8 @@ QString GridReportTable::ShownText(const ColumnSource& source, bool& changed) co
 }
 
 void GridReportTable::Cell(qint64 row, int column, CellValue& value) {
+    if (column == 0 && FProgress)
+        FProgress->Step(row);
     const ColumnSource& source = SourceOf(column);
     TDataSet::ActiveRecordScope scope(*FDataSet, static_cast<int>(row + 1));
     TField* field = source.Field;
@@ -228,6 +231,8 @@ void GridReportTable::Cell(qint64 row, int column, CellValue& value) {
 }
 
 QString GridReportTable::CellText(qint64 row, int column) {
+    if (column == 0 && FProgress)
+        FProgress->Step(row);
     const ColumnSource& source = SourceOf(column);
     TDataSet::ActiveRecordScope scope(*FDataSet, static_cast<int>(row + 1));
     if (source.Kind == Source::CheckBox)

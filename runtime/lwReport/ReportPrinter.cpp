@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ReportError.h"
+#include "ReportProgress.h"
 #include "vcl/Screen.h"
 
 namespace lwreport {
@@ -252,7 +253,7 @@ bool RenderReport(PrintTable& table, QPrinter& printer, const PrintLayout& layou
 }
 
 bool PreviewReport(PrintTable& table, const PrintLayout& layout, QWidget* parent,
-                   const QString& windowTitle, QString& error) {
+                   const QString& windowTitle, QString& error, ReportProgress* progress) {
     QPrinter printer(QPrinter::HighResolution);
     if (!printer.isValid()) {
         error = PrinterError(printer);
@@ -277,11 +278,18 @@ bool PreviewReport(PrintTable& table, const PrintLayout& layout, QWidget* parent
         new QPrintPreviewDialog(&printer, parent ? parent->window() : nullptr);
     dialog->setWindowTitle(windowTitle);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
-                     [&table, &layout, &renderError](QPrinter* target) {
+                     [&table, &layout, &renderError, progress, dialog](QPrinter* target) {
                          TScreenCursor busy(crHourGlass);
                          QString e;
-                         if (!RenderReport(table, *target, layout, e) && renderError.isEmpty())
+                         if (progress)
+                             progress->Start(table.RowCount());
+                         const bool rendered = RenderReport(table, *target, layout, e);
+                         if (progress)
+                             progress->Stop();
+                         if (!rendered && renderError.isEmpty())
                              renderError = e;
+                         if (progress && progress->Cancelled() && dialog)
+                             QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
                      });
     dialog->exec();
     delete dialog.data();
