@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <utility>
 
 #include "vcl/Application.h"
 
@@ -155,9 +156,14 @@ TlwComboBook::TlwComboBook(TComponent* AOwner) : QComboBox(nullptr), TControl(AO
 }
 
 TlwComboBook::~TlwComboBook() {
-    // The pop-up goes while the box is whole: hiding it reports to the box.
-    delete FPopup;
-    FPopup = nullptr;
+    // The pop-up goes while the box is whole (hiding it reports to the box),
+    // its parts no longer watched.
+    disconnect(TlwHostServicesNotifier::Instance(), nullptr, this, nullptr);
+    TlwBookPopup* popup = std::exchange(FPopup, nullptr);
+    popup->List->removeEventFilter(this);
+    popup->List->viewport()->removeEventFilter(this);
+    popup->Filter->removeEventFilter(this);
+    delete popup;
 }
 
 QWidget* TlwComboBook::Popup() const {
