@@ -331,9 +331,13 @@ void TlwComboBook::hidePopup() {
 
 void TlwComboBook::PlacePopup() {
     QListView* list = FPopup->List;
+    // Sizes as the shown pop-up will have them (its font and style).
+    FPopup->ensurePolished();
+    list->ensurePolished();
     const QRect screenRect = screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600);
-    const int rowHeight =
-        std::max({FItemHeight, list->sizeHintForRow(0), fontMetrics().height() + ScaleBy96(4)});
+    // The list's rows are all alike.
+    const int hint = list->sizeHintForRow(0);
+    const int rowHeight = hint > 0 ? hint : std::max(FItemHeight, fontMetrics().height());
     const int rows = std::clamp(count(), 1, DropDownRows);
     const int frame = 2 * list->frameWidth();
     const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);

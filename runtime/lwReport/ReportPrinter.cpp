@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintPreviewDialog>
@@ -233,7 +234,11 @@ bool RenderReport(PrintTable& table, QPrinter& printer, const PrintLayout& layou
                 DrawPage(painter, table, g, layout, page);
             }
         } catch (...) {
-            printer.abort();
+            // A printer's job is dropped; the print preview's pages (drawn
+            // as pictures) have no job, and aborting them breaks the preview.
+            const QPaintEngine* engine = printer.paintEngine();
+            if (!engine || engine->type() != QPaintEngine::Picture)
+                printer.abort();
             painter.end();
             throw;
         }

@@ -217,6 +217,33 @@ TEST_F(ReportProgressTest, CancelLeavesNoFileAndAnExportRunToTheEndWritesIt) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+TEST_F(ReportProgressTest, CancellingThePrintRenderingClosesThePreview) {
+    ASSERT_NE(Show(), nullptr);
+    bool previewUp = false;
+    FWatcher = std::make_unique<ProgressWatcher>([&](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("打印"));
+        EXPECT_TRUE(
+            dialog->findChild<QLabel*>()->text().startsWith(QStringLiteral("正在生成打印页：")));
+        RealClick(dialog->findChild<QPushButton*>());
+    });
+    // A preview left open would wait for ever: it is closed, and counted.
+    QTimer closePreview;
+    QObject::connect(&closePreview, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->inherits("QPrintPreviewDialog") && FWatcher->Seen()) {
+            previewUp = true;
+            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+        }
+    });
+    closePreview.start(200);
+    RealClick(Named<TToolButton>("btnPrint"));
+    QTest::qWait(50);
+    EXPECT_TRUE(FWatcher->Seen());
+    EXPECT_FALSE(previewUp) << "the preview stayed open after 取消";
+    EXPECT_EQ(FWatcher->Messages().join('|').toStdString(), "打印已取消。");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 // The headless export, with the settings file asking for progress from the
 // start: nothing on a pipe; the progress line on a terminal.
 TEST(ReportProgressHost, HeadlessExportReportsProgressOnlyOnATerminal) {
