@@ -32,10 +32,12 @@
 #include "QtTranslations.h"
 #include "StartupFailure.h"
 #include "WindowFilters.h"
+#include "lwlib/lwIni.h"
 #include "rtl/SysUtils.h"
 #include "vcl/Application.h"
 #include "vcl/Forms.h"
 #include "vcl/Messages.h"
+#include "vcl/ModalWork.h"
 
 namespace {
 
@@ -179,8 +181,20 @@ int Run(const THostOptions& options, bool noDisplay) {
     // Without a person to close it, a message box would wait for ever:
     // failures go to stderr instead.
     std::optional<THeadlessDialogs> dialogs;
-    if (options.Headless() || noDisplay)
+    if (options.Headless() || noDisplay) {
         dialogs.emplace();
+        // No one sees a progress dialog: progress goes to a terminal.
+        TModalWork::SetProgressOnTerminal(true);
+    }
+
+    // How long an export or print runs before it shows its progress.
+    int progressAfter = TModalWork::ProgressDelay();
+    try {
+        ReadIniValue(HostSettingsFileName(), QStringLiteral("lwhost"),
+                     QStringLiteral("ProgressAfterMs"), progressAfter);
+    } catch (const Exception&) {
+    }
+    TModalWork::SetProgressDelay(progressAfter);
 
     std::unique_ptr<TLedgerDatabase> database;
     TAccountBooks books;

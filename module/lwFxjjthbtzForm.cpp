@@ -304,9 +304,14 @@ void TlwFxjjthbtzForm::FormCreate(TObject*) {
 void TlwFxjjthbtzForm::FormDestroy(TObject*) {
     QString first;
     QString section;
-    if (GetFormModuleInfo(Handle(), first, section))
+    if (GetFormModuleInfo(Handle(), first, section)) {
         WriteIniValue(IniFilename(), section, QStringLiteral("SelectOption"),
                       Variant(N_SingleSelect->Checked()));
+        // The chosen account sets, which the host chooses again at its next
+        // start.
+        WriteIniValue(IniFilename(), section, QStringLiteral("SelectedBooks"),
+                      Variant(cb_ztbh->SelectedBooks()));
+    }
 }
 
 void TlwFxjjthbtzForm::FormShow(TObject*) {

@@ -14,7 +14,8 @@
 // - the published, read-only property VerifyEnabled (always false).
 //
 // Creating the window puts the accounting date into both date pickers
-// (FormCreate); destroying it stores the selection mode "SelectOption" in the
+// (FormCreate); destroying it stores the selection mode "SelectOption" and
+// the chosen account sets "SelectedBooks" (the picker's SelectedBooks) in the
 // host's settings file, in the section the host names for it (FormDestroy).
 //
 // Navigation (tvYwlb, hidden with its panel): every show, and Reload, rebuild

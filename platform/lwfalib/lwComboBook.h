@@ -5,14 +5,26 @@
 // class library's control properties (TControl).
 //
 // Behaviour:
+// - The drop-down list (its own pop-up window, below the box or above it
+//   where there is more room) holds a filter field, the account sets and, in
+//   multiple selection, the buttons "全选" and "全不选". It shows up to
+//   DropDownRows rows and is never taller than the screen's free space;
+//   longer lists scroll with a scroll bar.
+// - Typing filters the list: it keeps the account sets whose text
+//   ("number_name") contains the typed text, case ignored. "全选" and "全不选"
+//   check or uncheck the account sets the list shows (all of them without a
+//   filter). Typed text goes to the filter field also when the list itself
+//   has the keyboard; opening the list clears the filter.
 // - MultiSelect true: a click on an item (anywhere in its row) or Space on
 //   the current item checks or unchecks it and the list stays open; Enter or
 //   Escape closes it. MultiSelect false: a click, Space or Enter chooses that
 //   item alone and closes the list; Up and Down on the closed box choose the
-//   previous or next account set. The mouse wheel and typed letters change
-//   nothing.
-// - The closed box shows the chosen account sets' texts joined by ",",
-//   elided at the right when too long; nothing when none is chosen.
+//   previous or next account set. The mouse wheel and typed letters on the
+//   closed box change nothing.
+// - The closed box shows the chosen account set's text when one is chosen,
+//   "已选 N 个账套：" followed by the chosen texts joined by "," when several
+//   are, elided at the right when too long; nothing when none is chosen. Its
+//   tool tip names every chosen account set.
 // - SelectedBooks: the chosen numbers joined by ",", in the registered order
 //   ("" when none). SelectedGrant: the grant bits common to all chosen account
 //   sets (bitwise AND; 0 when none is chosen). GetBookGrant(n): the bits the
@@ -23,23 +35,37 @@
 //   registered one listed.
 // - OnChange is raised once whenever the chosen set changes: by the user, by
 //   SelectBooks, by turning MultiSelect off with several chosen (the first
-//   stays chosen) and by a reload that drops chosen account sets. Nothing is
-//   raised when the chosen set stays as it was.
+//   stays chosen) and by a reload that drops chosen account sets. Changes
+//   made while the list is open are raised together, once, after it has
+//   closed (from the event loop, once the closing has finished); changes
+//   with the list closed are raised at once. Nothing is raised when the
+//   chosen set is as it was when last raised.
 // - Reload() reads the registry again, keeping the chosen account sets that
 //   are still registered; it runs by itself whenever the host registers its
-//   account sets anew.
+//   account sets anew, and closes an open list first.
 // - ShowEditButton: whether the drop-down button is drawn (the box opens on a
 //   click, F4, Alt+Down or Space either way). ItemHeight: the least height of
 //   a row of the list in pixels. EntryID: the host's entry identifier, kept
 //   for the form description; every registered account set is shown.
+//
+// The items are kept in the combo box's own model (itemText, itemData with
+// the check state); the drop-down list shows them through a filter model.
+// Every operation over the account sets is one pass over them.
 
 #include <QComboBox>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include "lwHostServices.h"
 #include "rtl/Method.h"
 #include "vcl/Controls.h"
+
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QSortFilterProxyModel;
+class TlwBookPopup;
 
 class TlwComboBook : public QComboBox, public TControl {
     Q_OBJECT
@@ -50,6 +76,7 @@ class TlwComboBook : public QComboBox, public TControl {
 
 public:
     explicit TlwComboBook(TComponent* AOwner);
+    ~TlwComboBook() override;
 
     bool ShowEditButton() const { return FShowEditButton; }
     void SetShowEditButton(bool show);
@@ -72,30 +99,58 @@ public:
     int BookCount() const { return static_cast<int>(FBooks.size()); }
     const TAccountBook& Book(int index) const { return FBooks.at(index); }
     bool BookChosen(int index) const { return FChosen.at(index); }
-    // What the closed box shows.
-    QString DisplayText() const;
+    // What the closed box shows (before eliding).
+    QString DisplayText() const { return FDisplayText; }
+
+    // The drop-down list and its parts.
+    static constexpr int DropDownRows = 20;
+    QWidget* Popup() const;
+    QLineEdit* FilterEdit() const;
+    QListView* BookList() const;
+    QPushButton* SelectAllButton() const;
+    QPushButton* SelectNoneButton() const;
+
+    void showPopup() override;
+    void hidePopup() override;
 
     TNotifyEvent OnChange;
 
 protected:
     virtual void Change();
 
-    void showPopup() override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Makes `chosen` the selection; raises OnChange when it differs.
+    friend class TlwBookPopup;
+
+    // Makes `chosen` the selection; raises OnChange when it differs from what
+    // was last raised (at once, or once the open list has closed).
     void SetChosen(const QList<bool>& chosen);
+    // Raises OnChange when the chosen set differs from the one last raised.
+    void Announce();
+    // The open list has closed: announce its changes from the event loop.
+    void PopupClosed();
+    bool PopupOpen() const;
+    // Rows of the combo box's model (the registered order).
     void ToggleByUser(int row);
     void ChooseByUser(int row);
+    // Checks or unchecks every account set the list shows.
+    void ChooseShown(bool chosen);
+    void FilterChanged(const QString& text);
+    // The list row (filtered) of a registered row, and back.
+    int SourceRow(int listRow) const;
+    QList<int> ChosenNumbers() const;
     // Runs code that Qt called into (a user's change, the registry's signal):
     // an exception goes to Application->HandleException, not into Qt.
     template <typename F> void Guarded(F&& code);
     void RebuildItems();
-    void UpdateCheckMarks();
+    // Puts the check marks of the rows whose choice differs from `before`
+    // (all rows without it) and renews the shown text and the tool tip.
+    void UpdateCheckMarks(const QList<bool>* before = nullptr);
+    void PlacePopup();
 
     QList<TAccountBook> FBooks;
     QList<bool> FChosen;
@@ -104,4 +159,11 @@ private:
     int FEntryID = 0;
     bool FMultiSelect = false;
     bool FPressedInList = false;
+    // The chosen numbers, sorted, as OnChange last announced them.
+    QList<int> FAnnounced;
+    QString FDisplayText;
+    // The widest item text in pixels, for the list's width.
+    int FWidestItem = 0;
+    QSortFilterProxyModel* FFilter = nullptr;
+    TlwBookPopup* FPopup = nullptr;
 };

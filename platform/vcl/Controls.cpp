@@ -11,6 +11,7 @@
 
 #include "ActnList.h"
 #include "Application.h"
+#include "ModalWork.h"
 #include "Screen.h"
 #include "rtl/SysUtils.h"
 
@@ -341,6 +342,11 @@ void TControl::RegisterMessageHandler(unsigned msg, const TMessageHandler& handl
 }
 
 LRESULT TControl::Perform(unsigned Msg, WPARAM WParam, LPARAM LParam) {
+    // A window held by modal work gets its messages once the work is done.
+    if (TModalWork::Holds(FWidget)) {
+        TModalWork::Defer(FWidget, [this, Msg, WParam, LParam] { Perform(Msg, WParam, LParam); });
+        return 0;
+    }
     TMessage message;
     message.Msg = Msg;
     message.WParam = WParam;

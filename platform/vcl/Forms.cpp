@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "Application.h"
+#include "ModalWork.h"
 #include "Screen.h"
 #include "WindowPlacement.h"
 
@@ -260,6 +261,11 @@ void TForm::hideEvent(QHideEvent* event) {
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
+    // Modal work on the window holds it open until the work ends.
+    if (TModalWork::Holds(this)) {
+        event->ignore();
+        return;
+    }
     try {
         if (!CloseQuery()) {
             event->ignore();

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "ReportProgress.h"
 #include "data/DB.h"
 #include "data/ExcelNumberFormat.h"
 #include "grid/DBGridEh.h"
@@ -190,6 +191,9 @@ const TFooterValueEh& GridReportTable::FooterValue(qint64 row, const ColumnSourc
 }
 
 void GridReportTable::Cell(qint64 row, int column, CellValue& value) {
+    // Progress counts the data rows; the footer rows end the table.
+    if (column == 0 && FProgress && row < FDataRows)
+        FProgress->Step(row);
     const ColumnSource& source = SourceOf(column);
     if (row >= FDataRows) {
         const TFooterValueEh& footer = FooterValue(row, source);
@@ -249,6 +253,8 @@ void GridReportTable::Cell(qint64 row, int column, CellValue& value) {
 }
 
 QString GridReportTable::CellText(qint64 row, int column) {
+    if (column == 0 && FProgress && row < FDataRows)
+        FProgress->Step(row);
     const ColumnSource& source = SourceOf(column);
     if (row >= FDataRows)
         return FooterValue(row, source).Text;

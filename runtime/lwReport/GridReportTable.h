@@ -60,6 +60,8 @@ class TField;
 
 namespace lwreport {
 
+class ReportProgress;
+
 // The grid a report view shows: the view itself when it is a TDBGridEh, else
 // the first TDBGridEh among its descendants (depth first, in child order);
 // nullptr when there is none.
@@ -75,6 +77,10 @@ public:
     // The table of the grid inside a report view; nullptr with the reason
     // ("…没有数据表格…", "…没有打开的数据…") when there is none to report.
     static std::unique_ptr<GridReportTable> FromView(QWidget* view, QString& error);
+
+    // Each row's first cell tells `progress` the rows done before it (and
+    // may end the reading with its EReportCancelled); nullptr: nothing.
+    void SetProgress(ReportProgress* progress) { FProgress = progress; }
 
     qint64 RowCount() const override { return FRowCount; }
     void Cell(qint64 row, int column, CellValue& value) override;
@@ -109,6 +115,7 @@ private:
     qint64 FRowCount = 0;
     qint64 FDataRows = 0;
     std::vector<std::vector<TFooterValueEh>> FFooters;
+    ReportProgress* FProgress = nullptr;
 };
 
 } // namespace lwreport

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintPreviewDialog>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "ReportError.h"
+#include "ReportProgress.h"
 #include "vcl/Screen.h"
 
 namespace lwreport {
@@ -232,7 +234,11 @@ bool RenderReport(PrintTable& table, QPrinter& printer, const PrintLayout& layou
                 DrawPage(painter, table, g, layout, page);
             }
         } catch (...) {
-            printer.abort();
+            // A printer's job is dropped; the print preview's pages (drawn
+            // as pictures) have no job, and aborting them breaks the preview.
+            const QPaintEngine* engine = printer.paintEngine();
+            if (!engine || engine->type() != QPaintEngine::Picture)
+                printer.abort();
             painter.end();
             throw;
         }
@@ -252,7 +258,7 @@ bool RenderReport(PrintTable& table, QPrinter& printer, const PrintLayout& layou
 }
 
 bool PreviewReport(PrintTable& table, const PrintLayout& layout, QWidget* parent,
-                   const QString& windowTitle, QString& error) {
+                   const QString& windowTitle, QString& error, ReportProgress* progress) {
     QPrinter printer(QPrinter::HighResolution);
     if (!printer.isValid()) {
         error = PrinterError(printer);
@@ -277,11 +283,18 @@ bool PreviewReport(PrintTable& table, const PrintLayout& layout, QWidget* parent
         new QPrintPreviewDialog(&printer, parent ? parent->window() : nullptr);
     dialog->setWindowTitle(windowTitle);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
-                     [&table, &layout, &renderError](QPrinter* target) {
+                     [&table, &layout, &renderError, progress, dialog](QPrinter* target) {
                          TScreenCursor busy(crHourGlass);
                          QString e;
-                         if (!RenderReport(table, *target, layout, e) && renderError.isEmpty())
+                         if (progress)
+                             progress->Start(table.RowCount() - table.FooterRows());
+                         const bool rendered = RenderReport(table, *target, layout, e);
+                         if (progress)
+                             progress->Stop();
+                         if (!rendered && renderError.isEmpty())
                              renderError = e;
+                         if (progress && progress->Cancelled() && dialog)
+                             QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
                      });
     dialog->exec();
     delete dialog.data();

@@ -31,6 +31,8 @@ class QWidget;
 
 namespace lwreport {
 
+class ReportProgress;
+
 // A report table that also gives the text each cell shows, for printing.
 class PrintTable : public ReportTable {
 public:
@@ -63,7 +65,9 @@ bool RenderReport(PrintTable& table, QPrinter& printer, const PrintLayout& layou
 // print command prints to the printer the user chooses, PDF files included.
 // True when the preview was shown and closed, printed or not; false with the
 // reason when no printer can be used or rendering failed.
+// With `progress`, every rendering is one of its runs; a cancelled one
+// closes the preview.
 bool PreviewReport(PrintTable& table, const PrintLayout& layout, QWidget* parent,
-                   const QString& windowTitle, QString& error);
+                   const QString& windowTitle, QString& error, ReportProgress* progress = nullptr);
 
 } // namespace lwreport

@@ -8,6 +8,11 @@
 //   ReportPrint    shows the print preview of the grid (ReportPrinter.h),
 //                  from which the user prints to any printer or a PDF file.
 //
+// Both hold the report view's window while they run (TModalWork: its
+// messages wait, it does not close) and show the progress of a long export or
+// rendering with a 取消 (ReportProgress.h); a cancelled run answers false
+// with "导出已取消。" or "打印已取消。" and leaves no file.
+//
 // The action's settings are read by name (QObject::property):
 //   "ReportTitle", "ShowTitle": the title above the column titles, when
 //       ShowTitle is true and the title not empty (the workbook's sheets are
@@ -31,8 +36,10 @@
 
 #include "GridReportTable.h"
 #include "ReportPrinter.h"
+#include "ReportProgress.h"
 #include "WorkbookWriter.h"
 #include "lwfalib/lwReportApi.h"
+#include "vcl/ModalWork.h"
 #include "vcl/Screen.h"
 
 namespace {
@@ -114,8 +121,16 @@ extern "C" LW_REPORT_EXPORT bool LW_REPORT_CALL ReportToExcel(QObject* Action, Q
         if (!table)
             return false;
         table->SetTitle(ShownTitle(Action));
+        TModalWork hold(ReportView);
         TScreenCursor busy(crHourGlass);
-        return WriteWorkbook(*table, fileName, error);
+        ReportProgress progress(ReportView, QStringLiteral("导出Excel"), QStringLiteral("正在导出"),
+                                QStringLiteral("导出已取消。"));
+        table->SetProgress(&progress);
+        progress.Start(table->RowCount() - table->FooterRows());
+        const bool written = WriteWorkbook(*table, fileName, error);
+        if (!written && progress.Cancelled())
+            error = QStringLiteral("导出已取消。");
+        return written;
     });
 }
 
@@ -134,7 +149,11 @@ extern "C" LW_REPORT_EXPORT bool LW_REPORT_CALL ReportPrint(QObject* Action, QWi
         layout.ScreenDpi = 96;
         const QString windowTitle = title.isEmpty() ? QStringLiteral("打印预览")
                                                     : QStringLiteral("打印预览 - %1").arg(title);
-        return PreviewReport(*table, layout, ReportView, windowTitle, error);
+        TModalWork hold(ReportView);
+        ReportProgress progress(ReportView, QStringLiteral("打印"),
+                                QStringLiteral("正在生成打印页"), QStringLiteral("打印已取消。"));
+        table->SetProgress(&progress);
+        return PreviewReport(*table, layout, ReportView, windowTitle, error, &progress);
     });
 }
 

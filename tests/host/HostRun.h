@@ -29,7 +29,17 @@ inline QStringList WithoutFooter(QStringList lines) {
     return lines;
 }
 
+// Runs `program` (which starts lwhost itself, such as script(1)) in lwhost's
+// environment.
+inline THostRun RunHostThrough(const QString& program, const QStringList& arguments,
+                               const QString& home, int timeoutMs = 300000);
+
 inline THostRun RunHost(const QStringList& arguments, const QString& home, int timeoutMs = 300000) {
+    return RunHostThrough(QStringLiteral(LW_HOST_EXE), arguments, home, timeoutMs);
+}
+
+inline THostRun RunHostThrough(const QString& program, const QStringList& arguments,
+                               const QString& home, int timeoutMs) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
@@ -38,7 +48,7 @@ inline THostRun RunHost(const QStringList& arguments, const QString& home, int t
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(LW_HOST_EXE), arguments);
+    process.start(program, arguments);
     THostRun run;
     if (!process.waitForStarted(30000) || !process.waitForFinished(timeoutMs)) {
         process.kill();

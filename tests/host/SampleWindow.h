@@ -45,19 +45,38 @@ protected:
             return FService->Call(method, param, result, error);
         };
         services.AccountBooks = FBooks;
+        // The host knows the window it made, as lwhost does.
+        services.ModuleInfo = [this](HWND handle, QString&, QString& section) {
+            if (!FWindow || handle != FWindow->Handle())
+                return false;
+            section = QStringLiteral("lwFxjjthbtz");
+            return true;
+        };
         services.SettingsFile = FDir.filePath(QStringLiteral("host.ini"));
         services.LibraryDir = BinDir();
         RegisterHostServices(services);
 
+        OpenWindow(FBooks);
+    }
+
+    // Makes the window and sets its filters as lwhost does, the account sets
+    // among `visible`.
+    void OpenWindow(const TAccountBooks& visible) {
         QString error;
         const TFxjjthbtzProc entry = LoadModuleEntry(ModuleLibraryFile(BinDir()), error);
         ASSERT_NE(entry, nullptr) << error.toStdString();
         FWindow = entry(L"", 0, nullptr);
         ASSERT_NE(FWindow, nullptr);
         FWindow->resize(870, 500);
-        ASSERT_EQ(ApplyWindowFilters(FWindow, THostOptions(), FBooks, error),
+        ASSERT_EQ(ApplyWindowFilters(FWindow, THostOptions(), visible, error),
                   TFilterResult::Applied)
             << error.toStdString();
+    }
+    // Frees the window (which stores its settings) and makes the next one.
+    void ReopenWindow(const TAccountBooks& visible) {
+        FWindow->Free();
+        FWindow = nullptr;
+        OpenWindow(visible);
     }
     void TearDown() override {
         if (FWindow)

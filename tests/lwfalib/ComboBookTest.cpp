@@ -1,8 +1,14 @@
 // TlwComboBook: the registered account sets, the selection and its grants,
 // SelectBooks and OnChange, reloading, and the real drop-down list driven by
-// mouse and keys.
+// mouse and keys: its filter, select all and none, its size, and the one
+// OnChange when it closes.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -54,16 +60,42 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
     }
 
-    bool PopupShown() const { return FBox->view()->isVisible(); }
+    bool PopupShown() const { return FBox->Popup()->isVisible(); }
     bool WaitForPopup(bool shown) {
         return QTest::qWaitFor([&] { return PopupShown() == shown; }, 5000);
     }
 
+    bool WaitForChanges(qsizetype count) {
+        return QTest::qWaitFor([&] { return Changes().size() >= count; }, 5000);
+    }
+    // Lets queued work run, so that a change that is not due shows up.
+    void Settle() {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+
+    // Clicks the list's row `row` (counted in the rows the list shows).
     void ClickRow(int row) {
-        QAbstractItemView* list = FBox->view();
-        const QRect rect = list->visualRect(FBox->model()->index(row, 0));
+        QListView* list = FBox->BookList();
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
         ASSERT_TRUE(rect.isValid());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    QStringList ShownRows() const {
+        QStringList rows;
+        QAbstractItemModel* m = FBox->BookList()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            rows << m->index(r, 0).data().toString();
+        return rows;
+    }
+    // Types text, Chinese included, as key events carrying it.
+    static void Type(QWidget* widget, const QString& text) {
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+    void OpenByClick() {
+        QTest::mouseClick(FBox, Qt::LeftButton);
+        ASSERT_TRUE(WaitForPopup(true));
     }
 
     TlwComboBook* FBox = nullptr;
@@ -137,7 +169,7 @@ TEST_F(ComboBook, GrantsOfTheSelectionAndOfOneAccountSet) {
 
 TEST_F(ComboBook, ShowsTheChosenTexts) {
     FBox->SelectBooks(QStringLiteral("3,1"));
-    EXPECT_EQ(FBox->DisplayText(), QStringLiteral("1_主账套,3_信托二号"));
+    EXPECT_EQ(FBox->DisplayText(), QStringLiteral("已选 2 个账套：1_主账套,3_信托二号"));
     EXPECT_EQ(FBox->itemData(0, Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(FBox->itemData(2, Qt::CheckStateRole).toInt(), Qt::Unchecked);
     ShowBox();
@@ -189,39 +221,59 @@ TEST_F(ComboBook, ReloadsWhenTheHostRegistersItsAccountSetsAnew) {
     EXPECT_EQ(Changes().size(), 2);
 }
 
-TEST_F(ComboBook, AClickOnAnItemChecksItAndKeepsTheListOpen) {
+TEST_F(ComboBook, AClickOnAnItemChecksItAndKeepsTheListOpenOneChangeWhenItCloses) {
     FBox->SelectBooks(QStringLiteral("1"));
     Changes().clear();
     ShowBox();
 
-    // The click that opens the list chooses nothing: the list opens with the
-    // chosen item over the box, so the button is released over that item.
-    const QPoint pressed = FBox->rect().center();
-    QTest::mousePress(FBox, Qt::LeftButton, {}, pressed);
+    // The click that opens the list chooses nothing, also when the button
+    // is released over an item.
+    QTest::mousePress(FBox, Qt::LeftButton, {}, FBox->rect().center());
     ASSERT_TRUE(WaitForPopup(true));
-    QWidget* viewport = FBox->view()->viewport();
-    const QPoint released = viewport->mapFromGlobal(FBox->mapToGlobal(pressed));
-    ASSERT_TRUE(FBox->view()->indexAt(released).isValid());
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, released);
+    QWidget* viewport = FBox->BookList()->viewport();
+    const QRect first = FBox->BookList()->visualRect(FBox->BookList()->model()->index(0, 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, first.center());
     EXPECT_TRUE(PopupShown());
-    EXPECT_TRUE(Changes().isEmpty());
+    EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("1"));
 
+    // Checks follow each click at once; OnChange waits for the list to close.
     ClickRow(2);
-    EXPECT_EQ(Changes(), QStringList{QStringLiteral("1,5")});
+    EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("1,5"));
     EXPECT_TRUE(PopupShown());
     EXPECT_EQ(FBox->itemData(2, Qt::CheckStateRole).toInt(), Qt::Checked);
-
     ClickRow(0);
-    EXPECT_EQ(Changes(), (QStringList{QStringLiteral("1,5"), QStringLiteral("5")}));
     EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("5"));
     EXPECT_EQ(FBox->SelectedGrant(), 2u);
     EXPECT_TRUE(PopupShown());
+    Settle();
+    EXPECT_TRUE(Changes().isEmpty());
 
-    QTest::keyClick(FBox->view(), Qt::Key_Escape);
+    QTest::keyClick(FBox->BookList(), Qt::Key_Escape);
     ASSERT_TRUE(WaitForPopup(false));
-    EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("5"));
+    ASSERT_TRUE(WaitForChanges(1));
+    Settle();
+    EXPECT_EQ(Changes(), QStringList{QStringLiteral("5")});
     EXPECT_EQ(FBox->DisplayText(), QStringLiteral("5_测试"));
-    EXPECT_EQ(Changes().size(), 2);
+
+    // Changes undone before closing raise nothing.
+    OpenByClick();
+    ClickRow(1);
+    ClickRow(1);
+    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitForPopup(false));
+    Settle();
+    EXPECT_EQ(Changes().size(), 1);
+
+    // A click outside the list closes it and raises its change once.
+    OpenByClick();
+    ClickRow(3);
+    // Through the window system, which hands a click outside to the pop-up.
+    const QPoint outside = FBox->Popup()->geometry().topRight() + QPoint(20, 5);
+    QTest::mouseClick(FWindow->windowHandle(), Qt::LeftButton, {}, FWindow->mapFromGlobal(outside));
+    ASSERT_TRUE(WaitForPopup(false));
+    ASSERT_TRUE(WaitForChanges(2));
+    Settle();
+    EXPECT_EQ(Changes(), (QStringList{QStringLiteral("5"), QStringLiteral("5,7")}));
 }
 
 TEST_F(ComboBook, KeysOpenTheListAndToggleTheCurrentItem) {
@@ -233,25 +285,29 @@ TEST_F(ComboBook, KeysOpenTheListAndToggleTheCurrentItem) {
     QTest::keyClick(FBox, Qt::Key_Space);
     ASSERT_TRUE(WaitForPopup(true));
     // The list opens on the first chosen account set.
-    EXPECT_EQ(FBox->view()->currentIndex().row(), 1);
-    QTest::keyClick(FBox->view(), Qt::Key_Down);
-    QTest::keyClick(FBox->view(), Qt::Key_Space);
-    EXPECT_EQ(Changes(), QStringList{QStringLiteral("3,5")});
-    QTest::keyClick(FBox->view(), Qt::Key_Up);
-    QTest::keyClick(FBox->view(), Qt::Key_Space);
-    EXPECT_EQ(Changes().back(), QStringLiteral("5"));
-    QTest::keyClick(FBox->view(), Qt::Key_Return);
-    ASSERT_TRUE(WaitForPopup(false));
+    EXPECT_EQ(FBox->BookList()->currentIndex().row(), 1);
+    QTest::keyClick(FBox->BookList(), Qt::Key_Down);
+    QTest::keyClick(FBox->BookList(), Qt::Key_Space);
+    EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("3,5"));
+    // The keys work from the filter field as well.
+    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Up);
+    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Space);
     EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("5"));
-    EXPECT_EQ(Changes().size(), 2);
+    EXPECT_TRUE(FBox->FilterEdit()->text().isEmpty());
+    QTest::keyClick(FBox->BookList(), Qt::Key_Return);
+    ASSERT_TRUE(WaitForPopup(false));
+    ASSERT_TRUE(WaitForChanges(1));
+    Settle();
+    EXPECT_EQ(Changes(), QStringList{QStringLiteral("5")});
 
     // The wheel and plain arrow keys on the closed box change nothing.
     QTest::keyClick(FBox, Qt::Key_Down);
     QWheelEvent wheel(QPointF(5, 5), FBox->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(FBox, &wheel);
+    Settle();
     EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("5"));
-    EXPECT_EQ(Changes().size(), 2);
+    EXPECT_EQ(Changes().size(), 1);
 }
 
 TEST_F(ComboBook, InSingleSelectionAClickChoosesThatItemAloneAndCloses) {
@@ -260,29 +316,150 @@ TEST_F(ComboBook, InSingleSelectionAClickChoosesThatItemAloneAndCloses) {
     Changes().clear();
     ShowBox();
 
-    QTest::mouseClick(FBox, Qt::LeftButton);
-    ASSERT_TRUE(WaitForPopup(true));
+    OpenByClick();
+    EXPECT_FALSE(FBox->SelectAllButton()->isVisible());
     ClickRow(3);
     ASSERT_TRUE(WaitForPopup(false));
+    ASSERT_TRUE(WaitForChanges(1));
     EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("7"));
     EXPECT_EQ(Changes(), QStringList{QStringLiteral("7")});
 
     // Choosing the chosen one again changes nothing.
-    QTest::mouseClick(FBox, Qt::LeftButton);
-    ASSERT_TRUE(WaitForPopup(true));
+    OpenByClick();
     ClickRow(3);
     ASSERT_TRUE(WaitForPopup(false));
+    Settle();
     EXPECT_EQ(Changes().size(), 1);
 
-    // Up and Down on the closed box move the choice.
+    // Up and Down on the closed box move the choice, each raising OnChange
+    // at once.
     FBox->setFocus();
     QTest::keyClick(FBox, Qt::Key_Up);
     EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("5"));
+    EXPECT_EQ(Changes().size(), 2);
     QTest::keyClick(FBox, Qt::Key_Down);
     QTest::keyClick(FBox, Qt::Key_Down);
     EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("7"));
     EXPECT_EQ(Changes(),
               (QStringList{QStringLiteral("7"), QStringLiteral("5"), QStringLiteral("7")}));
+}
+
+TEST_F(ComboBook, TypingFiltersTheListByNumberOrName) {
+    ShowBox();
+    OpenByClick();
+    EXPECT_TRUE(FBox->FilterEdit()->hasFocus());
+
+    // Typed into the filter field, or into the list, which passes it on.
+    Type(FBox->FilterEdit(), QStringLiteral("信托"));
+    EXPECT_EQ(ShownRows(), QStringList{QStringLiteral("3_信托二号")});
+    FBox->FilterEdit()->clear();
+    Type(FBox->BookList(), QStringLiteral("7"));
+    EXPECT_EQ(FBox->FilterEdit()->text(), QStringLiteral("7"));
+    EXPECT_EQ(ShownRows(), QStringList{QStringLiteral("7_七号")});
+
+    // A click and Space act on the filtered rows.
+    ClickRow(0);
+    EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("7"));
+    FBox->FilterEdit()->clear();
+    Type(FBox->FilterEdit(), QStringLiteral("_"));
+    EXPECT_EQ(ShownRows().size(), 4);
+    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Backspace);
+    Type(FBox->FilterEdit(), QStringLiteral("x"));
+    EXPECT_TRUE(ShownRows().isEmpty());
+    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Space); // no current row: nothing
+    EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("7"));
+
+    // Opening again shows every account set.
+    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitForPopup(false));
+    ASSERT_TRUE(WaitForChanges(1));
+    OpenByClick();
+    EXPECT_TRUE(FBox->FilterEdit()->text().isEmpty());
+    EXPECT_EQ(ShownRows().size(), 4);
+}
+
+TEST_F(ComboBook, SelectAllAndNoneActOnTheShownRowsAndRaiseOneChange) {
+    FBox->SelectBooks(QStringLiteral("5"));
+    Changes().clear();
+    ShowBox();
+    OpenByClick();
+    ASSERT_TRUE(FBox->SelectAllButton()->isVisible());
+    EXPECT_EQ(FBox->SelectAllButton()->text(), QStringLiteral("全选"));
+    EXPECT_EQ(FBox->SelectNoneButton()->text(), QStringLiteral("全不选"));
+
+    QTest::mouseClick(FBox->SelectAllButton(), Qt::LeftButton);
+    EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("1,3,5,7"));
+    EXPECT_TRUE(PopupShown());
+    // With a filter: only the rows it shows.
+    Type(FBox->FilterEdit(), QStringLiteral("号"));
+    ASSERT_EQ(ShownRows().size(), 2);
+    QTest::mouseClick(FBox->SelectNoneButton(), Qt::LeftButton);
+    EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("1,5"));
+    FBox->FilterEdit()->clear();
+    QTest::mouseClick(FBox->SelectNoneButton(), Qt::LeftButton);
+    EXPECT_EQ(FBox->SelectedBooks(), QString());
+    ClickRow(1);
+    Settle();
+    EXPECT_TRUE(Changes().isEmpty());
+
+    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitForPopup(false));
+    ASSERT_TRUE(WaitForChanges(1));
+    Settle();
+    EXPECT_EQ(Changes(), QStringList{QStringLiteral("3")});
+}
+
+TEST_F(ComboBook, TheClosedBoxCountsTheChosenSetsAndItsToolTipNamesEach) {
+    FBox->SelectBooks(QStringLiteral("1,3,7"));
+    EXPECT_EQ(FBox->DisplayText(), QStringLiteral("已选 3 个账套：1_主账套,3_信托二号,7_七号"));
+    const QString tip = FBox->toolTip();
+    for (const char* text : {"已选 3 个账套", "1_主账套", "3_信托二号", "7_七号"})
+        EXPECT_TRUE(tip.contains(QString::fromUtf8(text))) << text;
+    EXPECT_FALSE(tip.contains(QStringLiteral("5_测试")));
+    FBox->SelectBooks(QStringLiteral("5"));
+    EXPECT_EQ(FBox->DisplayText(), QStringLiteral("5_测试"));
+    FBox->SelectBooks(QString());
+    EXPECT_EQ(FBox->DisplayText(), QString());
+    EXPECT_TRUE(FBox->toolTip().isEmpty());
+
+    // Names are plain text in the tool tip.
+    RegisterAccountBooks({{1, QStringLiteral("<b>x</b>&"), 1}, {2, QStringLiteral("乙"), 1}});
+    FBox->SelectBooks(QStringLiteral("1,2"));
+    EXPECT_TRUE(FBox->toolTip().contains(QStringLiteral("1_&lt;b&gt;x&lt;/b&gt;&amp;")));
+}
+
+// Two thousand account sets: the list stays within the screen and scrolls,
+// filtering and choosing stay quick, and closing raises one change.
+TEST_F(ComboBook, ManyAccountSetsScrollWithinTheScreen) {
+    TAccountBooks many;
+    for (int i = 1; i <= 2000; ++i)
+        many.append({i, QStringLiteral("账套%1").arg(i), 3});
+    RegisterAccountBooks(many);
+    ASSERT_EQ(FBox->count(), 2000);
+    ShowBox();
+    OpenByClick();
+
+    const QRect screen = FBox->screen()->availableGeometry();
+    const QRect popup = FBox->Popup()->frameGeometry();
+    EXPECT_LE(popup.height(), screen.height());
+    EXPECT_TRUE(screen.contains(popup)) << popup.y() << "+" << popup.height();
+    EXPECT_TRUE(FBox->BookList()->verticalScrollBar()->isVisible());
+    EXPECT_GT(FBox->BookList()->verticalScrollBar()->maximum(), 0);
+
+    Type(FBox->FilterEdit(), QStringLiteral("1999"));
+    EXPECT_EQ(ShownRows(), QStringList{QStringLiteral("1999_账套1999")});
+    ClickRow(0);
+    FBox->FilterEdit()->clear();
+    Type(FBox->FilterEdit(), QStringLiteral("账套12"));
+    EXPECT_EQ(ShownRows().size(), 111); // 12, 120-129, 1200-1299
+    QTest::mouseClick(FBox->SelectAllButton(), Qt::LeftButton);
+    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitForPopup(false));
+    ASSERT_TRUE(WaitForChanges(1));
+    Settle();
+    ASSERT_EQ(Changes().size(), 1);
+    EXPECT_EQ(Changes().front().count(QLatin1Char(',')), 111);
+    EXPECT_TRUE(FBox->DisplayText().startsWith(QStringLiteral("已选 112 个账套：12_账套12,")));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ModalDialogWatcher.h"
 #include "ModuleHost.h"
 #include "lwfalib/lwComboBook.h"
 #include "lwlib/lwComboBoxValue.h"
@@ -39,7 +40,7 @@ QByteArray Gbk(const QString& text) {
 
 // The host's settings file: other sections, comments and blank lines, the
 // module's section with a key of its own besides SelectOption.
-QString SettingsText(const QString& selectOption) {
+QString SettingsText(const QString& selectOption, const QString& books = QString()) {
     return QStringLiteral("; 主机设置\r\n"
                           "[系统]\r\n"
                           "用户=张三\r\n"
@@ -48,10 +49,12 @@ QString SettingsText(const QString& selectOption) {
                           "[风险金台账]\r\n"
                           "Width=870\r\n"
                           "SelectOption=%1\r\n"
+                          "%2"
                           "\r\n"
                           "[Other]\r\n"
                           "SelectOption=0\r\n")
-        .arg(selectOption);
+        .arg(selectOption,
+             books.isNull() ? QString() : QStringLiteral("SelectedBooks=%1\r\n").arg(books));
 }
 
 QByteArray ReadFile(const QString& name) {
@@ -374,9 +377,15 @@ TEST_F(ModuleWindowTest, DestroyingStoresSelectOptionInTheHostsSection) {
 
     TForm* window = NewWindow();
     FHost->Know(window);
-    window->Show();
+    {
+        // This host has no business service: the query's failure box closes.
+        ModalDialogWatcher watcher;
+        window->Perform(WM_MODULECOMMAND, MC_SELECTBOOKS, 3);
+        window->Show();
+    }
     window->Free();
-    EXPECT_EQ(ReadFile(FSettings), Gbk(SettingsText("1")));
+    // The chosen account sets go beside the selection mode.
+    EXPECT_EQ(ReadFile(FSettings), Gbk(SettingsText("1", QStringLiteral("3"))));
 }
 
 TEST_F(ModuleWindowTest, DestroyingAddsSelectOptionWhenMissing) {

@@ -11,6 +11,7 @@
 #include "vcl/Application.h"
 #include "vcl/Forms.h"
 #include "vcl/Messages.h"
+#include "vcl/ModalWork.h"
 
 namespace {
 
@@ -190,10 +191,12 @@ public:
     void WMModuleCommand(TMessage& message) {
         ++calls;
         got = message;
+        seen << message.LParam;
         message.Result = 42;
     }
     int calls = 0;
     TMessage got;
+    QList<LPARAM> seen;
 };
 
 TEST(Form, PerformDispatchesByMessageNumber) {
@@ -207,6 +210,38 @@ TEST(Form, PerformDispatchesByMessageNumber) {
     EXPECT_EQ(form->Perform(1595, 1, 2), 0) << "no handler: result 0";
     EXPECT_EQ(form->calls, 1);
     EXPECT_NE(form->Handle(), HWND(0));
+    form->Free();
+}
+
+// Modal work on a window: messages to it wait and arrive in order once the
+// last (nested) work has ended, after the event that ran it; the window does
+// not close meanwhile; other windows are not held.
+TEST(Form, ModalWorkHoldsMessagesAndCloseUntilItEnds) {
+    auto* form = Create<TMessageForm>(nullptr);
+    auto* other = Create<TMessageForm>(nullptr);
+    form->Show();
+    {
+        TModalWork work(form);
+        EXPECT_TRUE(TModalWork::Holds(form));
+        EXPECT_FALSE(TModalWork::Holds(other));
+        {
+            TModalWork nested(form);
+            EXPECT_EQ(form->Perform(1594, 9999, 1), 0);
+        }
+        EXPECT_EQ(form->Perform(1594, 9999, 2), 0);
+        EXPECT_EQ(other->Perform(1594, 9999, 7), 42);
+        form->Close();
+        EXPECT_TRUE(form->isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->seen.isEmpty());
+    }
+    EXPECT_FALSE(TModalWork::Holds(form));
+    EXPECT_TRUE(form->seen.isEmpty()) << "delivered after the event that ran the work";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->seen.size() == 2; }, 5000));
+    EXPECT_EQ(form->seen, (QList<LPARAM>{1, 2}));
+    form->Close();
+    EXPECT_FALSE(form->isVisible());
+    other->Free();
     form->Free();
 }
 
