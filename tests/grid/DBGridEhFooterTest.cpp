@@ -215,4 +215,33 @@ TEST_F(FooterTest, TheStripLiesUnderTheRowsScaledAndFrozenColumnsStay) {
     EXPECT_NE(part(false), restBefore);
 }
 
+// A grid scrolled to its last row keeps it in full view above the strip when
+// it is laid out again (a taller, a narrower, a wider grid), and the frozen
+// columns show the same rows as the others.
+TEST_F(FooterTest, AtTheEndARelayoutKeepsTheLastRowAndTheFrozenRowsInStep) {
+    GridFixture f(40);
+    DeclareTotals(f.Grid);
+    f.Grid->SetFrozenCols(2);
+    QTableView* frozen = nullptr;
+    for (QTableView* view : f.Grid->findChildren<QTableView*>())
+        if (view != f.Grid)
+            frozen = view;
+    ASSERT_NE(frozen, nullptr);
+    f.Grid->setFocus();
+    QTest::keyClick(f.Grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.DataSet->RecNo() == 40; }, 2000));
+    QScrollBar* rows = f.Grid->verticalScrollBar();
+    for (const QSize size : {QSize(420, 261), QSize(420, 300), QSize(300, 300), QSize(500, 280)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        f.Grid->resize(size);
+        QApplication::processEvents();
+        EXPECT_EQ(rows->value(), rows->maximum());
+        EXPECT_EQ(frozen->verticalScrollBar()->value(), rows->value());
+        EXPECT_EQ(frozen->rowViewportPosition(39), f.Grid->rowViewportPosition(39));
+        const TRect last = f.Grid->CellRect(1, f.Grid->Row());
+        EXPECT_GT(last.Bottom - last.Top, 0);
+        EXPECT_LE(last.Bottom, f.Grid->FooterPanel()->y());
+    }
+}
+
 } // namespace
