@@ -244,4 +244,69 @@ TEST_F(FooterTest, AtTheEndARelayoutKeepsTheLastRowAndTheFrozenRowsInStep) {
     }
 }
 
+// The dark pixels' columns of footer row 0 within [from, to), in strip
+// coordinates: the first and one past the last (from, from when none).
+std::pair<int, int> FooterInk(TDBGridEh* grid, int from, int to) {
+    const QImage image = grid->FooterPanel()->grab().toImage();
+    int first = to;
+    int last = from - 1;
+    for (int x = std::max(0, from); x < std::min(to, image.width()); ++x)
+        for (int y = 2; y < grid->RowHeight() - 2; ++y)
+            if (qGray(image.pixel(x, y)) < 100) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return last < first ? std::pair(from, from) : std::pair(first, last + 1);
+}
+
+// A total wider than its column is drawn whole over the empty footer beside
+// it, with no column line through it; with no room beside it, it is elided
+// inside its own cell, never cut to digits that read as another number.
+TEST_F(FooterTest, AWideTotalSpreadsOverTheEmptyFooterBesideIt) {
+    GridFixture f(40);
+    DeclareTotals(f.Grid);
+    TColumnEh* amount = f.Grid->Columns()->Items(4);
+    amount->Footers()->Items(0)->SetDisplayFormat(QStringLiteral(",0.000000"));
+    ASSERT_EQ(Text(f.Grid, 4, 0), QStringLiteral("630.000000"));
+    f.Grid->resize(700, 260);
+    TDBGridEhFooter* strip = f.Grid->FooterPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isVisible(); }, 2000));
+    const auto cell = [&](int dataCol) {
+        const TRect r = f.Grid->CellRect(dataCol + 1, 1);
+        return std::pair(r.Left - strip->x(), r.Right + 1 - strip->x()); // [left, right)
+    };
+
+    amount->SetWidth(200); // room enough: the reference
+    QApplication::processEvents();
+    const auto [wideLeft, wideRight] = cell(4);
+    const auto wide = FooterInk(f.Grid, wideLeft, wideRight);
+    const int textWidth = wide.second - wide.first;
+    ASSERT_GT(textWidth, 30);
+
+    amount->SetWidth(30);
+    QApplication::processEvents();
+    const auto [flagLeft, flagRight] = cell(3);
+    const auto [left, right] = cell(4);
+    ASSERT_EQ(flagRight, left);
+    const auto spread = FooterInk(f.Grid, flagLeft, right);
+    EXPECT_EQ(spread.second - spread.first, textWidth);
+    EXPECT_EQ(right - spread.second, wideRight - wide.second); // same right margin
+    EXPECT_LT(spread.first, left);
+    const QImage image = strip->grab().toImage();
+    EXPECT_EQ(image.pixelColor(left - 1, 2), image.pixelColor(left - 3, 2))
+        << "no column line inside the total";
+
+    // The footer beside it shows a text: the total stays in its cell, elided.
+    TColumnFooterEh* flag = f.Grid->Columns()->Items(3)->Footers()->Items(0);
+    flag->SetValueType(fvtStaticText);
+    flag->SetValue(QStringLiteral("x"));
+    f.Grid->RecalcFooters();
+    QApplication::processEvents();
+    const auto own = FooterInk(f.Grid, left, right);
+    EXPECT_GT(own.second, own.first);
+    EXPECT_LT(own.second - own.first, textWidth);
+    EXPECT_GE(own.first, left + 1);
+    EXPECT_GT(FooterInk(f.Grid, flagLeft, left).second, flagLeft) << "the neighbour's text";
+}
+
 } // namespace
