@@ -1366,4 +1366,8 @@ void TDBGridEh::keyPressEvent(QKeyEvent* event) {
     const QModelIndex after = currentIndex();
     if (after.isValid() && after.column() != before.column() && !FDestroying)
         scrollTo(after);
+    // Home shows the row from its start, also when its first cell is frozen
+    // and so already in view.
+    if (after.isValid() && event->key() == Qt::Key_Home && !FDestroying)
+        horizontalScrollBar()->setValue(0);
 }

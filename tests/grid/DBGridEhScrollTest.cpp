@@ -234,7 +234,9 @@ TEST(DBGridEhColumnScroll, ArrowsTabHomeAndEndBringTheCurrentCellIntoView) {
     ExpectCurrentCellInView(g);
     QTest::keyClick(g.Grid, Qt::Key_Home);
     EXPECT_EQ(CurrentColumn(g.Grid), 0);
+    EXPECT_EQ(bar->value(), 0); // the row from its start
     ExpectCurrentCellInView(g);
+    ExpectWholeColumnAtBoundary(g);
     QTest::keyClick(g.Grid, Qt::Key_Right);
     QTest::keyClick(g.Grid, Qt::Key_Right);
     EXPECT_EQ(bar->value(), 0); // the first scrolled column was in view
