@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -398,6 +399,10 @@ void TDBGridEhFooter::paintEvent(QPaintEvent*) {
         PaintRow(painter, r, r * height);
     // The line that parts the footer from the rows.
     painter.fillRect(QRect(0, 0, width(), 1), ColorToQColor(clGray));
+}
+
+void TDBGridEhFooter::wheelEvent(QWheelEvent* event) {
+    FGrid->wheelEvent(event);
 }
 
 void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {

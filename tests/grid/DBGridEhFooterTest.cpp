@@ -4,8 +4,10 @@
 // staying in place, and scaled with the row height.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "GridFixture.h"
 #include "data/DisplayFormat.h"
@@ -307,6 +309,32 @@ TEST_F(FooterTest, AWideTotalSpreadsOverTheEmptyFooterBesideIt) {
     EXPECT_LT(own.second - own.first, textWidth);
     EXPECT_GE(own.first, left + 1);
     EXPECT_GT(FooterInk(f.Grid, flagLeft, left).second, flagLeft) << "the neighbour's text";
+}
+
+// The wheel over the strip scrolls the rows, and sideways the columns, as
+// over the rows themselves.
+TEST_F(FooterTest, TheWheelOverTheStripScrollsTheGrid) {
+    GridFixture f(40);
+    DeclareTotals(f.Grid);
+    TDBGridEhFooter* strip = f.Grid->FooterPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isVisible(); }, 2000));
+    const auto wheel = [&](QPoint angle) {
+        const QPointF pos(strip->width() / 2.0, strip->height() / 2.0);
+        QWheelEvent event(pos, strip->mapToGlobal(pos), QPoint(), angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip, &event);
+    };
+    QScrollBar* rows = f.Grid->verticalScrollBar();
+    QScrollBar* columns = f.Grid->horizontalScrollBar();
+    ASSERT_EQ(rows->value(), 0);
+    ASSERT_GT(columns->maximum(), 0);
+    wheel(QPoint(0, -120));
+    EXPECT_GT(rows->value(), 0);
+    const int down = rows->value();
+    wheel(QPoint(0, 120));
+    EXPECT_LT(rows->value(), down);
+    wheel(QPoint(-120, 0));
+    EXPECT_EQ(columns->value(), 1);
 }
 
 } // namespace
