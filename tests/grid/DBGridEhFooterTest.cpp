@@ -244,6 +244,25 @@ TEST_F(FooterTest, AtTheEndARelayoutKeepsTheLastRowAndTheFrozenRowsInStep) {
         EXPECT_GT(last.Bottom - last.Top, 0);
         EXPECT_LE(last.Bottom, f.Grid->FooterPanel()->y());
     }
+    // New rows with the first one current: that row is shown, not the end.
+    f.DataSet->SetRecordset(Recordset::Create(GridStore(60)));
+    f.DataSet->First();
+    QApplication::processEvents();
+    EXPECT_EQ(f.DataSet->RecNo(), 1);
+    EXPECT_EQ(rows->value(), 0);
+    EXPECT_EQ(frozen->verticalScrollBar()->value(), 0);
+    // At the end again, then more rows with the same row current: it stays
+    // in view.
+    QTest::keyClick(f.Grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(rows->value(), rows->maximum());
+    f.DataSet->SetRecordset(Recordset::Create(GridStore(90)));
+    f.DataSet->SetRecNo(60);
+    QApplication::processEvents();
+    const TRect current = f.Grid->CellRect(1, f.Grid->Row());
+    EXPECT_GT(current.Bottom - current.Top, 0);
+    EXPECT_GE(current.Top, f.Grid->viewport()->y());
+    EXPECT_LE(current.Bottom, f.Grid->FooterPanel()->y());
+    EXPECT_EQ(frozen->verticalScrollBar()->value(), rows->value());
 }
 
 // The dark pixels' columns of footer row 0 within [from, to), in strip
