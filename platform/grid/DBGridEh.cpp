@@ -913,10 +913,18 @@ void TDBGridEh::updateGeometries() {
     // Qt's range counts every column; LayoutColumnScroll sets it again.
     const bool hold = FHoldColumnOffset;
     FHoldColumnOffset = true;
+    // Qt lays the rows out without the footer's margin first, over a taller
+    // area with a shorter range that would cut the last rows off the value:
+    // the first row shown stays, and rows scrolled to the end stay there.
+    QScrollBar* rows = verticalScrollBar();
+    const int top = rows->value();
+    const bool atEnd = top > 0 && top == rows->maximum();
     QTableView::updateGeometries();
     FHoldColumnOffset = hold;
-    if (FFooter)
+    if (FFooter) {
         ReserveFooter();
+        rows->setValue(atEnd ? rows->maximum() : top);
+    }
     FInGeometries = false;
     UpdateFrozenView();
 }
@@ -1365,4 +1373,8 @@ void TDBGridEh::keyPressEvent(QKeyEvent* event) {
     const QModelIndex after = currentIndex();
     if (after.isValid() && after.column() != before.column() && !FDestroying)
         scrollTo(after);
+    // Home shows the row from its start, also when its first cell is frozen
+    // and so already in view.
+    if (after.isValid() && event->key() == Qt::Key_Home && !FDestroying)
+        horizontalScrollBar()->setValue(0);
 }

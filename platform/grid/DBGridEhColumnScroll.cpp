@@ -26,8 +26,17 @@ void TDBGridEhColumnScroll::Layout(const QHeaderView* header, int frozenCols, in
     FFrozenWidth = 0;
     for (const Section& s : frozen)
         FFrozenWidth += s.Width;
+    // Held only with room for the widest other column, so that each of them
+    // can be shown whole beside the frozen ones.
+    int widest = 0;
+    for (const Section& s : scrolled)
+        widest = std::max(widest, s.Width);
     const int room = viewportWidth - FFrozenWidth;
-    FHeld = FFrozenWidth > 0 && room > 0;
+    const bool wasHeld = FHeld;
+    FHeld = FFrozenWidth > 0 && room > 0 && room >= widest;
+    // Frozen columns that start to scroll stay where they were, at the left.
+    if (wasHeld && !FHeld && !frozen.empty())
+        FShown = frozen.front().Logical;
     if (!FHeld && !frozen.empty())
         scrolled.insert(scrolled.begin(), frozen.begin(), frozen.end());
     FBase = FHeld ? FFrozenWidth : 0;

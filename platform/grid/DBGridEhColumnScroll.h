@@ -9,10 +9,10 @@
 // room is shown from its left edge and cut at the right, as the last column
 // of any grid is.
 //
-// The frozen columns stay in place while they leave room right of them.
-// When they leave none (frozen columns as wide as the grid or wider), every
-// column scrolls, frozen ones included, so that each column can still be
-// reached.
+// The frozen columns stay in place while they leave room right of them for
+// the widest other column. When they leave less (frozen columns almost as
+// wide as the grid, or wider), every column scrolls, frozen ones included,
+// so that each column can still be reached and read whole.
 //
 // The wheel over the grid or its scroll bar moves one column per notch,
 // small steps of high-resolution wheels adding up.

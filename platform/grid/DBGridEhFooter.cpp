@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -403,6 +404,10 @@ void TDBGridEhFooter::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(0, 0, width(), 1), ColorToQColor(clGray));
 }
 
+void TDBGridEhFooter::wheelEvent(QWheelEvent* event) {
+    FGrid->wheelEvent(event);
+}
+
 void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
     const int height = FGrid->RowHeight();
     const QColor line = ColorToQColor(clSilver);
@@ -426,6 +431,17 @@ void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
     }
     painter.fillRect(QRect(0, top + height - 1, width(), 1), line);
 
+    // The shown cells, left to right, with their texts.
+    struct Cell {
+        QRect Rect;
+        QRect Clip;
+        QString Text;
+        Qt::Alignment Align = Qt::AlignLeft;
+        int First = 0; // the cells [First, Last] the text is drawn over
+        int Last = 0;
+        bool Taken = false; // spanned by a neighbour's text
+    };
+    std::vector<Cell> cells;
     TDBGridColumnsEh* columns = FGrid->Columns();
     const int count = std::min(columns->Count(), FGrid->FModel->columnCount());
     for (int c = 0; c < count; ++c) {
@@ -435,26 +451,78 @@ void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
         const int x = isFrozen ? frozenLeft + FGrid->FFrozen->columnViewportPosition(c)
                                : viewLeft + FGrid->columnViewportPosition(c);
         const int w = FGrid->columnWidth(c);
-        const QRect cell(x, top, w, height);
-        const QRect clip = isFrozen ? QRect(frozenLeft, top, frozenRight - frozenLeft, height)
-                                    : QRect(frozenRight, top, viewRight - frozenRight, height);
-        if (!cell.intersects(clip))
+        Cell cell;
+        cell.Rect = QRect(x, top, w, height);
+        cell.Clip = isFrozen ? QRect(frozenLeft, top, frozenRight - frozenLeft, height)
+                             : QRect(frozenRight, top, viewRight - frozenRight, height);
+        if (!cell.Rect.intersects(cell.Clip))
+            continue;
+        TColumnEh* column = columns->Items(c);
+        if (const TColumnFooterEh* footer = column->Footers()->Find(row))
+            cell.Text = footer->Text();
+        if (column->Alignment() == taRightJustify)
+            cell.Align = Qt::AlignRight;
+        else if (column->Alignment() == taCenter)
+            cell.Align = Qt::AlignHCenter;
+        cell.First = cell.Last = static_cast<int>(cells.size());
+        cells.push_back(cell);
+    }
+
+    // A text wider than its cell spreads over the empty footers next to it
+    // on the side it grows to (a total is never cut short to digits that
+    // read as another number); what still does not fit is elided.
+    const QFontMetrics metrics = painter.fontMetrics();
+    const auto room = [&](const Cell& cell) {
+        return cells[static_cast<std::size_t>(cell.Last)].Rect.right() -
+               cells[static_cast<std::size_t>(cell.First)].Rect.left() + 1 - 5;
+    };
+    const auto free = [&](int i, const Cell& owner) {
+        if (i < 0 || i >= static_cast<int>(cells.size()))
+            return false;
+        const Cell& other = cells[static_cast<std::size_t>(i)];
+        return other.Text.isEmpty() && !other.Taken && other.Clip == owner.Clip;
+    };
+    for (Cell& cell : cells) {
+        if (cell.Text.isEmpty())
+            continue;
+        const int need = metrics.horizontalAdvance(cell.Text);
+        const bool left = cell.Align != Qt::AlignLeft;
+        const bool right = cell.Align != Qt::AlignRight;
+        while (room(cell) < need) {
+            if (left && free(cell.First - 1, cell))
+                cells[static_cast<std::size_t>(--cell.First)].Taken = true;
+            else if (right && free(cell.Last + 1, cell))
+                cells[static_cast<std::size_t>(++cell.Last)].Taken = true;
+            else
+                break;
+        }
+    }
+
+    // No line inside a spread text.
+    std::vector<bool> joined(cells.size(), false);
+    for (const Cell& cell : cells)
+        for (int i = cell.First; i < cell.Last; ++i)
+            joined[static_cast<std::size_t>(i)] = true;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (joined[i])
             continue;
         painter.save();
-        painter.setClipRect(clip);
-        painter.fillRect(QRect(cell.right(), top, 1, height), line);
-        TColumnEh* column = columns->Items(c);
-        if (const TColumnFooterEh* footer = column->Footers()->Find(row);
-            footer && !footer->Text().isEmpty()) {
-            Qt::Alignment align = Qt::AlignLeft;
-            if (column->Alignment() == taRightJustify)
-                align = Qt::AlignRight;
-            else if (column->Alignment() == taCenter)
-                align = Qt::AlignHCenter;
-            painter.setPen(ColorToQColor(font.Color));
-            painter.drawText(cell.adjusted(2, 1, -3, -2),
-                             align | Qt::AlignVCenter | Qt::TextSingleLine, footer->Text());
-        }
+        painter.setClipRect(cells[i].Clip);
+        painter.fillRect(QRect(cells[i].Rect.right(), top, 1, height), line);
+        painter.restore();
+    }
+    painter.setPen(ColorToQColor(font.Color));
+    for (const Cell& cell : cells) {
+        if (cell.Text.isEmpty())
+            continue;
+        const QRect span(cells[static_cast<std::size_t>(cell.First)].Rect.topLeft(),
+                         cells[static_cast<std::size_t>(cell.Last)].Rect.bottomRight());
+        const QString text = metrics.elidedText(
+            cell.Text, cell.Align == Qt::AlignRight ? Qt::ElideLeft : Qt::ElideRight, room(cell));
+        painter.save();
+        painter.setClipRect(cell.Clip);
+        painter.drawText(span.adjusted(2, 1, -3, -2),
+                         cell.Align | Qt::AlignVCenter | Qt::TextSingleLine, text);
         painter.restore();
     }
 }

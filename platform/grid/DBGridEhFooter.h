@@ -145,6 +145,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The wheel over the strip scrolls the grid, as over its rows.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     struct Item;

@@ -4,8 +4,10 @@
 // staying in place, and scaled with the row height.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "GridFixture.h"
 #include "data/DisplayFormat.h"
@@ -213,6 +215,145 @@ TEST_F(FooterTest, TheStripLiesUnderTheRowsScaledAndFrozenColumnsStay) {
     bar->setValue(bar->maximum());
     EXPECT_EQ(part(true), frozenBefore);
     EXPECT_NE(part(false), restBefore);
+}
+
+// A grid scrolled to its last row keeps it in full view above the strip when
+// it is laid out again (a taller, a narrower, a wider grid), and the frozen
+// columns show the same rows as the others.
+TEST_F(FooterTest, AtTheEndARelayoutKeepsTheLastRowAndTheFrozenRowsInStep) {
+    GridFixture f(40);
+    DeclareTotals(f.Grid);
+    f.Grid->SetFrozenCols(2);
+    QTableView* frozen = nullptr;
+    for (QTableView* view : f.Grid->findChildren<QTableView*>())
+        if (view != f.Grid)
+            frozen = view;
+    ASSERT_NE(frozen, nullptr);
+    f.Grid->setFocus();
+    QTest::keyClick(f.Grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.DataSet->RecNo() == 40; }, 2000));
+    QScrollBar* rows = f.Grid->verticalScrollBar();
+    for (const QSize size : {QSize(420, 261), QSize(420, 300), QSize(300, 300), QSize(500, 280)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        f.Grid->resize(size);
+        QApplication::processEvents();
+        EXPECT_EQ(rows->value(), rows->maximum());
+        EXPECT_EQ(frozen->verticalScrollBar()->value(), rows->value());
+        EXPECT_EQ(frozen->rowViewportPosition(39), f.Grid->rowViewportPosition(39));
+        const TRect last = f.Grid->CellRect(1, f.Grid->Row());
+        EXPECT_GT(last.Bottom - last.Top, 0);
+        EXPECT_LE(last.Bottom, f.Grid->FooterPanel()->y());
+    }
+    // New rows with the first one current: that row is shown, not the end.
+    f.DataSet->SetRecordset(Recordset::Create(GridStore(60)));
+    f.DataSet->First();
+    QApplication::processEvents();
+    EXPECT_EQ(f.DataSet->RecNo(), 1);
+    EXPECT_EQ(rows->value(), 0);
+    EXPECT_EQ(frozen->verticalScrollBar()->value(), 0);
+    // At the end again, then more rows with the same row current: it stays
+    // in view.
+    QTest::keyClick(f.Grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(rows->value(), rows->maximum());
+    f.DataSet->SetRecordset(Recordset::Create(GridStore(90)));
+    f.DataSet->SetRecNo(60);
+    QApplication::processEvents();
+    const TRect current = f.Grid->CellRect(1, f.Grid->Row());
+    EXPECT_GT(current.Bottom - current.Top, 0);
+    EXPECT_GE(current.Top, f.Grid->viewport()->y());
+    EXPECT_LE(current.Bottom, f.Grid->FooterPanel()->y());
+    EXPECT_EQ(frozen->verticalScrollBar()->value(), rows->value());
+}
+
+// The dark pixels' columns of footer row 0 within [from, to), in strip
+// coordinates: the first and one past the last (from, from when none).
+std::pair<int, int> FooterInk(TDBGridEh* grid, int from, int to) {
+    const QImage image = grid->FooterPanel()->grab().toImage();
+    int first = to;
+    int last = from - 1;
+    for (int x = std::max(0, from); x < std::min(to, image.width()); ++x)
+        for (int y = 2; y < grid->RowHeight() - 2; ++y)
+            if (qGray(image.pixel(x, y)) < 100) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return last < first ? std::pair(from, from) : std::pair(first, last + 1);
+}
+
+// A total wider than its column is drawn whole over the empty footer beside
+// it, with no column line through it; with no room beside it, it is elided
+// inside its own cell, never cut to digits that read as another number.
+TEST_F(FooterTest, AWideTotalSpreadsOverTheEmptyFooterBesideIt) {
+    GridFixture f(40);
+    DeclareTotals(f.Grid);
+    TColumnEh* amount = f.Grid->Columns()->Items(4);
+    amount->Footers()->Items(0)->SetDisplayFormat(QStringLiteral(",0.000000"));
+    ASSERT_EQ(Text(f.Grid, 4, 0), QStringLiteral("630.000000"));
+    f.Grid->resize(700, 260);
+    TDBGridEhFooter* strip = f.Grid->FooterPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isVisible(); }, 2000));
+    const auto cell = [&](int dataCol) {
+        const TRect r = f.Grid->CellRect(dataCol + 1, 1);
+        return std::pair(r.Left - strip->x(), r.Right + 1 - strip->x()); // [left, right)
+    };
+
+    amount->SetWidth(200); // room enough: the reference
+    QApplication::processEvents();
+    const auto [wideLeft, wideRight] = cell(4);
+    const auto wide = FooterInk(f.Grid, wideLeft, wideRight);
+    const int textWidth = wide.second - wide.first;
+    ASSERT_GT(textWidth, 30);
+
+    amount->SetWidth(30);
+    QApplication::processEvents();
+    const auto [flagLeft, flagRight] = cell(3);
+    const auto [left, right] = cell(4);
+    ASSERT_EQ(flagRight, left);
+    const auto spread = FooterInk(f.Grid, flagLeft, right);
+    EXPECT_EQ(spread.second - spread.first, textWidth);
+    EXPECT_EQ(right - spread.second, wideRight - wide.second); // same right margin
+    EXPECT_LT(spread.first, left);
+    const QImage image = strip->grab().toImage();
+    EXPECT_EQ(image.pixelColor(left - 1, 2), image.pixelColor(left - 3, 2))
+        << "no column line inside the total";
+
+    // The footer beside it shows a text: the total stays in its cell, elided.
+    TColumnFooterEh* flag = f.Grid->Columns()->Items(3)->Footers()->Items(0);
+    flag->SetValueType(fvtStaticText);
+    flag->SetValue(QStringLiteral("x"));
+    f.Grid->RecalcFooters();
+    QApplication::processEvents();
+    const auto own = FooterInk(f.Grid, left, right);
+    EXPECT_GT(own.second, own.first);
+    EXPECT_LT(own.second - own.first, textWidth);
+    EXPECT_GE(own.first, left + 1);
+    EXPECT_GT(FooterInk(f.Grid, flagLeft, left).second, flagLeft) << "the neighbour's text";
+}
+
+// The wheel over the strip scrolls the rows, and sideways the columns, as
+// over the rows themselves.
+TEST_F(FooterTest, TheWheelOverTheStripScrollsTheGrid) {
+    GridFixture f(40);
+    DeclareTotals(f.Grid);
+    TDBGridEhFooter* strip = f.Grid->FooterPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isVisible(); }, 2000));
+    const auto wheel = [&](QPoint angle) {
+        const QPointF pos(strip->width() / 2.0, strip->height() / 2.0);
+        QWheelEvent event(pos, strip->mapToGlobal(pos), QPoint(), angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(strip, &event);
+    };
+    QScrollBar* rows = f.Grid->verticalScrollBar();
+    QScrollBar* columns = f.Grid->horizontalScrollBar();
+    ASSERT_EQ(rows->value(), 0);
+    ASSERT_GT(columns->maximum(), 0);
+    wheel(QPoint(0, -120));
+    EXPECT_GT(rows->value(), 0);
+    const int down = rows->value();
+    wheel(QPoint(0, 120));
+    EXPECT_LT(rows->value(), down);
+    wheel(QPoint(-120, 0));
+    EXPECT_EQ(columns->value(), 1);
 }
 
 } // namespace

@@ -234,7 +234,9 @@ TEST(DBGridEhColumnScroll, ArrowsTabHomeAndEndBringTheCurrentCellIntoView) {
     ExpectCurrentCellInView(g);
     QTest::keyClick(g.Grid, Qt::Key_Home);
     EXPECT_EQ(CurrentColumn(g.Grid), 0);
+    EXPECT_EQ(bar->value(), 0); // the row from its start
     ExpectCurrentCellInView(g);
+    ExpectWholeColumnAtBoundary(g);
     QTest::keyClick(g.Grid, Qt::Key_Right);
     QTest::keyClick(g.Grid, Qt::Key_Right);
     EXPECT_EQ(bar->value(), 0); // the first scrolled column was in view
@@ -330,6 +332,40 @@ TEST(DBGridEhColumnScroll, FrozenColumnsWiderThanTheGridScrollWithTheRest) {
     EXPECT_TRUE(g.FrozenHeld());
     EXPECT_EQ(g.Grid->CellRect(7, 1).Left, g.Grid->viewport()->x() + 460);
     ExpectWholeColumnAtBoundary(g);
+}
+
+TEST(DBGridEhColumnScroll, FrozenColumnsThatLeaveNoRoomForTheWidestColumnScrollWithTheRest) {
+    // Frozen 80+60 = 140 pixels; the widest other column is 110.
+    ScrollGrid g(2);
+    const auto roomFor = [&](int room) {
+        g.Grid->resize(g.Grid->width() + room - (g.Grid->viewport()->width() - 140), 260);
+        QApplication::processEvents();
+        ASSERT_EQ(g.Grid->viewport()->width() - 140, room);
+    };
+    g.Bar()->setValue(2);
+    ASSERT_EQ(g.FirstScrolled(), 5);
+    roomFor(109);
+    EXPECT_FALSE(g.FrozenHeld());
+    // Narrowed, the frozen columns stay at the left as they were.
+    EXPECT_EQ(g.Bar()->value(), 0);
+    EXPECT_EQ(g.FirstScrolled(), 1);
+    // Every column comes into view whole by the keys, C5 (110) as well.
+    g.Grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.Grid->hasFocus(); }, 5000));
+    for (int col = 1; col < 10; ++col) {
+        QTest::keyClick(g.Grid, Qt::Key_Right);
+        ASSERT_EQ(CurrentColumn(g.Grid), col);
+        ExpectCurrentCellInView(g);
+        ExpectWholeColumnAtBoundary(g);
+    }
+    roomFor(110);
+    EXPECT_TRUE(g.FrozenHeld());
+    ExpectWholeColumnAtBoundary(g);
+    for (int col = 8; col >= 2; --col) {
+        QTest::keyClick(g.Grid, Qt::Key_Left);
+        ExpectCurrentCellInView(g);
+        ExpectWholeColumnAtBoundary(g);
+    }
 }
 
 TEST(DBGridEhColumnScroll, ResizingKeepsTheFirstScrolledColumn) {

@@ -315,7 +315,8 @@ TEST(ZOrder, FrontFramesF5WinsOverAnOlderFrame) {
 
 TEST(FrozenColumns, StayInPlaceWhenTheListScrollsSideways) {
     FrameHost host;
-    host.Form->resize(360, 300);
+    // Room beside the frozen columns for the widest other one.
+    host.Form->resize(420, 300);
     auto* f = host.Add(alClient);
     f->DBGridEh1->SetFrozenCols(3);
     host.Show();
