@@ -18,10 +18,7 @@ namespace {
 std::shared_ptr<RowStore> ManyRows(int rows) {
     auto store = std::make_shared<RowStore>();
     const auto add = [&](const char* name, DataTypeEnum type) {
-        TColumnInfo c;
-        c.Name = c.XmlName = QLatin1String(name);
-        c.Type = type;
-        store->AddColumn(c);
+        AddTestColumn(*store, name, type);
     };
     add("ID", adInteger);
     add("NAME", adVarWChar);

@@ -16,6 +16,14 @@ inline QString FixturePath(const char* name) {
            QLatin1String(name);
 }
 
+// Adds a column of `type` named `name` (also its XML attribute name).
+inline void AddTestColumn(RowStore& store, const char* name, DataTypeEnum type) {
+    TColumnInfo c;
+    c.Name = c.XmlName = QLatin1String(name);
+    c.Type = type;
+    store.AddColumn(c);
+}
+
 // ID int, NAME text, AMT double, D date, FLAG Boolean; rows 1..6 with nulls:
 //   1 Alpha    10.5  2024-01-31 true
 //   2 beta     100   2024-02-29 false
@@ -26,10 +34,7 @@ inline QString FixturePath(const char* name) {
 inline std::shared_ptr<RowStore> SampleStore() {
     auto store = std::make_shared<RowStore>();
     const auto add = [&](const char* name, DataTypeEnum type) {
-        TColumnInfo c;
-        c.Name = QLatin1String(name);
-        c.Type = type;
-        store->AddColumn(c);
+        AddTestColumn(*store, name, type);
     };
     add("ID", adInteger);
     add("NAME", adVarWChar);

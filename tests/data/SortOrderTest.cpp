@@ -9,6 +9,7 @@
 #include <numeric>
 #include <random>
 
+#include "DataFixtures.h"
 #include "data/RowStore.h"
 #include "data/SortOrder.h"
 
@@ -19,10 +20,7 @@ namespace {
 std::shared_ptr<RowStore> Store(std::size_t rows) {
     auto store = std::make_shared<RowStore>();
     const auto add = [&](const char* name, DataTypeEnum type) {
-        TColumnInfo c;
-        c.Name = QLatin1String(name);
-        c.Type = type;
-        store->AddColumn(c);
+        AddTestColumn(*store, name, type);
     };
     add("I", adBigInt);
     add("S", adInteger);
