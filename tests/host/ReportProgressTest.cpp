@@ -30,6 +30,14 @@
 
 namespace {
 
+// Runs the events the last input left queued, then waits (bounded) until no
+// modal dialog is up.
+void SettleQueued() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+}
+
 QByteArray ReadAll(const QString& file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -117,8 +125,9 @@ protected:
         ASSERT_TRUE(action->setProperty("DefaultFile", file));
         FWatcher = std::make_unique<ProgressWatcher>(onProgress);
         RealClick(Named<TToolButton>("btnExcel"));
-        // The message box that may follow.
-        QTest::qWait(50);
+        // What the click left queued runs (a message box that may follow is
+        // closed by the watcher); no dialog stays up.
+        SettleQueued();
         FProgressSeen = FWatcher->Seen();
     }
 
@@ -237,7 +246,7 @@ TEST_F(ReportProgressTest, CancellingThePrintRenderingClosesThePreview) {
     });
     closePreview.start(200);
     RealClick(Named<TToolButton>("btnPrint"));
-    QTest::qWait(50);
+    SettleQueued();
     EXPECT_TRUE(FWatcher->Seen());
     EXPECT_FALSE(previewUp) << "the preview stayed open after 取消";
     EXPECT_EQ(FWatcher->Messages().join('|').toStdString(), "打印已取消。");
