@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,7 @@ constexpr double kLimit = 1.5;
 constexpr double kPaintLimit = 1.2;
 constexpr double kRefreshLimit = 1.5;
 constexpr int kRows = 1000000;
+constexpr double kKeyBytesLimit = 100; // heap per selected key, its index included
 const QString kSort = QStringLiteral("EN_JE DESC");
 
 TBenchList* gList = nullptr;
@@ -81,6 +83,34 @@ int WalkClone(TBenchList& list, bool withSort, int from, int to) {
         clone->MoveNext();
     }
     return keys;
+}
+
+std::size_t HeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The heap that select-all on every row adds, per selected key: the
+// selection list and the frame's index of it, measured on the fresh list
+// (nothing selected before, so no storage of an earlier selection is
+// reused).
+double HeapPerSelectedKey() {
+    TBenchList& list = List();
+    list.ADODataSet1->SetSort(QString());
+    TColumnEh* check = list.ColumnByField(QStringLiteral("_Select"), false);
+    list.SelectList()->Clear();
+    malloc_trim(0);
+    const std::size_t before = HeapInUse();
+    list.SelectTitleClick(check);
+    // A membership question, as the next paint asks: the index is complete.
+    Variant key;
+    list.GetCurrentKey(key);
+    benchmark::DoNotOptimize(list.IsSelected(key));
+    const std::size_t after = HeapInUse();
+    const int keys = list.SelectList()->Count();
+    if (keys != kRows)
+        return 1e9 + keys; // the selection is wrong: over any limit
+    return static_cast<double>(after - before) / keys;
 }
 
 void BM_WalkAll(benchmark::State& state) {
@@ -222,6 +252,7 @@ int main(int argc, char** argv) {
     TQtApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     TFastestReporter reporter;
+    const double keyBytes = HeapPerSelectedKey();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     FreeAndNil(gList);
     std::vector<TRatioCheck> checks;
@@ -233,6 +264,9 @@ int main(int argc, char** argv) {
              "BM_PaintAllSelected", "BM_PaintNoneSelected", kPaintLimit);
     AddRatio(checks, reporter, "F5, every row selected / none selected, 10^6 rows",
              "BM_RefreshAllSelected", "BM_RefreshNoneSelected", kRefreshLimit);
+    std::printf("heap per selected key after select-all, 10^6 rows: %.1f B (limit %.0f B)\n",
+                keyBytes, kKeyBytesLimit);
+    checks.push_back({"heap per selected key / 100 B, 10^6 rows", keyBytes / kKeyBytesLimit, 1.0});
     const int over = PrintChecks(checks);
     if (reporter.Errors)
         std::printf("a run failed\n");

@@ -418,11 +418,11 @@ void TBaseListFrame::ValidateSelection() {
             const TRowKeyReader reader(FKeyFields, *clone);
             const bool inPlace = !FSelectIndex.MayHoldEqualEntries(*FSelectList);
             const TRowView view = clone->View();
-            Variant key;
+            Variant key, stored;
             for (std::size_t v = 0; v < view.Count; ++v) {
                 const std::uint32_t row = view.Row(v);
                 if (inPlace && next < count && !found[static_cast<std::size_t>(next)] &&
-                    reader.SameAsStored(FSelectList->Get(next), row)) {
+                    (FSelectList->GetInto(next, stored), reader.SameAsStored(stored, row))) {
                     found[static_cast<std::size_t>(next++)] = 2;
                     continue;
                 }
@@ -449,10 +449,8 @@ void TBaseListFrame::ValidateSelection() {
         }
     }
 
-    // The entries found as they are hold their row's key already.
-    for (int i = 0; i < count; ++i)
-        if (found[static_cast<std::size_t>(i)] == 2)
-            current[static_cast<std::size_t>(i)] = FSelectList->Get(i);
+    // The entries found as they are hold their row's key already: read
+    // from the list where needed (the list keeps its entries packed).
     // An entry equal to an earlier one is found with it.
     for (int i = 0; i < count; ++i) {
         const auto at = static_cast<std::size_t>(i);
@@ -461,7 +459,9 @@ void TBaseListFrame::ValidateSelection() {
         const int first = FSelectIndex.IndexOf(*FSelectList, FSelectList->Get(i));
         if (first >= 0 && first < i && found[static_cast<std::size_t>(first)]) {
             found[at] = 1;
-            current[at] = current[static_cast<std::size_t>(first)];
+            current[at] = found[static_cast<std::size_t>(first)] == 2
+                              ? FSelectList->Get(first)
+                              : current[static_cast<std::size_t>(first)];
         }
     }
     // The host's veto, from the last entry to the first.
@@ -470,7 +470,7 @@ void TBaseListFrame::ValidateSelection() {
             const auto at = static_cast<std::size_t>(i);
             bool keep = found[at] != 0;
             if (keep)
-                OnCanSelect(current[at], keep);
+                OnCanSelect(found[at] == 2 ? FSelectList->Get(i) : current[at], keep);
             if (!keep)
                 found[at] = 0;
         }
@@ -482,6 +482,9 @@ void TBaseListFrame::ValidateSelection() {
                 FSelectIndex.Replace(*FSelectList, i, current[static_cast<std::size_t>(i)]);
         return;
     }
+    for (int i = 0; i < count; ++i)
+        if (found[static_cast<std::size_t>(i)] == 2)
+            current[static_cast<std::size_t>(i)] = FSelectList->Get(i);
     FSelectList->Clear();
     for (int i = 0; i < count; ++i)
         if (found[static_cast<std::size_t>(i)])

@@ -8,44 +8,49 @@ void TVariantList::CheckIndex(int index, int limit) const {
 }
 
 int TVariantList::Add(const Variant& value) {
-    FItems.append(value);
+    FItems.Append(value);
     Changed();
     return Count() - 1;
 }
 
 void TVariantList::Insert(int index, const Variant& value) {
     CheckIndex(index, Count());
-    FItems.insert(index, value);
+    FItems.Insert(index, value);
     Changed();
 }
 
 void TVariantList::Delete(int index) {
     CheckIndex(index, Count() - 1);
-    FItems.removeAt(index);
+    FItems.Remove(index);
     Changed();
 }
 
 void TVariantList::Clear() {
-    if (FItems.isEmpty())
+    if (FItems.IsEmpty())
         return;
-    FItems.clear();
+    FItems.Clear();
     Changed();
 }
 
-const Variant& TVariantList::Get(int index) const {
+Variant TVariantList::Get(int index) const {
     CheckIndex(index, Count() - 1);
-    return FItems.at(index);
+    return FItems.Get(index);
+}
+
+void TVariantList::GetInto(int index, Variant& out) const {
+    CheckIndex(index, Count() - 1);
+    FItems.GetInto(index, out);
 }
 
 void TVariantList::Put(int index, const Variant& value) {
     CheckIndex(index, Count() - 1);
-    FItems[index] = value;
+    FItems.Replace(index, value);
     Changed();
 }
 
 int TVariantList::IndexOf(const Variant& value) const {
     for (int i = 0; i < Count(); ++i)
-        if (FItems.at(i) == value)
+        if (FItems.Get(i) == value)
             return i;
     return -1;
 }

@@ -156,6 +156,7 @@ public:
 
 private:
     struct ArrayData;
+    friend struct TVariantBytes; // the packed form of TPackedVariants
     friend Variant VarArrayCreate(int low, int high, TVarType elementType);
     friend Variant VarAsType(const Variant& value, TVarType type);
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "TargetFile.h"
@@ -77,12 +79,25 @@ private:
                 column.Kind == ColumnKind::Date && !column.NumberFormat.isEmpty()
                     ? column.NumberFormat
                     : QStringLiteral("yyyy-mm-dd");
-            f.Date = NewFormat(FWorkbook, dateFormat, column.Alignment);
+            f.Date = Format(dateFormat, column.Alignment);
             f.Data = column.Kind == ColumnKind::Date
                          ? f.Date
-                         : NewFormat(FWorkbook, column.NumberFormat, column.Alignment);
+                         : Format(column.NumberFormat, column.Alignment);
             FColumns.push_back(f);
         }
+    }
+
+    // One format for each number format and alignment: libxlsxwriter looks a
+    // format equal to an earlier one (or to the default) up by its hash at
+    // every cell, while a format of its own keeps its index. The default
+    // style is no format at all.
+    lxw_format* Format(const QString& numberFormat, ColumnAlignment alignment) {
+        if (numberFormat.isEmpty() && alignment == ColumnAlignment::Default)
+            return nullptr;
+        lxw_format*& format = FFormats[{numberFormat, static_cast<int>(alignment)}];
+        if (!format)
+            format = NewFormat(FWorkbook, numberFormat, alignment);
+        return format;
     }
 
     static bool Check(lxw_error e, QString& reason) {
@@ -202,6 +217,7 @@ private:
     lxw_format* FTitle = nullptr;
     lxw_format* FHeader = nullptr;
     std::vector<ColumnFormats> FColumns;
+    std::map<std::pair<QString, int>, lxw_format*> FFormats;
     CellValue FValue;
     QByteArray FUtf8;
 };
