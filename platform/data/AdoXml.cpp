@@ -20,6 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rtl/DateUtils.h"
+
 namespace {
 
 // --- names -----------------------------------------------------------------
@@ -155,16 +157,6 @@ bool ParseCurrencyText(std::string_view v, std::int64_t& out) {
     out =
         negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     return true;
-}
-
-// Days from 1970-01-01 of a proleptic Gregorian date.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
 constexpr std::int64_t kDay0 = -25569; // 1899-12-30 counted from 1970-01-01

@@ -10,21 +10,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "rtl/DateUtils.h"
+
 namespace {
 
 constexpr std::int64_t kDay0 = -25569; // 1899-12-30 counted from 1970-01-01
-
-void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2));
-}
 
 void WriterTypeOf(const TColumnInfo& info, const char*& dt, const char*& db) {
     db = nullptr;
@@ -285,8 +275,10 @@ void WriteDate(TOutput& out, double value, DataTypeEnum type) {
         ms -= 86400000;
         d += value < 0 ? -1 : 1;
     }
-    int y = 0, m = 0, dd = 0;
-    CivilFromDays(d, y, m, dd);
+    qint64 year = 0;
+    unsigned month = 0, day = 0;
+    CivilFromDays(d, year, month, day);
+    const int y = static_cast<int>(year), m = static_cast<int>(month), dd = static_cast<int>(day);
     const int h = static_cast<int>(ms / 3600000), mi = static_cast<int>(ms / 60000 % 60),
               s = static_cast<int>(ms / 1000 % 60), f = static_cast<int>(ms % 1000);
     char buf[48];

@@ -173,8 +173,16 @@ TDateTime ISOToDate(const QString& Text) {
     return result;
 }
 
-// The proleptic Gregorian date of a day counted from 1970-01-01.
-static void CivilFromDays(qint64 z, qint64& y, unsigned& m, unsigned& d) {
+qint64 DaysFromCivil(qint64 y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<qint64>(doe) - 719468;
+}
+
+void CivilFromDays(qint64 z, qint64& y, unsigned& m, unsigned& d) {
     z += 719468;
     const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
     const auto doe = static_cast<unsigned>(z - era * 146097);

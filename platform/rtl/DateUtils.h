@@ -53,6 +53,11 @@ QString DateTimeToISO(TDateTime Value); // "yyyy-mm-ddThh:nn:ss"
 TDateTime ISOToDate(const QString& Text);
 bool TryISOToDate(const QString& Text, TDateTime& Result);
 
+// The proleptic Gregorian calendar in whole days from 1970-01-01 (negative
+// before it), by integer arithmetic alone: exact for every year.
+qint64 DaysFromCivil(qint64 Year, unsigned Month, unsigned Day);
+void CivilFromDays(qint64 Days, qint64& Year, unsigned& Month, unsigned& Day);
+
 // The value as text the way the platform shows dates: "yyyy-mm-dd", plus
 // " hh:nn:ss" when the time of day is not midnight.
 QString DateTimeToStr(TDateTime Value);
