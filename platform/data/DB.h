@@ -301,6 +301,9 @@ public:
     double AsFloat() const override;
     Currency AsCurrency() const override;
     Variant AsVariant() const override;
+    // The active record's value in one reading; false when there is no
+    // active record or its cell is null.
+    bool CurrentValue(qint64& value) const;
 
 protected:
     QString PlainText() const override;

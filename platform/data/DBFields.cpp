@@ -267,6 +267,14 @@ qint64 TIntegerField::AsLargeInt() const {
     return c.IsNull(static_cast<std::size_t>(row)) ? 0 : c.Int(static_cast<std::size_t>(row));
 }
 
+bool TIntegerField::CurrentValue(qint64& value) const {
+    std::size_t row = 0;
+    if (!CurrentCell(row))
+        return false;
+    value = Data().Int(row);
+    return true;
+}
+
 int TIntegerField::AsInteger() const {
     return ToInt32(AsLargeInt(), FieldName());
 }
@@ -457,11 +465,13 @@ QString TDateTimeField::DefaultText(TDateTime value) const {
 }
 
 QString TDateTimeField::GetText(bool displayText) const {
-    if (IsNull())
+    std::size_t row = 0;
+    if (!CurrentCell(row))
         return {};
+    const TDateTime value = Data().Real(row);
     if (displayText && !FDisplayFormat.isEmpty())
-        return FormatDateTime(FDisplayFormat, AsDateTime());
-    return DefaultText(AsDateTime());
+        return FormatDateTime(FDisplayFormat, value);
+    return DefaultText(value);
 }
 
 QString TDateField::DefaultText(TDateTime value) const {

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <typeinfo>
 
 #include "DBGridEhColumnScroll.h"
 #include "DBGridEhFooter.h"
@@ -196,6 +197,12 @@ TField* TColumnEh::Field() const {
     if (generation != FFieldGeneration || generation == 0) {
         FField = dataSet->FindField(FFieldName);
         FFieldGeneration = generation;
+        FIntegerField = nullptr;
+        if (FField &&
+            (typeid(*FField) == typeid(TIntegerField) ||
+             typeid(*FField) == typeid(TSmallintField) || typeid(*FField) == typeid(TWordField) ||
+             typeid(*FField) == typeid(TLargeintField)))
+            FIntegerField = static_cast<const TIntegerField*>(FField);
     }
     return FField;
 }
@@ -287,7 +294,10 @@ QString TColumnEh::DisplayText() const {
     if (!field)
         return {};
     if (FKeyList.Count() > 0) {
-        int index = FKeyList.IndexOf(field->AsString());
+        qint64 key = 0;
+        int index = FIntegerField && FIntegerField->CurrentValue(key)
+                        ? FKeyList.IndexOfInteger(key)
+                        : FKeyList.IndexOf(field->AsString());
         if (index < 0)
             index = FNotInKeyListIndex;
         return index >= 0 && index < FPickList.Count() ? FPickList.Get(index) : QString();

@@ -316,6 +316,9 @@ private:
     // The field of FFieldName in the fields of FFieldGeneration (see Field).
     mutable TField* FField = nullptr;
     mutable quint64 FFieldGeneration = 0;
+    // FField when it is one of the integer fields, whose text is the decimal
+    // text of its value: DisplayText finds its key by value.
+    mutable const TIntegerField* FIntegerField = nullptr;
     int FNotInKeyListIndex = -1;
     TColor FColor = clWindow;
     bool FColorAssigned = false;
