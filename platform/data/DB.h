@@ -304,6 +304,10 @@ public:
     // The active record's value in one reading; false when there is no
     // active record or its cell is null.
     bool CurrentValue(qint64& value) const;
+    // `field` when it is one of this library's integer fields, whose AsString
+    // is the decimal text of CurrentValue (a subclass may write another);
+    // otherwise nullptr.
+    static const TIntegerField* Plain(const TField* field);
 
 protected:
     QString PlainText() const override;

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <atomic>
 #include <cmath>
+#include <typeinfo>
 
 #include "DB.h"
 #include "rtl/DateUtils.h"
@@ -273,6 +274,16 @@ bool TIntegerField::CurrentValue(qint64& value) const {
         return false;
     value = Data().Int(row);
     return true;
+}
+
+const TIntegerField* TIntegerField::Plain(const TField* field) {
+    if (!field)
+        return nullptr;
+    const std::type_info& type = typeid(*field);
+    return type == typeid(TIntegerField) || type == typeid(TSmallintField) ||
+                   type == typeid(TWordField) || type == typeid(TLargeintField)
+               ? static_cast<const TIntegerField*>(field)
+               : nullptr;
 }
 
 int TIntegerField::AsInteger() const {

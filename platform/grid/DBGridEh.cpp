@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
-#include <typeinfo>
 
 #include "DBGridEhColumnScroll.h"
 #include "DBGridEhFooter.h"
@@ -197,12 +196,7 @@ TField* TColumnEh::Field() const {
     if (generation != FFieldGeneration || generation == 0) {
         FField = dataSet->FindField(FFieldName);
         FFieldGeneration = generation;
-        FIntegerField = nullptr;
-        if (FField &&
-            (typeid(*FField) == typeid(TIntegerField) ||
-             typeid(*FField) == typeid(TSmallintField) || typeid(*FField) == typeid(TWordField) ||
-             typeid(*FField) == typeid(TLargeintField)))
-            FIntegerField = static_cast<const TIntegerField*>(FField);
+        FIntegerField = TIntegerField::Plain(FField);
     }
     return FField;
 }
@@ -289,20 +283,28 @@ void TColumnEh::SetFont(const TFont& font) {
     Changed(false);
 }
 
-QString TColumnEh::DisplayText() const {
+int TColumnEh::PickIndex() const {
+    if (FKeyList.Count() == 0)
+        return -1;
     TField* field = Field();
     if (!field)
-        return {};
+        return -1;
+    qint64 key = 0;
+    int index = FIntegerField && FIntegerField->CurrentValue(key)
+                    ? FKeyList.IndexOfInteger(key)
+                    : FKeyList.IndexOf(field->AsString());
+    if (index < 0)
+        index = FNotInKeyListIndex;
+    return index >= 0 && index < FPickList.Count() ? index : -1;
+}
+
+QString TColumnEh::DisplayText() const {
     if (FKeyList.Count() > 0) {
-        qint64 key = 0;
-        int index = FIntegerField && FIntegerField->CurrentValue(key)
-                        ? FKeyList.IndexOfInteger(key)
-                        : FKeyList.IndexOf(field->AsString());
-        if (index < 0)
-            index = FNotInKeyListIndex;
-        return index >= 0 && index < FPickList.Count() ? FPickList.Get(index) : QString();
+        const int index = PickIndex();
+        return index >= 0 ? FPickList.Get(index) : QString();
     }
-    return field->DisplayText();
+    TField* field = Field();
+    return field ? field->DisplayText() : QString();
 }
 
 TCheckBoxState TColumnEh::CheckboxState() const {
