@@ -20,7 +20,7 @@
 //   before it passes on.
 // - A pick-list column is tested by the position of its shown text, each
 //   pick-list text tested once per press; an integer field's plain value is
-//   tested without building its text.
+//   tested without building its text, nor a text field's stored text.
 
 #include <QStringList>
 #include <charconv>
@@ -40,6 +40,7 @@ struct TBaseListFrame::Find {
         TColumnEh* Column;
         TField* Numeric;
         const TIntegerField* Integer = nullptr; // Numeric, when a plain integer field
+        const TStringField* Text = nullptr;     // a text field shown as stored
         std::vector<char> PickMatches;          // per pick-list text, with a key list
         bool Keyed = false;
     };
@@ -58,7 +59,9 @@ struct TBaseListFrame::Find {
         if (numeric && column->KeyList()->Count() == 0 && !numeric->OnGetText &&
             numeric->DisplayFormat().isEmpty())
             numeric = nullptr; // the display text is the plain value text
-        TTarget target{column, numeric, TIntegerField::Plain(numeric), {}, false};
+        TTarget target{column, numeric, TIntegerField::Plain(numeric), nullptr, {}, false};
+        if (column->KeyList()->Count() == 0 && field && !field->OnGetText)
+            target.Text = TStringField::Plain(field);
         if (column->KeyList()->Count() > 0) {
             target.Keyed = true;
             TStrings* picks = column->PickList();
@@ -87,6 +90,10 @@ struct TBaseListFrame::Find {
                 const int i = t.Column->PickIndex();
                 if (i >= 0 && static_cast<std::size_t>(i) < t.PickMatches.size() &&
                     t.PickMatches[static_cast<std::size_t>(i)])
+                    return true;
+            } else if (t.Text) {
+                QStringView shown;
+                if (t.Text->CurrentText(shown) && shown.contains(text))
                     return true;
             } else if (t.Column->DisplayText().contains(text)) {
                 return true;

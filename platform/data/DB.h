@@ -247,6 +247,12 @@ class TStringField : public TField {
 public:
     TStringField(TDataSet* dataSet, const TFieldDef& def);
     QString AsString() const override;
+    // The active record's text where it is stored, valid until the rows
+    // change; false when there is no active record or its cell is null.
+    bool CurrentText(QStringView& text) const;
+    // `field` when it is one of this library's text fields, whose AsString
+    // is CurrentText (a subclass may write another); otherwise nullptr.
+    static const TStringField* Plain(const TField* field);
     int AsInteger() const override;
     qint64 AsLargeInt() const override;
     double AsFloat() const override;

@@ -198,6 +198,24 @@ QString TStringField::AsString() const {
                : c.Text(static_cast<std::size_t>(row)).toString();
 }
 
+bool TStringField::CurrentText(QStringView& text) const {
+    std::size_t row = 0;
+    if (!CurrentCell(row))
+        return false;
+    text = Data().Text(row);
+    return true;
+}
+
+const TStringField* TStringField::Plain(const TField* field) {
+    if (!field)
+        return nullptr;
+    const std::type_info& type = typeid(*field);
+    return type == typeid(TStringField) || type == typeid(TWideStringField) ||
+                   type == typeid(TGuidField)
+               ? static_cast<const TStringField*>(field)
+               : nullptr;
+}
+
 int TStringField::AsInteger() const {
     return StrToInt(AsString());
 }
