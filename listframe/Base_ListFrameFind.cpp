@@ -29,6 +29,7 @@
 #include "listframe/Base_ListFrame.h"
 #include "listframe/lwFindDialog.h"
 #include "lwlib/lwComboBoxValue.h"
+#include "rtl/StrUtils.h"
 #include "vcl/Screen.h"
 
 struct TBaseListFrame::Find {
@@ -41,6 +42,7 @@ struct TBaseListFrame::Find {
         TField* Numeric;
         const TIntegerField* Integer = nullptr; // Numeric, when a plain integer field
         const TStringField* Text = nullptr;     // a text field shown as stored
+        const TFloatField* Float = nullptr;     // Numeric, when a plain float field
         std::vector<char> PickMatches;          // per pick-list text, with a key list
         bool Keyed = false;
     };
@@ -59,7 +61,8 @@ struct TBaseListFrame::Find {
         if (numeric && column->KeyList()->Count() == 0 && !numeric->OnGetText &&
             numeric->DisplayFormat().isEmpty())
             numeric = nullptr; // the display text is the plain value text
-        TTarget target{column, numeric, TIntegerField::Plain(numeric), nullptr, {}, false};
+        TTarget target{column, numeric, TIntegerField::Plain(numeric), nullptr, nullptr, {}, false};
+        target.Float = TFloatField::Plain(numeric);
         if (column->KeyList()->Count() == 0 && field && !field->OnGetText)
             target.Text = TStringField::Plain(field);
         if (column->KeyList()->Count() > 0) {
@@ -84,6 +87,20 @@ struct TBaseListFrame::Find {
         return QStringView(wide, n).contains(text);
     }
 
+    // Whether a float's plain text (FloatToDisplayText) holds `text`, written
+    // on the stack where it can be.
+    static bool FloatContains(const TFloatField* field, double value, const QString& text) {
+        char chars[48];
+        const int n =
+            NumberFormat().DecimalSeparator == QLatin1String(".") ? FloatToChars(value, chars) : -1;
+        if (n < 0)
+            return field->AsString().contains(text);
+        char16_t wide[48];
+        for (int i = 0; i < n; ++i)
+            wide[i] = static_cast<char16_t>(static_cast<unsigned char>(chars[i]));
+        return QStringView(wide, n).contains(text);
+    }
+
     static bool Matches(const std::vector<TTarget>& targets, const QString& text) {
         for (const TTarget& t : targets) {
             if (t.Keyed) {
@@ -103,6 +120,10 @@ struct TBaseListFrame::Find {
             if (t.Integer) {
                 qint64 value = 0;
                 if (t.Integer->CurrentValue(value) && DecimalContains(value, text))
+                    return true;
+            } else if (t.Float) {
+                double value = 0;
+                if (t.Float->CurrentValue(value) && FloatContains(t.Float, value, text))
                     return true;
             } else if (!t.Numeric->IsNull() && t.Numeric->AsString().contains(text)) {
                 return true;

@@ -348,6 +348,12 @@ public:
     Variant AsVariant() const override;
     int Precision() const { return FPrecision; }
     void SetPrecision(int precision) { FPrecision = precision; }
+    // The active record's value in one reading; false when there is no
+    // active record or its cell is null.
+    bool CurrentValue(double& value) const;
+    // `field` when it is a TFloatField itself, whose AsString is
+    // FloatToDisplayText of CurrentValue; otherwise nullptr.
+    static const TFloatField* Plain(const TField* field);
 
 protected:
     QString PlainText() const override;

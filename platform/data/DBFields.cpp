@@ -340,6 +340,19 @@ double TFloatField::AsFloat() const {
     return c.IsNull(static_cast<std::size_t>(row)) ? 0 : c.Number(static_cast<std::size_t>(row));
 }
 
+bool TFloatField::CurrentValue(double& value) const {
+    std::size_t row = 0;
+    if (!CurrentCell(row))
+        return false;
+    value = Data().Number(row);
+    return true;
+}
+
+const TFloatField* TFloatField::Plain(const TField* field) {
+    return field && typeid(*field) == typeid(TFloatField) ? static_cast<const TFloatField*>(field)
+                                                          : nullptr;
+}
+
 int TFloatField::AsInteger() const {
     return ToInt32(RoundToInt64(AsFloat()), FieldName());
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "SysUtils.h"
@@ -215,13 +216,18 @@ QString GeneralText(double Value) {
 
 } // namespace
 
-QString FloatToStr(double Value) {
+int FloatToChars(double Value, char* out) {
+    const auto copy = [out](const char* text) {
+        const auto n = static_cast<int>(std::strlen(text));
+        std::memcpy(out, text, static_cast<std::size_t>(n));
+        return n;
+    };
     if (std::isnan(Value))
-        return QStringLiteral("NAN");
+        return copy("NAN");
     if (std::isinf(Value))
-        return Value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+        return copy(Value > 0 ? "INF" : "-INF");
     if (Value == 0)
-        return QStringLiteral("0");
+        return copy("0");
     // The shortest text that reads back as a normal Value, when it has at
     // most 15 digits, is Value rounded to 15 digits: the general format's
     // digits, laid out here. Longer ones (and subnormal values, whose
@@ -239,7 +245,7 @@ QString FloatToStr(double Value) {
         if (*p != '.')
             digits[count++] = *p;
     if (count > 15 || std::fabs(Value) < std::numeric_limits<double>::min())
-        return GeneralText(Value);
+        return -1;
     ++p; // 'e'
     const bool negativeExponent = *p == '-';
     int exponent = 0;
@@ -248,7 +254,6 @@ QString FloatToStr(double Value) {
     if (negativeExponent)
         exponent = -exponent;
 
-    char out[48];
     int n = 0;
     if (Value < 0)
         out[n++] = '-';
@@ -263,8 +268,7 @@ QString FloatToStr(double Value) {
         if (exponent < 0)
             out[n++] = '-';
         n = static_cast<int>(
-            std::to_chars(out + n, out + sizeof out, exponent < 0 ? -exponent : exponent).ptr -
-            out);
+            std::to_chars(out + n, out + 48, exponent < 0 ? -exponent : exponent).ptr - out);
     } else if (exponent >= 0) {
         for (int i = 0; i <= exponent; ++i)
             out[n++] = i < count ? digits[i] : '0';
@@ -281,7 +285,13 @@ QString FloatToStr(double Value) {
         for (int i = 0; i < count; ++i)
             out[n++] = digits[i];
     }
-    return QString::fromLatin1(out, n);
+    return n;
+}
+
+QString FloatToStr(double Value) {
+    char out[48];
+    const int n = FloatToChars(Value, out);
+    return n >= 0 ? QString::fromLatin1(out, n) : GeneralText(Value);
 }
 
 bool TryStrToFloat(const QString& S, double& Value) {
