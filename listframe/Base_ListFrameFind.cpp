@@ -18,21 +18,33 @@
 //   otherwise the two texts are the same and one test answers both.
 // - A failure during the scan puts the cursor back on the starting record
 //   before it passes on.
+// - A pick-list column is tested by the position of its shown text, each
+//   pick-list text tested once per press; an integer field's plain value is
+//   tested without building its text, nor a text field's stored text.
 
 #include <QStringList>
+#include <charconv>
 #include <vector>
 
 #include "listframe/Base_ListFrame.h"
 #include "listframe/lwFindDialog.h"
 #include "lwlib/lwComboBoxValue.h"
+#include "rtl/StrUtils.h"
 #include "vcl/Screen.h"
 
 struct TBaseListFrame::Find {
     // One column to test and, when its plain value must be tested as well,
-    // its numeric field.
+    // its numeric field. A column with a key list is tested through the
+    // position of its shown text in its pick list: whether each pick-list
+    // text holds the find text is worked out once per press.
     struct TTarget {
         TColumnEh* Column;
         TField* Numeric;
+        const TIntegerField* Integer = nullptr; // Numeric, when a plain integer field
+        const TStringField* Text = nullptr;     // a text field shown as stored
+        const TFloatField* Float = nullptr;     // Numeric, when a plain float field
+        std::vector<char> PickMatches;          // per pick-list text, with a key list
+        bool Keyed = false;
     };
 
     static bool IsSearchColumn(const TColumnEh* column) {
@@ -43,21 +55,79 @@ struct TBaseListFrame::Find {
                name.compare(QLatin1String("L_XGBZ"), Qt::CaseInsensitive) != 0;
     }
 
-    static TTarget TargetOf(TColumnEh* column) {
+    static TTarget TargetOf(TColumnEh* column, const QString& text) {
         TField* field = column->Field();
         auto* numeric = dynamic_cast<TNumericField*>(field);
         if (numeric && column->KeyList()->Count() == 0 && !numeric->OnGetText &&
             numeric->DisplayFormat().isEmpty())
             numeric = nullptr; // the display text is the plain value text
-        return {column, numeric};
+        TTarget target{column, numeric, TIntegerField::Plain(numeric), nullptr, nullptr, {}, false};
+        target.Float = TFloatField::Plain(numeric);
+        if (column->KeyList()->Count() == 0 && field && !field->OnGetText)
+            target.Text = TStringField::Plain(field);
+        if (column->KeyList()->Count() > 0) {
+            target.Keyed = true;
+            TStrings* picks = column->PickList();
+            target.PickMatches.resize(static_cast<std::size_t>(picks->Count()));
+            for (int i = 0; i < picks->Count(); ++i)
+                target.PickMatches[static_cast<std::size_t>(i)] = picks->Get(i).contains(text);
+        }
+        return target;
+    }
+
+    // Whether the decimal text of `value` (an integer field's plain text)
+    // holds `text`, written on the stack.
+    static bool DecimalContains(qint64 value, const QString& text) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        char16_t wide[24];
+        const auto n = static_cast<qsizetype>(end - digits);
+        for (qsizetype i = 0; i < n; ++i)
+            wide[i] = static_cast<char16_t>(digits[i]);
+        return QStringView(wide, n).contains(text);
+    }
+
+    // Whether a float's plain text (FloatToDisplayText) holds `text`, written
+    // on the stack where it can be.
+    static bool FloatContains(const TFloatField* field, double value, const QString& text) {
+        char chars[48];
+        const int n =
+            NumberFormat().DecimalSeparator == QLatin1String(".") ? FloatToChars(value, chars) : -1;
+        if (n < 0)
+            return field->AsString().contains(text);
+        char16_t wide[48];
+        for (int i = 0; i < n; ++i)
+            wide[i] = static_cast<char16_t>(static_cast<unsigned char>(chars[i]));
+        return QStringView(wide, n).contains(text);
     }
 
     static bool Matches(const std::vector<TTarget>& targets, const QString& text) {
         for (const TTarget& t : targets) {
-            if (t.Column->DisplayText().contains(text))
+            if (t.Keyed) {
+                const int i = t.Column->PickIndex();
+                if (i >= 0 && static_cast<std::size_t>(i) < t.PickMatches.size() &&
+                    t.PickMatches[static_cast<std::size_t>(i)])
+                    return true;
+            } else if (t.Text) {
+                QStringView shown;
+                if (t.Text->CurrentText(shown) && shown.contains(text))
+                    return true;
+            } else if (t.Column->DisplayText().contains(text)) {
                 return true;
-            if (t.Numeric && !t.Numeric->IsNull() && t.Numeric->AsString().contains(text))
+            }
+            if (!t.Numeric)
+                continue;
+            if (t.Integer) {
+                qint64 value = 0;
+                if (t.Integer->CurrentValue(value) && DecimalContains(value, text))
+                    return true;
+            } else if (t.Float) {
+                double value = 0;
+                if (t.Float->CurrentValue(value) && FloatContains(t.Float, value, text))
+                    return true;
+            } else if (!t.Numeric->IsNull() && t.Numeric->AsString().contains(text)) {
                 return true;
+            }
         }
         return false;
     }
@@ -135,9 +205,9 @@ void TBaseListFrame::DoFind(TObject* Sender) {
     if (index < 0) {
         for (int i = 0; i < columns->Count(); ++i)
             if (Find::IsSearchColumn(columns->Items(i)))
-                targets.push_back(Find::TargetOf(columns->Items(i)));
+                targets.push_back(Find::TargetOf(columns->Items(i), FFindText));
     } else if (index < columns->Count()) {
-        targets.push_back(Find::TargetOf(columns->Items(index)));
+        targets.push_back(Find::TargetOf(columns->Items(index), FFindText));
     }
     if (targets.empty())
         return;

@@ -247,6 +247,12 @@ class TStringField : public TField {
 public:
     TStringField(TDataSet* dataSet, const TFieldDef& def);
     QString AsString() const override;
+    // The active record's text where it is stored, valid until the rows
+    // change; false when there is no active record or its cell is null.
+    bool CurrentText(QStringView& text) const;
+    // `field` when it is one of this library's text fields, whose AsString
+    // is CurrentText (a subclass may write another); otherwise nullptr.
+    static const TStringField* Plain(const TField* field);
     int AsInteger() const override;
     qint64 AsLargeInt() const override;
     double AsFloat() const override;
@@ -301,6 +307,13 @@ public:
     double AsFloat() const override;
     Currency AsCurrency() const override;
     Variant AsVariant() const override;
+    // The active record's value in one reading; false when there is no
+    // active record or its cell is null.
+    bool CurrentValue(qint64& value) const;
+    // `field` when it is one of this library's integer fields, whose AsString
+    // is the decimal text of CurrentValue (a subclass may write another);
+    // otherwise nullptr.
+    static const TIntegerField* Plain(const TField* field);
 
 protected:
     QString PlainText() const override;
@@ -335,6 +348,12 @@ public:
     Variant AsVariant() const override;
     int Precision() const { return FPrecision; }
     void SetPrecision(int precision) { FPrecision = precision; }
+    // The active record's value in one reading; false when there is no
+    // active record or its cell is null.
+    bool CurrentValue(double& value) const;
+    // `field` when it is a TFloatField itself, whose AsString is
+    // FloatToDisplayText of CurrentValue; otherwise nullptr.
+    static const TFloatField* Plain(const TField* field);
 
 protected:
     QString PlainText() const override;

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <atomic>
 #include <cmath>
+#include <typeinfo>
 
 #include "DB.h"
 #include "rtl/DateUtils.h"
@@ -197,6 +198,24 @@ QString TStringField::AsString() const {
                : c.Text(static_cast<std::size_t>(row)).toString();
 }
 
+bool TStringField::CurrentText(QStringView& text) const {
+    std::size_t row = 0;
+    if (!CurrentCell(row))
+        return false;
+    text = Data().Text(row);
+    return true;
+}
+
+const TStringField* TStringField::Plain(const TField* field) {
+    if (!field)
+        return nullptr;
+    const std::type_info& type = typeid(*field);
+    return type == typeid(TStringField) || type == typeid(TWideStringField) ||
+                   type == typeid(TGuidField)
+               ? static_cast<const TStringField*>(field)
+               : nullptr;
+}
+
 int TStringField::AsInteger() const {
     return StrToInt(AsString());
 }
@@ -267,6 +286,24 @@ qint64 TIntegerField::AsLargeInt() const {
     return c.IsNull(static_cast<std::size_t>(row)) ? 0 : c.Int(static_cast<std::size_t>(row));
 }
 
+bool TIntegerField::CurrentValue(qint64& value) const {
+    std::size_t row = 0;
+    if (!CurrentCell(row))
+        return false;
+    value = Data().Int(row);
+    return true;
+}
+
+const TIntegerField* TIntegerField::Plain(const TField* field) {
+    if (!field)
+        return nullptr;
+    const std::type_info& type = typeid(*field);
+    return type == typeid(TIntegerField) || type == typeid(TSmallintField) ||
+                   type == typeid(TWordField) || type == typeid(TLargeintField)
+               ? static_cast<const TIntegerField*>(field)
+               : nullptr;
+}
+
 int TIntegerField::AsInteger() const {
     return ToInt32(AsLargeInt(), FieldName());
 }
@@ -301,6 +338,19 @@ double TFloatField::AsFloat() const {
         return 0;
     const TColumnData& c = Data();
     return c.IsNull(static_cast<std::size_t>(row)) ? 0 : c.Number(static_cast<std::size_t>(row));
+}
+
+bool TFloatField::CurrentValue(double& value) const {
+    std::size_t row = 0;
+    if (!CurrentCell(row))
+        return false;
+    value = Data().Number(row);
+    return true;
+}
+
+const TFloatField* TFloatField::Plain(const TField* field) {
+    return field && typeid(*field) == typeid(TFloatField) ? static_cast<const TFloatField*>(field)
+                                                          : nullptr;
 }
 
 int TFloatField::AsInteger() const {
@@ -457,11 +507,13 @@ QString TDateTimeField::DefaultText(TDateTime value) const {
 }
 
 QString TDateTimeField::GetText(bool displayText) const {
-    if (IsNull())
+    std::size_t row = 0;
+    if (!CurrentCell(row))
         return {};
+    const TDateTime value = Data().Real(row);
     if (displayText && !FDisplayFormat.isEmpty())
-        return FormatDateTime(FDisplayFormat, AsDateTime());
-    return DefaultText(AsDateTime());
+        return FormatDateTime(FDisplayFormat, value);
+    return DefaultText(value);
 }
 
 QString TDateField::DefaultText(TDateTime value) const {

@@ -165,20 +165,23 @@ struct DecimalDigits {
     // the double) lies on the same side of it (2.675 is not, and takes the
     // slow path).
     bool ReadRounded(double value, int decimals) {
-        static constexpr long double kPow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                                 1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                                 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                            1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                            1e14, 1e15, 1e16, 1e17, 1e18};
         if (decimals < 0 || decimals > 18 || !std::isfinite(value))
             return false;
-        const long double scaled = std::fabs(static_cast<long double>(value)) * kPow10[decimals];
-        if (!(scaled < 1e15L))
+        // The powers are exact; the product is within half a unit in its last
+        // place (about 1.1e-16 of it) of the exact one, far inside the
+        // tolerance, and below 10^15 its fraction is exact.
+        const double scaled = std::fabs(value) * kPow10[decimals];
+        if (!(scaled < 1e15))
             return false;
-        const long double tolerance = scaled * 1e-14L + 1e-300L;
-        const long double whole = std::floor(scaled);
-        const long double frac = scaled - whole;
-        if (std::fabs(frac - 0.5L) <= tolerance)
+        const double tolerance = scaled * 1e-14 + 1e-300;
+        const auto whole = static_cast<std::uint64_t>(scaled);
+        const double frac = scaled - static_cast<double>(whole);
+        if (std::fabs(frac - 0.5) <= tolerance)
             return false;
-        const auto n = static_cast<std::uint64_t>(whole) + (frac > 0.5L ? 1 : 0);
+        const auto n = whole + (frac > 0.5 ? 1 : 0);
         if (n == 0) {
             Count = 0;
             Zero = true;

@@ -196,6 +196,7 @@ TField* TColumnEh::Field() const {
     if (generation != FFieldGeneration || generation == 0) {
         FField = dataSet->FindField(FFieldName);
         FFieldGeneration = generation;
+        FIntegerField = TIntegerField::Plain(FField);
     }
     return FField;
 }
@@ -282,17 +283,28 @@ void TColumnEh::SetFont(const TFont& font) {
     Changed(false);
 }
 
-QString TColumnEh::DisplayText() const {
+int TColumnEh::PickIndex() const {
+    if (FKeyList.Count() == 0)
+        return -1;
     TField* field = Field();
     if (!field)
-        return {};
+        return -1;
+    qint64 key = 0;
+    int index = FIntegerField && FIntegerField->CurrentValue(key)
+                    ? FKeyList.IndexOfInteger(key)
+                    : FKeyList.IndexOf(field->AsString());
+    if (index < 0)
+        index = FNotInKeyListIndex;
+    return index >= 0 && index < FPickList.Count() ? index : -1;
+}
+
+QString TColumnEh::DisplayText() const {
     if (FKeyList.Count() > 0) {
-        int index = FKeyList.IndexOf(field->AsString());
-        if (index < 0)
-            index = FNotInKeyListIndex;
-        return index >= 0 && index < FPickList.Count() ? FPickList.Get(index) : QString();
+        const int index = PickIndex();
+        return index >= 0 ? FPickList.Get(index) : QString();
     }
-    return field->DisplayText();
+    TField* field = Field();
+    return field ? field->DisplayText() : QString();
 }
 
 TCheckBoxState TColumnEh::CheckboxState() const {

@@ -282,6 +282,10 @@ public:
     // The text shown for the data set's active record: the field's display
     // text (with its DisplayFormat), or the pick-list text with a KeyList.
     QString DisplayText() const;
+    // With a KeyList, the position in PickList of the text DisplayText shows
+    // for the active record, -1 when it shows none (no field, or no such
+    // position); -1 as well without a KeyList.
+    int PickIndex() const;
     // The check-box state of the active record (cbGrayed for a null value).
     TCheckBoxState CheckboxState() const;
 
@@ -316,6 +320,9 @@ private:
     // The field of FFieldName in the fields of FFieldGeneration (see Field).
     mutable TField* FField = nullptr;
     mutable quint64 FFieldGeneration = 0;
+    // FField when it is a plain integer field (TIntegerField::Plain): its
+    // key is found by value.
+    mutable const TIntegerField* FIntegerField = nullptr;
     int FNotInKeyListIndex = -1;
     TColor FColor = clWindow;
     bool FColorAssigned = false;

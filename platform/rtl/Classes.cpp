@@ -2,6 +2,10 @@
 
 #include "SysUtils.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 bool IsBlank(QChar c) {
@@ -310,6 +314,7 @@ void TStrings::SetUpdateState(bool) {}
 
 // ---- TStringList ------------------------------------------------------------
 
+TStringList::TStringList() = default;
 TStringList::~TStringList() = default;
 
 QString TStringList::Get(int Index) const {
@@ -319,7 +324,7 @@ QString TStringList::Get(int Index) const {
 
 void TStringList::SetCaseSensitive(bool Value) {
     if (Value != FCaseSensitive)
-        FIndex.reset();
+        DropIndexes();
     FCaseSensitive = Value;
 }
 
@@ -356,10 +361,88 @@ int TStringList::IndexOf(const QString& S) const {
     return TStrings::IndexOf(S);
 }
 
+// The items that are the decimal text of an integer, by value: a table over
+// the values' range when they lie close together (account-set numbers,
+// kinds), a hash otherwise. -1 where no item has the value.
+struct TStringList::IntegerIndex {
+    qint64 First = 0;
+    std::vector<int> Dense;
+    QHash<qint64, int> Sparse;
+    bool IsDense = false;
+
+    int Find(qint64 value) const {
+        if (IsDense) {
+            // Unsigned: a value below First wraps beyond the table.
+            const auto at = static_cast<quint64>(value) - static_cast<quint64>(First);
+            return at < Dense.size() ? Dense[static_cast<std::size_t>(at)] : -1;
+        }
+        return Sparse.value(value, -1);
+    }
+};
+
+namespace {
+
+// Whether `text` is exactly QString::number of an integer, and which.
+bool DecimalValue(const QString& text, qint64& value) {
+    bool ok = false;
+    value = text.toLongLong(&ok, 10);
+    return ok && text == QString::number(value);
+}
+
+} // namespace
+
+void TStringList::DropIndexes() {
+    FIndex.reset();
+    FIntegerIndex.reset();
+}
+
+void TStringList::BuildIntegerIndex() const {
+    auto index = std::make_unique<IntegerIndex>();
+    std::vector<std::pair<qint64, int>> items;
+    for (int i = 0; i < Count(); ++i) {
+        qint64 value = 0;
+        if (DecimalValue(FItems[i].Text, value))
+            items.emplace_back(value, i);
+    }
+    if (!items.empty()) {
+        qint64 low = items.front().first, high = low;
+        for (const auto& item : items) {
+            low = std::min(low, item.first);
+            high = std::max(high, item.first);
+        }
+        const auto span = static_cast<quint64>(high) - static_cast<quint64>(low);
+        index->IsDense = span < 4 * static_cast<quint64>(items.size()) + 64;
+        index->First = low;
+        if (index->IsDense)
+            index->Dense.assign(static_cast<std::size_t>(span) + 1, -1);
+        else
+            index->Sparse.reserve(static_cast<qsizetype>(items.size()));
+        // The first item of a value wins, as IndexOf finds it.
+        for (const auto& [value, i] : items) {
+            if (index->IsDense) {
+                int& slot = index->Dense[static_cast<std::size_t>(value - low)];
+                if (slot < 0)
+                    slot = i;
+            } else if (!index->Sparse.contains(value)) {
+                index->Sparse.insert(value, i);
+            }
+        }
+    }
+    FIntegerIndex = std::move(index);
+}
+
+int TStringList::IndexOfInteger(qint64 Value) const {
+    // Such a text equals an item under CompareStrings only when the item is
+    // that very text: case folding changes no digit and no minus sign.
+    if (!FIntegerIndex)
+        BuildIntegerIndex();
+    return FIntegerIndex->Find(Value);
+}
+
 void TStringList::Put(int Index, const QString& S) {
     CheckIndex(Index);
     Changing();
-    FIndex.reset();
+    DropIndexes();
     FItems[Index].Text = S;
     Changed();
 }
@@ -383,7 +466,7 @@ void TStringList::Insert(int Index, const QString& S) {
 void TStringList::InsertObject(int Index, const QString& S, TObject* AObject) {
     CheckIndex(Index, true);
     Changing();
-    FIndex.reset();
+    DropIndexes();
     FItems.insert(Index, Item{S, AObject});
     Changed();
 }
@@ -391,7 +474,7 @@ void TStringList::InsertObject(int Index, const QString& S, TObject* AObject) {
 void TStringList::Delete(int Index) {
     CheckIndex(Index);
     Changing();
-    FIndex.reset();
+    DropIndexes();
     FItems.removeAt(Index);
     Changed();
 }
@@ -400,7 +483,7 @@ void TStringList::Clear() {
     if (FItems.isEmpty())
         return;
     Changing();
-    FIndex.reset();
+    DropIndexes();
     FItems.clear();
     Changed();
 }

@@ -127,7 +127,7 @@ private:
 
 class TStringList : public TStrings {
 public:
-    TStringList() = default;
+    TStringList();
     ~TStringList() override;
 
     int Count() const override { return static_cast<int>(FItems.size()); }
@@ -151,6 +151,10 @@ public:
     // index follows this class's CompareStrings; the search is not thread
     // safe (a const search may build the index).
     int IndexOf(const QString& S) const override;
+    // IndexOf(QString::number(Value)) without writing the text: the items
+    // that are the decimal text of an integer are indexed by their value,
+    // once per change, as IndexOf's index is.
+    int IndexOfInteger(qint64 Value) const;
 
     TNotifyEvent OnChange;
     TNotifyEvent OnChanging;
@@ -170,9 +174,13 @@ private:
     // The index of IndexOf: its key of each text, first position of each key.
     QString IndexKey(const QString& S) const;
     void BuildIndex() const;
+    struct IntegerIndex;
+    void BuildIntegerIndex() const;
+    void DropIndexes();
 
     QList<Item> FItems;
     mutable std::unique_ptr<QHash<QString, int>> FIndex; // none until searched, none after a change
+    mutable std::unique_ptr<IntegerIndex> FIntegerIndex; // the same for IndexOfInteger
     bool FCaseSensitive = false;
     bool FChangingSent = false; // OnChanging told in the current update
     bool FChangedPending = false;

@@ -1,6 +1,8 @@
 #include "StrUtils.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "SysUtils.h"
@@ -192,13 +194,11 @@ qint64 StrToInt64Def(const QString& S, qint64 Default) {
     return TryStrToInt64(S, v) ? v : Default;
 }
 
-QString FloatToStr(double Value) {
-    if (std::isnan(Value))
-        return QStringLiteral("NAN");
-    if (std::isinf(Value))
-        return Value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (Value == 0)
-        return QStringLiteral("0");
+namespace {
+
+// FloatToStr of a finite non-zero value through Qt's 15-digit general
+// format.
+QString GeneralText(double Value) {
     QString text = QString::number(Value, 'g', 15);
     const qsizetype e = text.indexOf(u'e');
     if (e < 0)
@@ -212,6 +212,86 @@ QString FloatToStr(double Value) {
         exponent.remove(0, 1);
     return text.left(e) + QLatin1Char('E') + (negative ? QStringLiteral("-") : QString()) +
            exponent;
+}
+
+} // namespace
+
+int FloatToChars(double Value, char* out) {
+    const auto copy = [out](const char* text) {
+        const auto n = static_cast<int>(std::strlen(text));
+        std::memcpy(out, text, static_cast<std::size_t>(n));
+        return n;
+    };
+    if (std::isnan(Value))
+        return copy("NAN");
+    if (std::isinf(Value))
+        return copy(Value > 0 ? "INF" : "-INF");
+    if (Value == 0)
+        return copy("0");
+    // The shortest text that reads back as a normal Value, when it has at
+    // most 15 digits, is Value rounded to 15 digits: the general format's
+    // digits, laid out here. Longer ones (and subnormal values, whose
+    // shortest text has fewer digits than their 15-digit rounding) take
+    // Qt's way, which rounds an exact tie away from zero.
+    char sci[32];
+    const char* const end =
+        std::to_chars(sci, sci + sizeof sci, Value, std::chars_format::scientific).ptr;
+    const char* p = sci;
+    char digits[24];
+    int count = 0;
+    if (*p == '-')
+        ++p;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    if (count > 15 || std::fabs(Value) < std::numeric_limits<double>::min())
+        return -1;
+    ++p; // 'e'
+    const bool negativeExponent = *p == '-';
+    int exponent = 0;
+    for (++p; p < end; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    if (negativeExponent)
+        exponent = -exponent;
+
+    int n = 0;
+    if (Value < 0)
+        out[n++] = '-';
+    if (exponent < -4 || exponent >= 15) { // "1.5E-5", "1E20"
+        out[n++] = digits[0];
+        if (count > 1) {
+            out[n++] = '.';
+            for (int i = 1; i < count; ++i)
+                out[n++] = digits[i];
+        }
+        out[n++] = 'E';
+        if (exponent < 0)
+            out[n++] = '-';
+        n = static_cast<int>(
+            std::to_chars(out + n, out + 48, exponent < 0 ? -exponent : exponent).ptr - out);
+    } else if (exponent >= 0) {
+        for (int i = 0; i <= exponent; ++i)
+            out[n++] = i < count ? digits[i] : '0';
+        if (count > exponent + 1) {
+            out[n++] = '.';
+            for (int i = exponent + 1; i < count; ++i)
+                out[n++] = digits[i];
+        }
+    } else {
+        out[n++] = '0';
+        out[n++] = '.';
+        for (int i = 0; i < -exponent - 1; ++i)
+            out[n++] = '0';
+        for (int i = 0; i < count; ++i)
+            out[n++] = digits[i];
+    }
+    return n;
+}
+
+QString FloatToStr(double Value) {
+    char out[48];
+    const int n = FloatToChars(Value, out);
+    return n >= 0 ? QString::fromLatin1(out, n) : GeneralText(Value);
 }
 
 bool TryStrToFloat(const QString& S, double& Value) {

@@ -47,6 +47,9 @@ bool TryStrToInt(const QString& S, int& Value);
 bool TryStrToInt64(const QString& S, qint64& Value);
 
 QString FloatToStr(double Value);
+// FloatToStr's text as Latin-1 characters in `out` (room for 48) where it is
+// written without Qt; answers its length, or -1 when only FloatToStr writes it.
+int FloatToChars(double Value, char* out);
 double StrToFloat(const QString& S);
 double StrToFloatDef(const QString& S, double Default);
 bool TryStrToFloat(const QString& S, double& Value);

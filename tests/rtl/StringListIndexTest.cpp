@@ -4,6 +4,8 @@
 // of the list made after the index was built.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "rtl/Classes.h"
 #include "rtl/StrUtils.h"
 
@@ -137,4 +139,43 @@ TEST(StringListIndex, EveryChangeAfterASearchIsSeen) {
         EXPECT_EQ(list.IndexOf(probe), c.expected);
         EXPECT_EQ(list.IndexOf(probe), PlainIndexOf(list, probe));
     }
+}
+
+// IndexOfInteger answers IndexOf of the value's decimal text, for lists of
+// close values (a table), of far-apart ones (a hash), short and long, with
+// texts that only look like numbers, and sees a change after it was built.
+TEST(StringListIndex, IndexOfIntegerAnswersAsIndexOfTheDecimalText) {
+    const QStringList lists[] = {
+        {},
+        {QStringLiteral("1"), QStringLiteral("2")},
+        {QStringLiteral("01"), QStringLiteral(" 1"), QStringLiteral("+1"), QStringLiteral("1 "),
+         QStringLiteral("1.0"), QStringLiteral("-0"), QStringLiteral("1"), QStringLiteral("1")},
+        {QStringLiteral("-5"), QStringLiteral("x"), QStringLiteral("-5"), QStringLiteral("0"),
+         QStringLiteral("9223372036854775807"), QStringLiteral("-9223372036854775808"),
+         QStringLiteral("9223372036854775808")},
+        {QStringLiteral("1000000"), QStringLiteral("3"), QStringLiteral("7")},
+    };
+    const qint64 probes[] = {0, 1, 2, 3, -5, 7, 1000000, 999999, -1, INT64_MAX, INT64_MIN};
+    for (const QStringList& items : lists) {
+        SCOPED_TRACE(items.join(u'|').toStdString());
+        for (int padding : {0, 40}) {
+            TStringList list;
+            Fill(list, items, padding);
+            for (qint64 p : probes)
+                EXPECT_EQ(list.IndexOfInteger(p), list.IndexOf(QString::number(p))) << p;
+        }
+    }
+
+    TStringList list;
+    for (int i = 1; i <= 2000; ++i)
+        list.Add(QString::number(i));
+    EXPECT_EQ(list.IndexOfInteger(1333), 1332);
+    list.Insert(0, QStringLiteral("1333"));
+    EXPECT_EQ(list.IndexOfInteger(1333), 0);
+    EXPECT_EQ(list.IndexOfInteger(1), 1);
+    list.Put(1, QStringLiteral("5000000000"));
+    EXPECT_EQ(list.IndexOfInteger(1), -1);
+    EXPECT_EQ(list.IndexOfInteger(5000000000), 1);
+    list.Clear();
+    EXPECT_EQ(list.IndexOfInteger(1333), -1);
 }

@@ -108,6 +108,15 @@ TEST(SysUtils, FloatAndBooleanText) {
         {-2.5e-10, "-2.5E-10"},
         {1e15, "1E15"},
         {123456789012345.0, "123456789012345"},
+        {3 * 0.37, "1.11"},                                 // shortest text longer than 15 digits
+        {1234567890123456.0, "1.23456789012346E15"},        // 16 digits rounded
+        {326971537335352.5, "326971537335353"},             // an exact tie rounds away from zero
+        {-27921598340374.25, "-27921598340374.3"},          // likewise, negative
+        {999999999999999.9, "1E15"},                        // rounding carries into the exponent
+        {4.9406564584124654e-324, "4.94065645841247E-324"}, // subnormal
+        {-1.5e300, "-1.5E300"},
+        {0.000123, "0.000123"},
+        {1e14, "100000000000000"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FloatToStr(c.value), QString::fromUtf8(c.text)) << c.text;
