@@ -20,7 +20,9 @@
 //   before it passes on.
 // - A pick-list column is tested by the position of its shown text, each
 //   pick-list text tested once per press; an integer field's plain value is
-//   tested without building its text, nor a text field's stored text.
+//   tested without building its text, nor a text field's stored text; a
+//   float field's shown text is written into one string reused for the press,
+//   a date field's on the stack.
 
 #include <QStringList>
 #include <charconv>
@@ -29,6 +31,7 @@
 #include "listframe/Base_ListFrame.h"
 #include "listframe/lwFindDialog.h"
 #include "lwlib/lwComboBoxValue.h"
+#include "rtl/DateUtils.h"
 #include "rtl/StrUtils.h"
 #include "vcl/Screen.h"
 
@@ -38,11 +41,13 @@ struct TBaseListFrame::Find {
     // position of its shown text in its pick list: whether each pick-list
     // text holds the find text is worked out once per press.
     struct TTarget {
-        TColumnEh* Column;
-        TField* Numeric;
+        TColumnEh* Column = nullptr;
+        TField* Numeric = nullptr;
         const TIntegerField* Integer = nullptr; // Numeric, when a plain integer field
         const TStringField* Text = nullptr;     // a text field shown as stored
         const TFloatField* Float = nullptr;     // Numeric, when a plain float field
+        const TFloatFormat* Shown = nullptr;    // Float's display format, shown as is
+        const TDateTimeField* Date = nullptr;   // a date field shown as DateTimeToStr
         std::vector<char> PickMatches;          // per pick-list text, with a key list
         bool Keyed = false;
     };
@@ -61,10 +66,20 @@ struct TBaseListFrame::Find {
         if (numeric && column->KeyList()->Count() == 0 && !numeric->OnGetText &&
             numeric->DisplayFormat().isEmpty())
             numeric = nullptr; // the display text is the plain value text
-        TTarget target{column, numeric, TIntegerField::Plain(numeric), nullptr, nullptr, {}, false};
+        TTarget target;
+        target.Column = column;
+        target.Numeric = numeric;
+        target.Integer = TIntegerField::Plain(numeric);
         target.Float = TFloatField::Plain(numeric);
-        if (column->KeyList()->Count() == 0 && field && !field->OnGetText)
+        if (target.Float && column->KeyList()->Count() == 0 && !target.Float->OnGetText &&
+            !target.Float->CompiledDisplayFormat().IsEmpty())
+            target.Shown = &target.Float->CompiledDisplayFormat();
+        if (column->KeyList()->Count() == 0 && field && !field->OnGetText) {
             target.Text = TStringField::Plain(field);
+            target.Date = TDateTimeField::Plain(field);
+            if (target.Date && !target.Date->DisplayFormat().isEmpty())
+                target.Date = nullptr;
+        }
         if (column->KeyList()->Count() > 0) {
             target.Keyed = true;
             TStrings* picks = column->PickList();
@@ -87,6 +102,19 @@ struct TBaseListFrame::Find {
         return QStringView(wide, n).contains(text);
     }
 
+    // Whether the date text of `value` (DateTimeToStr) holds `text`, written
+    // on the stack where it can be.
+    static bool DateContains(TDateTime value, const QString& text) {
+        char chars[19];
+        const int n = DateTimeToChars(value, chars);
+        if (n < 0)
+            return DateTimeToStr(value).contains(text);
+        char16_t wide[19];
+        for (int i = 0; i < n; ++i)
+            wide[i] = static_cast<char16_t>(chars[i]);
+        return QStringView(wide, n).contains(text);
+    }
+
     // Whether a float's plain text (FloatToDisplayText) holds `text`, written
     // on the stack where it can be.
     static bool FloatContains(const TFloatField* field, double value, const QString& text) {
@@ -101,12 +129,26 @@ struct TBaseListFrame::Find {
         return QStringView(wide, n).contains(text);
     }
 
-    static bool Matches(const std::vector<TTarget>& targets, const QString& text) {
+    // `buffer` holds the formatted amounts, one after the other.
+    static bool Matches(const std::vector<TTarget>& targets, const QString& text, QString& buffer) {
         for (const TTarget& t : targets) {
+            if (t.Shown) {
+                double value = 0;
+                if (!t.Float->CurrentValue(value))
+                    continue;
+                t.Shown->Format(value, NumberFormat(), buffer);
+                if (buffer.contains(text) || FloatContains(t.Float, value, text))
+                    return true;
+                continue;
+            }
             if (t.Keyed) {
                 const int i = t.Column->PickIndex();
                 if (i >= 0 && static_cast<std::size_t>(i) < t.PickMatches.size() &&
                     t.PickMatches[static_cast<std::size_t>(i)])
+                    return true;
+            } else if (t.Date) {
+                TDateTime value = 0;
+                if (t.Date->CurrentValue(value) && DateContains(value, text))
                     return true;
             } else if (t.Text) {
                 QStringView shown;
@@ -215,13 +257,14 @@ void TBaseListFrame::DoFind(TObject* Sender) {
     const TScreenCursor busy(crHourGlass);
     Find::TControlsDetached detached(ds);
     const int start = ds->RecNo();
+    QString buffer;
     int next = start + 1;
     if (next > ds->RecordCount())
         next = 1;
     try {
         while (next != start) {
             ds->SetRecNo(next);
-            if (Find::Matches(targets, FFindText))
+            if (Find::Matches(targets, FFindText, buffer))
                 return;
             if (++next > ds->RecordCount())
                 next = 1;

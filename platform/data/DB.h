@@ -426,6 +426,12 @@ public:
     void SetDisplayFormat(const QString& format);
     QString AsString() const override;
     TDateTime AsDateTime() const override;
+    // The active record's value in one reading; false when there is no
+    // active record or its cell is null.
+    bool CurrentValue(TDateTime& value) const;
+    // `field` when it is a TDateTimeField itself, whose text without display
+    // format is DateTimeToStr of CurrentValue; otherwise nullptr.
+    static const TDateTimeField* Plain(const TField* field);
     double AsFloat() const override;
     Variant AsVariant() const override;
 

@@ -502,6 +502,20 @@ Variant TDateTimeField::AsVariant() const {
     return Variant::FromDate(AsDateTime());
 }
 
+bool TDateTimeField::CurrentValue(TDateTime& value) const {
+    std::size_t row = 0;
+    if (!CurrentCell(row))
+        return false;
+    value = Data().Real(row);
+    return true;
+}
+
+const TDateTimeField* TDateTimeField::Plain(const TField* field) {
+    return field && typeid(*field) == typeid(TDateTimeField)
+               ? static_cast<const TDateTimeField*>(field)
+               : nullptr;
+}
+
 QString TDateTimeField::DefaultText(TDateTime value) const {
     return DateTimeToStr(value);
 }

@@ -289,16 +289,26 @@ QString TFloatFormat::FormatFloat(const QString& mask, double value) {
 }
 
 QString TFloatFormat::Format(double value, const TNumberFormat& separators) const {
+    QString text;
+    Format(value, separators, text);
+    return text;
+}
+
+void TFloatFormat::Format(double value, const TNumberFormat& separators, QString& out) const {
     if (FSections.empty()) {
-        QString text = FloatToStr(value);
+        out = FloatToStr(value);
         if (separators.DecimalSeparator != QLatin1String("."))
-            text.replace(u'.', separators.DecimalSeparator);
-        return text;
+            out.replace(u'.', separators.DecimalSeparator);
+        return;
     }
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (std::isnan(value)) {
+        out = QStringLiteral("NAN");
+        return;
+    }
+    if (std::isinf(value)) {
+        out = value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+        return;
+    }
 
     // Round with the first section to learn whether the value is zero.
     const Section* section = &FSections[0];
@@ -351,15 +361,15 @@ QString TFloatFormat::Format(double value, const TNumberFormat& separators) cons
     const qsizetype bound = s.LiteralChars + 1 +
                             shownInt * (1 + (thousands ? separators.ThousandSeparator.size() : 0)) +
                             separators.DecimalSeparator.size() + s.DecPlaceholders + 16;
-    QString result(bound, Qt::Uninitialized);
-    char16_t* const begin = reinterpret_cast<char16_t*>(result.data());
-    Writer out{begin};
+    out.resize(bound); // keeps the storage of a reused string
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    Writer w{begin};
     if (minus)
-        out.append(u'-');
+        w.append(u'-');
     const auto emitInt = [&](int p) {
-        out.append(intDigit(p));
+        w.append(intDigit(p));
         if (thousands && p > 0 && p % 3 == 0)
-            Append(out, separators.ThousandSeparator);
+            Append(w, separators.ThousandSeparator);
     };
 
     // How many decimals are shown: trailing zeros dropped down to the minimum.
@@ -370,28 +380,28 @@ QString TFloatFormat::Format(double value, const TNumberFormat& separators) cons
     if (s.Simple) {
         // Literal prefix, integer digits, decimals, literal suffix.
         if (!s.Prefix.isEmpty())
-            Append(out, s.Prefix);
+            Append(w, s.Prefix);
         const QString& ts = separators.ThousandSeparator;
         const bool oneCharSep = ts.size() == 1;
         const char16_t sep = oneCharSep ? ts.front().unicode() : u',';
         for (int p = shownInt - 1; p >= 0; --p) {
-            out.append(intDigit(p));
+            w.append(intDigit(p));
             if (thousands && p > 0 && p % 3 == 0) {
                 if (oneCharSep)
-                    out.append(sep);
+                    w.append(sep);
                 else
-                    Append(out, ts);
+                    Append(w, ts);
             }
         }
         if (decShown > 0) {
-            Append(out, separators.DecimalSeparator);
+            Append(w, separators.DecimalSeparator);
             for (int i = 0; i < decShown; ++i)
-                out.append(static_cast<char16_t>(digits.DigitAt(decStart + i)));
+                w.append(static_cast<char16_t>(digits.DigitAt(decStart + i)));
         }
         if (!s.Suffix.isEmpty())
-            Append(out, s.Suffix);
-        result.truncate(out.P - begin);
-        return result;
+            Append(w, s.Suffix);
+        out.truncate(w.P - begin);
+        return;
     }
 
     int intPh = 0; // integer placeholders seen
@@ -409,7 +419,7 @@ QString TFloatFormat::Format(double value, const TNumberFormat& separators) cons
     for (const Item& item : s.Items) {
         switch (item.Kind) {
         case Item::Literal:
-            Append(out, item.Text);
+            Append(w, item.Text);
             break;
         case Item::Digit:
             if (!pointSeen) {
@@ -420,7 +430,7 @@ QString TFloatFormat::Format(double value, const TNumberFormat& separators) cons
                     emitInt(p);
             } else {
                 if (decPh < decShown)
-                    out.append(static_cast<char16_t>(digits.DigitAt(decStart + decPh)));
+                    w.append(static_cast<char16_t>(digits.DigitAt(decStart + decPh)));
                 ++decPh;
             }
             break;
@@ -428,25 +438,24 @@ QString TFloatFormat::Format(double value, const TNumberFormat& separators) cons
             flushInt();
             pointSeen = true;
             if (decShown > 0)
-                Append(out, separators.DecimalSeparator);
+                Append(w, separators.DecimalSeparator);
             break;
         case Item::Exponent: {
             flushInt();
-            out.append(item.Text.front().unicode());
+            w.append(item.Text.front().unicode());
             if (exponent < 0)
-                out.append(u'-');
+                w.append(u'-');
             else if (item.ExponentSign)
-                out.append(u'+');
+                w.append(u'+');
             char buf[16];
             const auto r = std::to_chars(buf, buf + sizeof buf, std::abs(exponent));
             for (int pad = static_cast<int>(r.ptr - buf); pad < item.ExponentDigits; ++pad)
-                out.append(u'0');
+                w.append(u'0');
             for (const char* q = buf; q < r.ptr; ++q)
-                out.append(static_cast<char16_t>(*q));
+                w.append(static_cast<char16_t>(*q));
             break;
         }
         }
     }
-    result.truncate(out.P - begin);
-    return result;
+    out.truncate(w.P - begin);
 }

@@ -55,6 +55,9 @@ public:
     bool IsEmpty() const { return FMask.isEmpty(); }
     QString Format(double value) const { return Format(value, NumberFormat()); }
     QString Format(double value, const TNumberFormat& separators) const;
+    // The same text written into `out`, reusing its storage when it is not
+    // shared: a loop over many values formats without allocating.
+    void Format(double value, const TNumberFormat& separators, QString& out) const;
 
     // One-off formatting (compiles the mask each time).
     static QString FormatFloat(const QString& mask, double value);

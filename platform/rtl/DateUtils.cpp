@@ -194,40 +194,46 @@ void CivilFromDays(qint64 z, qint64& y, unsigned& m, unsigned& d) {
     y = static_cast<qint64>(yoe) + era * 400 + (m <= 2);
 }
 
-QString DateTimeToStr(TDateTime Value) {
+int DateTimeToChars(TDateTime Value, char* Out) {
     const DayTime dt = Split(Value);
     // 1899-12-30 is day -25569 from 1970-01-01.
     qint64 y = 0;
     unsigned m = 0, d = 0;
     CivilFromDays(dt.Day - 25569, y, m, d);
-    if (y < 1 || y > 9999) {
-        QString text = DateTimeToQDate(Value).toString(u"yyyy-MM-dd");
-        if (dt.MSec != 0)
-            text += QLatin1Char(' ') + DateTimeToQTime(Value).toString(u"HH:mm:ss");
-        return text;
-    }
+    if (y < 1 || y > 9999)
+        return -1;
     // Written by hand: the dates of a whole table are formatted this way.
-    char out[19];
     const auto two = [](unsigned v, char* at) {
         at[0] = static_cast<char>('0' + v / 10);
         at[1] = static_cast<char>('0' + v % 10);
     };
-    two(static_cast<unsigned>(y / 100), out);
-    two(static_cast<unsigned>(y % 100), out + 2);
-    out[4] = '-';
-    two(m, out + 5);
-    out[7] = '-';
-    two(d, out + 8);
+    two(static_cast<unsigned>(y / 100), Out);
+    two(static_cast<unsigned>(y % 100), Out + 2);
+    Out[4] = '-';
+    two(m, Out + 5);
+    Out[7] = '-';
+    two(d, Out + 8);
     if (dt.MSec == 0)
-        return QString::fromLatin1(out, 10);
+        return 10;
     const auto seconds = static_cast<unsigned>(dt.MSec / 1000);
-    out[10] = ' ';
-    two(seconds / 3600, out + 11);
-    out[13] = ':';
-    two(seconds / 60 % 60, out + 14);
-    out[16] = ':';
-    two(seconds % 60, out + 17);
-    return QString::fromLatin1(out, 19);
+    Out[10] = ' ';
+    two(seconds / 3600, Out + 11);
+    Out[13] = ':';
+    two(seconds / 60 % 60, Out + 14);
+    Out[16] = ':';
+    two(seconds % 60, Out + 17);
+    return 19;
+}
+
+QString DateTimeToStr(TDateTime Value) {
+    char out[19];
+    const int n = DateTimeToChars(Value, out);
+    if (n >= 0)
+        return QString::fromLatin1(out, n);
+    QString text = DateTimeToQDate(Value).toString(u"yyyy-MM-dd");
+    if (Split(Value).MSec != 0)
+        text += QLatin1Char(' ') + DateTimeToQTime(Value).toString(u"HH:mm:ss");
+    return text;
 }
 
 QDate DateTimeToQDate(TDateTime Value) {

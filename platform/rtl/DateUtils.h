@@ -61,6 +61,10 @@ void CivilFromDays(qint64 Days, qint64& Year, unsigned& Month, unsigned& Day);
 // The value as text the way the platform shows dates: "yyyy-mm-dd", plus
 // " hh:nn:ss" when the time of day is not midnight.
 QString DateTimeToStr(TDateTime Value);
+// The same text written into Out (19 chars at most), for years 1 to 9999:
+// its length, or -1 for another year (DateTimeToStr covers it). Invalid
+// values raise as DateTimeToStr does.
+int DateTimeToChars(TDateTime Value, char* Out);
 
 // Qt conversions. A QDate gives midnight of that day; an invalid QDate or
 // QDateTime raises EConvertError. QDateTime values are local times.
