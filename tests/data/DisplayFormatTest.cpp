@@ -24,6 +24,15 @@ TEST_P(DisplayMask, FormatsWithCommaAndPoint) {
     EXPECT_EQ(TFloatFormat(QString::fromUtf8(c.Mask)).Format(c.Value, sep),
               QString::fromUtf8(c.Expected))
         << c.Mask << " " << c.Value;
+    // Into a string reused from a longer text, and one shared with another
+    // string, which keeps its own text.
+    QString reused = QStringLiteral("a longer text written before, thirty-odd chars");
+    const QString shared = reused;
+    TFloatFormat(QString::fromUtf8(c.Mask)).Format(c.Value, sep, reused);
+    EXPECT_EQ(reused, QString::fromUtf8(c.Expected)) << c.Mask << " " << c.Value;
+    EXPECT_EQ(shared, QStringLiteral("a longer text written before, thirty-odd chars"));
+    TFloatFormat(QString::fromUtf8(c.Mask)).Format(c.Value, sep, reused);
+    EXPECT_EQ(reused, QString::fromUtf8(c.Expected)) << c.Mask << " " << c.Value;
 }
 
 INSTANTIATE_TEST_SUITE_P(
