@@ -22,10 +22,13 @@
 //   pick-list text tested once per press; an integer field's plain value is
 //   tested without building its text, nor a text field's stored text; a
 //   float field's shown text is written into one string reused for the press,
-//   a date field's on the stack.
+//   a date field's on the stack. A date's text and an integer's plain text
+//   are not tested at all when the find text holds a character they never
+//   contain.
 
 #include <QStringList>
 #include <charconv>
+#include <string_view>
 #include <vector>
 
 #include "listframe/Base_ListFrame.h"
@@ -49,6 +52,8 @@ struct TBaseListFrame::Find {
         const TFloatFormat* Shown = nullptr;    // Float's display format, shown as is
         const TDateTimeField* Date = nullptr;   // a date field shown as DateTimeToStr
         std::vector<char> PickMatches;          // per pick-list text, with a key list
+        bool InDate = true;                     // the find text can occur in a date text (Date)
+        bool InInteger = true; // the find text can occur in a decimal integer (Integer)
         bool Keyed = false;
     };
 
@@ -79,7 +84,9 @@ struct TBaseListFrame::Find {
             target.Date = TDateTimeField::Plain(field);
             if (target.Date && !target.Date->DisplayFormat().isEmpty())
                 target.Date = nullptr;
+            target.InDate = MadeOf(text, u"0123456789-: ");
         }
+        target.InInteger = MadeOf(text, u"0123456789-");
         if (column->KeyList()->Count() > 0) {
             target.Keyed = true;
             TStrings* picks = column->PickList();
@@ -88,6 +95,17 @@ struct TBaseListFrame::Find {
                 target.PickMatches[static_cast<std::size_t>(i)] = picks->Get(i).contains(text);
         }
         return target;
+    }
+
+    // Whether every character of `text` is one of `chars`: otherwise `text`
+    // cannot occur in a text made of those characters alone (DateTimeToStr
+    // writes digits, '-', ' ' and ':'; an integer's decimal text digits and
+    // '-'), and the test is left out for the whole press.
+    static bool MadeOf(const QString& text, std::u16string_view chars) {
+        for (QChar c : text)
+            if (chars.find(c.unicode()) == std::u16string_view::npos)
+                return false;
+        return true;
     }
 
     // Whether the decimal text of `value` (an integer field's plain text)
@@ -148,7 +166,7 @@ struct TBaseListFrame::Find {
                     return true;
             } else if (t.Date) {
                 TDateTime value = 0;
-                if (t.Date->CurrentValue(value) && DateContains(value, text))
+                if (t.InDate && t.Date->CurrentValue(value) && DateContains(value, text))
                     return true;
             } else if (t.Text) {
                 QStringView shown;
@@ -161,7 +179,7 @@ struct TBaseListFrame::Find {
                 continue;
             if (t.Integer) {
                 qint64 value = 0;
-                if (t.Integer->CurrentValue(value) && DecimalContains(value, text))
+                if (t.InInteger && t.Integer->CurrentValue(value) && DecimalContains(value, text))
                     return true;
             } else if (t.Float) {
                 double value = 0;

@@ -19,12 +19,17 @@ struct DayTime {
     qint64 MSec;
 };
 
-DayTime Split(TDateTime value) {
+[[noreturn]] void InvalidValue(TDateTime value) {
+    throw EConvertError(QStringLiteral("Invalid date-time value %1").arg(value));
+}
+
+inline DayTime Split(TDateTime value) {
     if (!std::isfinite(value) || std::fabs(value) > MaxAbsDays)
-        throw EConvertError(QStringLiteral("Invalid date-time value %1").arg(value));
+        InvalidValue(value);
     const double whole = std::trunc(value);
     qint64 day = static_cast<qint64>(whole);
-    qint64 msec = std::llround(std::fabs(value - whole) * MSecsPerDay);
+    const double fraction = std::fabs(value - whole);
+    qint64 msec = fraction == 0 ? 0 : std::llround(fraction * MSecsPerDay);
     if (msec >= MSecsPerDay) { // rounded up to the next midnight
         msec -= MSecsPerDay;
         ++day;
@@ -182,7 +187,10 @@ qint64 DaysFromCivil(qint64 y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<qint64>(doe) - 719468;
 }
 
-void CivilFromDays(qint64 z, qint64& y, unsigned& m, unsigned& d) {
+namespace {
+
+// CivilFromDays, inlined where a whole table's dates are written.
+inline void Civil(qint64 z, qint64& y, unsigned& m, unsigned& d) {
     z += 719468;
     const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
     const auto doe = static_cast<unsigned>(z - era * 146097);
@@ -194,12 +202,18 @@ void CivilFromDays(qint64 z, qint64& y, unsigned& m, unsigned& d) {
     y = static_cast<qint64>(yoe) + era * 400 + (m <= 2);
 }
 
+} // namespace
+
+void CivilFromDays(qint64 z, qint64& y, unsigned& m, unsigned& d) {
+    Civil(z, y, m, d);
+}
+
 int DateTimeToChars(TDateTime Value, char* Out) {
     const DayTime dt = Split(Value);
     // 1899-12-30 is day -25569 from 1970-01-01.
     qint64 y = 0;
     unsigned m = 0, d = 0;
-    CivilFromDays(dt.Day - 25569, y, m, d);
+    Civil(dt.Day - 25569, y, m, d);
     if (y < 1 || y > 9999)
         return -1;
     // Written by hand: the dates of a whole table are formatted this way.

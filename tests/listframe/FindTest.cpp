@@ -208,6 +208,8 @@ TEST(FindDialog, NumbersMatchByShownTextOrPlainValueAndPickListsByShownText) {
         {"类型", "回补", "Row6", "Row8"},      //
         {"备注", "2024-02", "Row1", "Row1"},   // one column: the date is not in it
         {"<全部>", "2024-02", "Row1", "Row3"}, // all columns
+        {"<全部>", "-29", "Row1", "Row3"},     // a date's day
+        {"<全部>", "02-2", "Row3", "Row5"},    //
         {"账套", "3", "Row1", "Row7"},         //
     };
     int messages = 0;
