@@ -260,10 +260,8 @@ void Append(Writer& out, const QString& s) {
 
 } // namespace
 
-TFloatFormat::TFloatFormat(const QString& mask) : FMask(mask) {
-    if (mask.isEmpty())
-        return;
-    // Split at ';' outside quotes.
+QStringList SplitMaskSections(const QString& mask) {
+    QStringList sections;
     QString current;
     QChar quote;
     for (QChar c : mask) {
@@ -273,15 +271,23 @@ TFloatFormat::TFloatFormat(const QString& mask) : FMask(mask) {
         } else if (c == u'\'' || c == u'"') {
             quote = c;
         } else if (c == u';') {
-            FSections.push_back(CompileSection(current));
+            sections << current;
             current.clear();
             continue;
         }
         current += c;
     }
-    FSections.push_back(CompileSection(current));
-    if (FSections.size() > 3)
-        FSections.resize(3);
+    sections << current;
+    while (sections.size() > 3)
+        sections.removeLast();
+    return sections;
+}
+
+TFloatFormat::TFloatFormat(const QString& mask) : FMask(mask) {
+    if (mask.isEmpty())
+        return;
+    for (const QString& section : SplitMaskSections(mask))
+        FSections.push_back(CompileSection(section));
 }
 
 QString TFloatFormat::FormatFloat(const QString& mask, double value) {

@@ -30,6 +30,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 // The separators numbers are shown with.
@@ -45,6 +46,11 @@ struct TNumberFormat {
 const TNumberFormat& NumberFormat();
 void SetNumberFormat(const TNumberFormat& format);
 void ResetNumberFormat();
+
+// The sections of a mask, split at each ';' outside quotes: at most three
+// (positive, negative, zero values), further ones dropped; a mask without
+// ';' (the empty one too) is one section.
+QStringList SplitMaskSections(const QString& mask);
 
 class TFloatFormat {
 public:

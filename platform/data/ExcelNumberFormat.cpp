@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "DisplayFormat.h"
+
 namespace {
 
 // Characters Excel shows as they stand in a number format.
@@ -33,30 +35,6 @@ void AppendLiteral(QString& out, const QString& text) {
     }
     if (open)
         out += u'"';
-}
-
-// The mask's sections, split at ';' outside quotes (at most three).
-QStringList SplitSections(const QString& mask) {
-    QStringList sections;
-    QString current;
-    QChar quote;
-    for (QChar c : mask) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u';') {
-            sections << current;
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    sections << current;
-    while (sections.size() > 3)
-        sections.removeLast();
-    return sections;
 }
 
 QString ConvertSection(const QString& text) {
@@ -155,7 +133,7 @@ QString ConvertSection(const QString& text) {
 QString ExcelNumberFormat(const QString& displayMask) {
     if (displayMask.isEmpty())
         return {};
-    const QStringList sections = SplitSections(displayMask);
+    const QStringList sections = SplitMaskSections(displayMask);
     QStringList converted;
     for (const QString& s : sections)
         converted << ConvertSection(s);

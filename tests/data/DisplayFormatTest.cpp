@@ -197,4 +197,23 @@ TEST(DisplayMask, AgreesWithDecimalRoundingAcrossMagnitudes) {
     EXPECT_EQ(checked, 20000);
 }
 
+// The mask sections both the display and the workbook formats are built on.
+TEST(DisplayMaskSections, SplitAtSemicolonsOutsideQuotesAtMostThree) {
+    struct Case {
+        const char* Mask;
+        QStringList Expected;
+    };
+    const Case cases[] = {
+        {"", {""}},
+        {"0.00", {"0.00"}},
+        {"0.00;(0.00);-", {"0.00", "(0.00)", "-"}},
+        {"0;;", {"0", "", ""}},
+        {"0;1;2;3;4", {"0", "1", "2"}},
+        {"'a;b'0;\"c;'d\"0", {"'a;b'0", "\"c;'d\"0"}},
+        {"'open;0", {"'open;0"}}, // an unclosed quote runs to the end
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitMaskSections(QString::fromUtf8(c.Mask)), c.Expected) << c.Mask;
+}
+
 } // namespace
