@@ -74,7 +74,7 @@ QByteArray MakeXml(int rows) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<double>(seed >> 11) / 9007199254740992.0;
     };
-    const std::int64_t day0 = DaysFromCivil(2000, 1, 1);
+    const std::int64_t day0 = lwbench::DaysFromCivil(2000, 1, 1);
     for (int i = 0; i < rows; ++i) {
         // The key (account set, date, kind) is unique per row.
         const int ztbh = i % 50 + 1;
