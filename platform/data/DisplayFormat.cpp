@@ -367,7 +367,11 @@ void TFloatFormat::Format(double value, const TNumberFormat& separators, QString
     const qsizetype bound = s.LiteralChars + 1 +
                             shownInt * (1 + (thousands ? separators.ThousandSeparator.size() : 0)) +
                             separators.DecimalSeparator.size() + s.DecPlaceholders + 16;
-    out.resize(bound); // keeps the storage of a reused string
+    // A reused string keeps its storage; a new one is allocated at its size.
+    if (out.isDetached() && out.capacity() >= bound)
+        out.resize(bound);
+    else
+        out = QString(bound, Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
     Writer w{begin};
     if (minus)
