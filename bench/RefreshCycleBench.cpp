@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "RefreshSample.h"
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
 #include "host/GridDump.h"
@@ -177,15 +178,7 @@ TRawColumns RawRead(const QByteArray& xml) {
 class TCycle {
 public:
     explicit TCycle(int rows) : FRows(rows) {
-        const QString file = QStringLiteral("%1/refresh-cycle-%2.sqlite")
-                                 .arg(QCoreApplication::applicationDirPath())
-                                 .arg(rows);
-        const TDatabaseLocation location(TDatabaseLocation::SQLite, file);
-        const bool kept = QFileInfo::exists(file) && StoredRows(file) == rows;
-        if (!kept)
-            std::printf("making the sample of %d rows in %s\n", rows,
-                        file.toLocal8Bit().constData());
-        FDatabase = OpenLedgerDatabase(location, kept ? 0 : rows);
+        FDatabase = lwbench::OpenRefreshSample(rows);
         FBooks = FDatabase->AccountSets();
         FService = std::make_unique<TLedgerBusinessService>(*FDatabase);
         for (const TAccountBook& book : FBooks)
@@ -281,23 +274,6 @@ public:
     const QByteArray& AnswerUtf8() const { return FAnswerUtf8; }
 
 private:
-    static qint64 StoredRows(const QString& file) {
-        qint64 count = -1;
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-count"));
-            db.setDatabaseName(file);
-            if (db.open()) {
-                QSqlQuery query(db);
-                if (query.exec(QStringLiteral("SELECT COUNT(*) FROM lw_fxjjthbtz")) && query.next())
-                    count = query.value(0).toLongLong();
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench-count"));
-        return count;
-    }
-
     int FRows;
     int FShownRows = 0;
     std::unique_ptr<TLedgerDatabase> FDatabase;

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "RefreshSample.h"
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
 #include "host/GridDump.h"
@@ -80,23 +81,6 @@ void Settle() {
     }
 }
 
-qint64 StoredRows(const QString& file) {
-    qint64 count = -1;
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-count"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(QStringLiteral("SELECT COUNT(*) FROM lw_fxjjthbtz")) && query.next())
-                count = query.value(0).toLongLong();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-count"));
-    return count;
-}
-
 struct TPeaks {
     int Rows = 0;
     double AnswerBytes = 0;
@@ -107,14 +91,7 @@ TPeaks Result;
 
 void BM_RefreshPeak(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
-    const QString file = QStringLiteral("%1/refresh-cycle-%2.sqlite")
-                             .arg(QCoreApplication::applicationDirPath())
-                             .arg(rows);
-    const bool kept = QFileInfo::exists(file) && StoredRows(file) == rows;
-    if (!kept)
-        std::printf("making the sample of %d rows in %s\n", rows, file.toLocal8Bit().constData());
-    std::unique_ptr<TLedgerDatabase> database =
-        OpenLedgerDatabase(TDatabaseLocation(TDatabaseLocation::SQLite, file), kept ? 0 : rows);
+    std::unique_ptr<TLedgerDatabase> database = lwbench::OpenRefreshSample(rows);
     const TAccountBooks books = database->AccountSets();
     TLedgerBusinessService service(*database);
     double answerBytes = 0;
