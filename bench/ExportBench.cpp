@@ -25,6 +25,7 @@
 #include "BenchSupport.h"
 #include "data/ExcelNumberFormat.h"
 #include "grid/DBGridEhFooter.h"
+#include "ledger/lwFxjjthbtzFrm.h"
 #include "runtime/lwReport/GridReportTable.h"
 #include "runtime/lwReport/WorkbookWriter.h"
 
@@ -43,36 +44,13 @@ double Amount(int i) {
 TBenchList* gList = nullptr;
 int gBooks = 0;
 
-// The ledger's footer rows, as the ledger frame declares them.
-void DeclareTotals(TBenchList& list) {
-    TDBGridEh* grid = list.DBGridEh1;
-    grid->SetFooterRowCount(3);
-    TColumnFooterEh* count =
-        list.ColumnByField(QStringLiteral("L_ZTBH"), false)->Footers()->Items(0);
-    count->SetValueType(fvtCount);
-    count->SetDisplayFormat(QStringLiteral("'共 ',0' 行'"));
-    const QString labels[] = {QStringLiteral("计提合计"), QStringLiteral("回补合计"),
-                              QStringLiteral("净额")};
-    const std::vector<std::pair<std::int64_t, int>> signs[] = {
-        {{1, 1}}, {{2, 1}}, {{1, 1}, {2, -1}}};
-    TColumnEh* kind = list.ColumnByField(QStringLiteral("L_TZLB"), false);
-    TColumnEh* amount = list.ColumnByField(QStringLiteral("EN_JE"), false);
-    for (int row = 0; row < 3; ++row) {
-        TColumnFooterEh* label = kind->Footers()->Items(row);
-        label->SetValueType(fvtStaticText);
-        label->SetValue(labels[row]);
-        TColumnFooterEh* total = amount->Footers()->Items(row);
-        total->SetValueType(fvtSum);
-        total->SetSumSigns(QStringLiteral("L_TZLB"), signs[row]);
-    }
-}
-
 TBenchList& List() {
     if (!gList) {
         gBooks = RealisticAccountSets(kRows);
         gList = new TBenchList(LedgerListStore(kRows, Amount, false, gBooks), gBooks);
         gList->resize(900, 600);
-        DeclareTotals(*gList);
+        // The ledger's footer rows, as the ledger frame declares them.
+        TlwFxjjthbtzFrm::DeclareTotals(*gList);
         gList->RefreshList();
     }
     return *gList;

@@ -99,15 +99,13 @@ TlwFxjjthbtzFrm::TlwFxjjthbtzFrm(TComponent* AOwner) : TBaseListFrame(AOwner) {
     }
 
     DBGridEh1->SetFrozenCols(3);
-    DeclareTotals();
+    DeclareTotals(*this);
 }
 
-void TlwFxjjthbtzFrm::DeclareTotals() {
-    // Three footer rows: the row count under the account set; the accruals,
-    // the write-backs and the net (accruals less write-backs, both stored
-    // positive) under the amount, named in the kind column.
-    DBGridEh1->SetFooterRowCount(3);
-    TColumnFooterEh* count = ColumnByField(QStringLiteral("l_ztbh"), false)->Footers()->Items(0);
+void TlwFxjjthbtzFrm::DeclareTotals(TBaseListFrame& frame) {
+    frame.DBGridEh1->SetFooterRowCount(3);
+    TColumnFooterEh* count =
+        frame.ColumnByField(QStringLiteral("l_ztbh"), false)->Footers()->Items(0);
     count->SetValueType(fvtCount);
     count->SetDisplayFormat(QStringLiteral("'共 ',0' 行'"));
 
@@ -115,8 +113,8 @@ void TlwFxjjthbtzFrm::DeclareTotals() {
                               QStringLiteral("净额")};
     const std::vector<std::pair<std::int64_t, int>> signs[] = {
         {{1, 1}}, {{2, 1}}, {{1, 1}, {2, -1}}};
-    TColumnEh* kind = ColumnByField(QStringLiteral("l_tzlb"), false);
-    TColumnEh* amount = ColumnByField(QStringLiteral("en_je"), false);
+    TColumnEh* kind = frame.ColumnByField(QStringLiteral("l_tzlb"), false);
+    TColumnEh* amount = frame.ColumnByField(QStringLiteral("en_je"), false);
     for (int row = 0; row < 3; ++row) {
         TColumnFooterEh* label = kind->Footers()->Items(row);
         label->SetValueType(fvtStaticText);

@@ -60,9 +60,14 @@ public:
     bool DoEditNode(const Variant& NodeID);
     bool DoDelNode(const Variant& NodeID);
 
+    // The ledger's footer rows on `frame`'s grid: the row count under the
+    // account set; the accruals, the write-backs and the net (accruals less
+    // write-backs, both stored positive) under the amount, named in the kind
+    // column. Any list of the ledger's columns can take them.
+    static void DeclareTotals(TBaseListFrame& frame);
+
 private:
     friend TBaseListFrame* CreateFxjjthbtzFrm(TComponent*, int, TBuildParamEvent);
-    void DeclareTotals();
 
     TBuildParamEvent FOnBuildParam;
 };
