@@ -1,6 +1,6 @@
 #include "Biff8.h"
 
-#include "TargetFile.h"
+#include "rtl/TargetFile.h"
 
 #include <algorithm>
 #include <cstring>

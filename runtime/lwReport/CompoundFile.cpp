@@ -1,6 +1,6 @@
 #include "CompoundFile.h"
 
-#include "TargetFile.h"
+#include "rtl/TargetFile.h"
 
 #include <QtEndian>
 #include <algorithm>

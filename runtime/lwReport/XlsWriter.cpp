@@ -7,9 +7,9 @@
 
 #include "Biff8.h"
 #include "CompoundFile.h"
-#include "TargetFile.h"
 #include "WorkbookLayout.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TargetFile.h"
 
 namespace lwreport {
 

@@ -21,7 +21,7 @@
 // grows with the number of distinct texts only.
 //
 // The workbook is written to a temporary file beside fileName and moved over
-// it when complete (TargetFile.h). False with the reason in error when it
+// it when complete (rtl/TargetFile.h). False with the reason in error when it
 // cannot be written, has more than 256 columns, or the table fails.
 
 #include <QString>

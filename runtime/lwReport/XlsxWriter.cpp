@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "TargetFile.h"
 #include "WorkbookLayout.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TargetFile.h"
 
 namespace lwreport {
 

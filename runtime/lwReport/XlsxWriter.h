@@ -12,7 +12,7 @@
 // the header rows and the frozen columns frozen; the columns' widths.
 //
 // The workbook is written to a temporary file beside fileName and moved over
-// it when complete (TargetFile.h). False with the reason in error when it
+// it when complete (rtl/TargetFile.h). False with the reason in error when it
 // cannot be written, has more than 16,384 columns, or the table fails.
 
 #include <QString>

@@ -28,8 +28,6 @@
 #include <QFile>
 #include <QString>
 
-namespace lwreport {
-
 // Writes all of data to device, carrying on after a short write so that a
 // failure (a full disk) reports the system's reason; false with that reason.
 bool WriteFully(QIODevice& device, const char* data, qint64 size, QString& reason);
@@ -78,5 +76,3 @@ private:
     bool FActive = false;
     bool FUnnamed = false;
 };
-
-} // namespace lwreport

@@ -1,4 +1,4 @@
-#include "TargetFile.h"
+#include "rtl/TargetFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,8 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
-
-namespace lwreport {
 
 namespace {
 
@@ -350,5 +348,3 @@ void TargetFile::Discard() {
     FPath.clear();
     FUnnamed = false;
 }
-
-} // namespace lwreport
