@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -26,6 +27,18 @@ QByteArray Gbk(const QString& text) {
     QByteArray bytes = encoder.encode(text);
     EXPECT_FALSE(encoder.hasError()) << text.toStdString();
     return bytes;
+}
+
+// A character device like /dev/zero to aim at: a node of the test's own in
+// `folder` where the system lets it make one (then nothing of the system's
+// is at stake, even for a writer gone wrong), else /dev/zero itself.
+QString DeviceNode(const QString& folder) {
+    const QByteArray node = QFile::encodeName(QDir(folder).filePath(QStringLiteral("zero")));
+    struct stat st {};
+    if (::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0 ||
+        (::stat(node.constData(), &st) == 0 && S_ISCHR(st.st_mode)))
+        return QFile::decodeName(node);
+    return QStringLiteral("/dev/zero");
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -360,9 +373,9 @@ TEST_F(IniTest, OnlyARegularFileWithinTheBoundIsReadOrReplaced) {
              return Path("big.ini");
          },
          0, "文件大于上限 1 MiB", QString()},
-        {"symlink to /dev/zero",
+        {"symlink to a device",
          [&] {
-             symlink(QStringLiteral("/dev/zero"), Path("zero.ini"));
+             symlink(DeviceNode(dir.path()), Path("zero.ini"));
              return Path("zero.ini");
          },
          0, "这是一个设备文件", QString()},

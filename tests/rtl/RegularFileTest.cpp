@@ -17,6 +17,7 @@
 #include <future>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -46,6 +47,18 @@ void Bounded(const std::string& what, const std::function<void()>& work) {
 
 QByteArray Native(const QString& path) {
     return QFile::encodeName(path);
+}
+
+// A character device like /dev/zero to aim at: a node of the test's own in
+// `folder` where the system lets it make one (then nothing of the system's
+// is at stake, even for a writer gone wrong), else /dev/zero itself.
+QString DeviceNode(const QString& folder) {
+    const QByteArray node = QFile::encodeName(QDir(folder).filePath(QStringLiteral("zero")));
+    struct stat st {};
+    if (::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0 ||
+        (::stat(node.constData(), &st) == 0 && S_ISCHR(st.st_mode)))
+        return QFile::decodeName(node);
+    return QStringLiteral("/dev/zero");
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -163,11 +176,11 @@ TEST_F(RegularFileTest, EveryKindOfTargetIsReadAndWrittenByTheOneRule) {
              return Path("big.ini");
          },
          Refused, "文件大于上限 1 KiB", nullptr, "big.ini", ""},
-        {"device", [] { return QStringLiteral("/dev/zero"); }, Refused, "这是一个设备文件",
+        {"device", [&] { return DeviceNode(Path("real")); }, Refused, "这是一个设备文件",
          "这是一个设备文件", nullptr, nullptr},
         {"symlink to a device",
          [&] {
-             Link(QStringLiteral("/dev/zero"), Path("zero.ini"));
+             Link(DeviceNode(Path("real")), Path("zero.ini"));
              return Path("zero.ini");
          },
          Refused, "这是一个设备文件", "这是一个设备文件", nullptr, nullptr},
