@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 #include <cerrno>
@@ -56,7 +57,7 @@ QString ReadFileError(const QString& fileName, const QString& reason) {
 
 TFileTarget ResolveFileTarget(const QString& fileName) {
     TFileTarget target;
-    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(fileName));
+    const QString absolute = QFileInfo(fileName).absoluteFilePath();
     target.Path = absolute;
     const QByteArray native = QFile::encodeName(absolute);
     struct stat st {};
