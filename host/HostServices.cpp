@@ -4,12 +4,20 @@
 #include <QStandardPaths>
 
 #include "LedgerBusinessService.h"
+#include "lwlib/lwIni.h"
 
-QString HostSettingsFileName() {
+QString HostSettingsFileName(QString* warning) {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (dir.isEmpty() || !QDir().mkpath(dir))
         return QString();
-    return QDir(dir).filePath(QStringLiteral("lwhost.ini"));
+    const QString file = QDir(dir).filePath(QStringLiteral("lwhost.ini"));
+    QString error;
+    if (!CheckIniFile(file, error)) {
+        if (warning)
+            *warning = error;
+        return QString();
+    }
+    return file;
 }
 
 void RegisterLwHostServices(const QString& libraryDir, HWND (*moduleWindow)(),

@@ -16,8 +16,11 @@ class TLedgerBusinessService;
 inline constexpr const char* ModuleSettingsSection = "lwFxjjthbtz";
 
 // The user's settings file (lwhost.ini in the application data folder),
-// whose folder is created when missing. Empty when no folder could be made.
-QString HostSettingsFileName();
+// whose folder is created when missing. Empty when no folder could be made,
+// or when what lies there cannot serve as settings (a device, a FIFO, a
+// directory, more than lwIni reads; CheckIniFile): then `warning`, when
+// given, says why, and the host keeps no settings (reads none, writes none).
+QString HostSettingsFileName(QString* warning = nullptr);
 
 // Registers everything. `service` must outlive the registration (the host
 // clears the registry before it goes); `moduleWindow` is asked for the handle

@@ -13,10 +13,22 @@ bool ShowsFailureBoxes(bool headless) {
            platform != QLatin1String("minimal");
 }
 
-void ReportStartupFailure(const QString& text, bool box) {
+namespace {
+
+void Report(const QString& text, bool box, int icon) {
     std::fputs((QStringLiteral("lwhost: ") + text).toLocal8Bit().constData(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
     if (box)
-        lwMsgBox(text, QStringLiteral("lwhost"), MB_OK | MB_ICONERROR);
+        lwMsgBox(text, QStringLiteral("lwhost"), MB_OK | icon);
+}
+
+} // namespace
+
+void ReportStartupFailure(const QString& text, bool box) {
+    Report(text, box, MB_ICONERROR);
+}
+
+void ReportStartupWarning(const QString& text, bool box) {
+    Report(text, box, MB_ICONWARNING);
 }

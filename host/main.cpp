@@ -9,8 +9,10 @@
 //
 // Exit codes: 0 done, 1 the database, the module or the window failed (or
 // a headless run met an error message), 2 a bad command line.
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImageWriter>
 #include <QPixmap>
 #include <QPointer>
 #include <QStandardPaths>
@@ -33,7 +35,9 @@
 #include "StartupFailure.h"
 #include "WindowFilters.h"
 #include "lwlib/lwIni.h"
+#include "rtl/FileUtils.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TargetFile.h"
 #include "vcl/Application.h"
 #include "vcl/Forms.h"
 #include "vcl/Messages.h"
@@ -67,18 +71,25 @@ void SettleWindow(TForm* window) {
     TControl::AlignControls(window);
 }
 
-// Writes what the shown window shows into `file`.
+// Writes what the shown window shows into `file`, whole or not at all: the
+// picture is encoded in memory, then written through TargetFile, so that a
+// failure has one message naming the file and the cause.
 bool SaveScreenshot(TForm* window, const QString& file, QString& error) {
     const QPixmap picture = window->grab();
     if (picture.isNull()) {
         error = QStringLiteral("the window could not be rendered");
         return false;
     }
-    if (!picture.save(file, "PNG")) {
-        error = QStringLiteral("cannot write %1").arg(file);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(picture.toImage())) {
+        error =
+            QStringLiteral("the window could not be encoded as PNG: %1").arg(writer.errorString());
         return false;
     }
-    return true;
+    return WriteTargetFile(file, png, error);
 }
 
 // Prints the window's grid; false when the window shows no grid.
@@ -97,6 +108,24 @@ QString DefaultScreenshotFile() {
     if (dir.isEmpty() || !QDir().mkpath(dir))
         return QDir::temp().filePath(QStringLiteral("lwhost-window.png"));
     return QDir(dir).filePath(QStringLiteral("lwhost-window.png"));
+}
+
+// Frees `window`, counting the exceptions reported meanwhile; each is
+// still handed on as before (to OnException, or to its message box).
+int FreeWindowCountingFailures(TForm* window) {
+    int failures = 0;
+    const TExceptionEvent previous = Application->OnException;
+    Application->OnException =
+        TExceptionEvent(Application, [&](TObject* sender, const std::exception& e) {
+            ++failures;
+            if (previous)
+                previous(sender, e);
+            else
+                Application->ShowException(e);
+        });
+    window->Free();
+    Application->OnException = previous;
+    return failures;
 }
 
 QString ExceptionText(const std::exception& e) {
@@ -187,11 +216,21 @@ int Run(const THostOptions& options, bool noDisplay) {
         TModalWork::SetProgressOnTerminal(true);
     }
 
+    // Settings files that cannot serve (a device, a FIFO, too large) are
+    // said once; the run goes on with the defaults and keeps no settings.
+    const bool boxes = !noDisplay && ShowsFailureBoxes(options.Headless());
+    QString warning;
+    const QString settingsFile = HostSettingsFileName(&warning);
+    if (!warning.isEmpty())
+        ReportStartupWarning(warning + QStringLiteral("。使用默认设置，本次不保存设置。"), boxes);
+    if (!CheckIniFile(ChangeFileExt(Application->ExeName(), QStringLiteral(".ini")), warning))
+        ReportStartupWarning(warning + QStringLiteral("。使用默认设置。"), boxes);
+
     // How long an export or print runs before it shows its progress.
     int progressAfter = TModalWork::ProgressDelay();
     try {
-        ReadIniValue(HostSettingsFileName(), QStringLiteral("lwhost"),
-                     QStringLiteral("ProgressAfterMs"), progressAfter);
+        ReadIniValue(settingsFile, QStringLiteral("lwhost"), QStringLiteral("ProgressAfterMs"),
+                     progressAfter);
     } catch (const Exception&) {
     }
     TModalWork::SetProgressDelay(progressAfter);
@@ -252,16 +291,17 @@ int Run(const THostOptions& options, bool noDisplay) {
         HandleCurrentException();
         exitCode = 1;
     }
+    // Freeing the window runs its OnDestroy, which stores its settings: a
+    // failure there (a settings file that cannot be written) is reported as
+    // any other and counts as an error too. The business service goes only
+    // after the window and the registry.
+    if (ModuleWindow && FreeWindowCountingFailures(ModuleWindow) > 0 && exitCode == 0)
+        exitCode = 1;
+    ClearHostServices();
     // A headless run that met an error says so in its exit code, after its
     // output.
     if (exitCode == 0 && dialogs && dialogs->Errors() > 0)
         exitCode = 1;
-
-    // Freeing the window runs its OnDestroy, which stores its settings; the
-    // business service goes only after the window and the registry.
-    if (ModuleWindow)
-        ModuleWindow->Free();
-    ClearHostServices();
     return exitCode;
 }
 

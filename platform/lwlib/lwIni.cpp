@@ -1,14 +1,14 @@
 #include "lwIni.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QMap>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <limits>
 #include <optional>
 #include <vector>
+
+#include "rtl/RegularFile.h"
+#include "rtl/TargetFile.h"
 
 // SimpleIni as Debian ships it: the template's members are compiled where
 // SI_IMPLEMENTATION is defined; the code page is converted with Qt, so the
@@ -118,14 +118,17 @@ QByteArray EncodeText(const QString& text, bool utf8) {
     return bytes;
 }
 
-// Missing or unreadable files give nothing.
-std::optional<QByteArray> ReadFileBytes(const QString& fileName) {
-    if (fileName.isEmpty())
+// The file's bytes; nothing for a missing one, and for one that is refused
+// (not a regular file, larger than the bound) with the reason in `error`.
+std::optional<QByteArray> ReadFileBytes(const QString& fileName, QString* error = nullptr) {
+    QByteArray bytes;
+    QString reason;
+    if (ReadRegularFile(fileName, IniFileMaxBytes, bytes, reason) != TReadResult::Read) {
+        if (error)
+            *error = reason;
         return std::nullopt;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    }
+    return bytes;
 }
 
 // SimpleIni's UTF-8 names and values as text. A U+FEFF at the start is a
@@ -356,31 +359,11 @@ void SetValueInDocument(IniDocument& doc, const QString& section, const QString&
     doc.lines.push_back(MakeLine(keyLine, eol, doc.utf8));
 }
 
-// Writes a new file beside the target and renames it over the target. The
-// writes are unbuffered and counted: a buffered QSaveFile can report success
-// after a short write (a full disk, a file-size limit) and would then rename
-// a truncated file over the old one.
+// Stores the whole file whole or not at all (rtl/TargetFile.h).
 void StoreFile(const QString& fileName, const QByteArray& bytes) {
-    QSaveFile file(fileName);
-    auto fail = [&](const QString& reason) {
-        file.cancelWriting();
-        throw EIniFileException(
-            QStringLiteral("The INI file \"%1\" cannot be written: %2").arg(fileName, reason));
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(file.errorString());
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0)
-            fail(QStringLiteral("only %1 of %2 bytes could be written (%3)")
-                     .arg(written)
-                     .arg(bytes.size())
-                     .arg(file.errorString()));
-        written += n;
-    }
-    if (!file.commit())
-        fail(file.errorString());
+    QString error;
+    if (!WriteTargetFile(fileName, bytes, error))
+        throw EIniFileException(error);
 }
 
 void WriteIniText(const QString& fileName, const QString& section, const QString& key,
@@ -389,14 +372,12 @@ void WriteIniText(const QString& fileName, const QString& section, const QString
     if (fileName.isEmpty())
         throw EIniFileException(QStringLiteral("No INI file name given"));
 
-    IniDocument doc;
-    if (QFileInfo::exists(fileName)) {
-        const std::optional<QByteArray> bytes = ReadFileBytes(fileName);
-        if (!bytes)
-            throw EIniFileException(
-                QStringLiteral("The INI file \"%1\" cannot be read").arg(fileName));
-        doc = ParseDocument(*bytes);
-    }
+    // A file that is refused for reading is not replaced either.
+    QString error;
+    const std::optional<QByteArray> bytes = ReadFileBytes(fileName, &error);
+    if (!bytes && !error.isEmpty())
+        throw EIniFileException(error);
+    IniDocument doc = bytes ? ParseDocument(*bytes) : IniDocument();
 
     const auto before = IniReader(doc).Snapshot();
     SetValueInDocument(doc, section, key, value);
@@ -409,7 +390,14 @@ void WriteIniText(const QString& fileName, const QString& section, const QString
             QStringLiteral("The INI file \"%1\" cannot be updated without changing other entries")
                 .arg(fileName));
 
-    StoreFile(fileName, DocumentBytes(doc));
+    const QByteArray stored = DocumentBytes(doc);
+    // A file past the bound would not be read again.
+    if (stored.size() > IniFileMaxBytes)
+        throw EIniFileException(
+            QStringLiteral("The INI file \"%1\" would grow beyond %2 bytes, more than is read")
+                .arg(fileName)
+                .arg(IniFileMaxBytes));
+    StoreFile(fileName, stored);
 }
 
 // The class library's StrToIntDef rules: decimal, or hexadecimal after "$"
@@ -462,6 +450,11 @@ std::optional<int> ParseIniInteger(const QString& text) {
 }
 
 } // namespace
+
+bool CheckIniFile(const QString& fileName, QString& error) {
+    QByteArray bytes;
+    return ReadRegularFile(fileName, IniFileMaxBytes, bytes, error) != TReadResult::Refused;
+}
 
 QString IniFilename() {
     return IniFilenameStorage();

@@ -1,5 +1,7 @@
 #include "rtl/TargetFile.h"
 
+#include "rtl/RegularFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -129,10 +131,10 @@ void RemoveStale(const QString& folder, const QString& prefix) {
     }
 }
 
-// The mode a new file gets: the target's permissions when it exists.
-mode_t NewFileMode(const QFileInfo& target) {
+// The mode a new file gets: the permissions of the file it replaces, if any.
+mode_t NewFileMode(const QFileInfo& target, bool replaces) {
     struct stat existing {};
-    if (target.exists() &&
+    if (replaces &&
         ::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &existing) == 0)
         return existing.st_mode & 07777;
     return 0666;
@@ -155,6 +157,18 @@ bool WriteFully(QIODevice& device, const char* data, qint64 size, QString& reaso
     return true;
 }
 
+bool WriteTargetFile(const QString& fileName, const QByteArray& bytes, QString& error) {
+    TargetFile target;
+    if (!target.Create(fileName, error))
+        return false;
+    QString reason;
+    if (!WriteFully(target.File(), bytes.constData(), bytes.size(), reason)) {
+        error = target.WriteError(reason);
+        return false;
+    }
+    return target.Commit(error);
+}
+
 TargetFile::~TargetFile() {
     Discard();
 }
@@ -166,22 +180,40 @@ QString TargetFile::WriteError(const QString& reason) const {
 bool TargetFile::Create(const QString& fileName, QString& error) {
     Discard();
     FTarget = fileName;
-    const QFileInfo target(fileName);
-    if (fileName.isEmpty() || target.fileName().isEmpty()) {
+    if (fileName.isEmpty() || QFileInfo(fileName).fileName().isEmpty()) {
         error = QStringLiteral("没有给出要写入的文件名。");
         return false;
     }
-    if (target.exists()) {
-        if (target.isDir()) {
-            error = WriteError(QStringLiteral("这是一个文件夹"));
+    const TFileTarget resolved = ResolveFileTarget(fileName);
+    FResolved = resolved.Path;
+    FNullTarget = resolved.Kind == TFileKind::Null;
+    switch (resolved.Kind) {
+    case TFileKind::Missing:
+        if (resolved.Link) {
+            error = WriteError(resolved.Reason);
             return false;
         }
-        if (!target.isWritable()) {
+        break;
+    case TFileKind::Regular:
+        if (!QFileInfo(FResolved).isWritable()) {
             error = WriteError(QStringLiteral("文件是只读的"));
             return false;
         }
+        break;
+    case TFileKind::Null:
+        // Written like any other file, in the temporary folder, and dropped
+        // at Commit: the writer meets the same file as always.
+        FResolved = QDir(QDir::tempPath()).filePath(QStringLiteral("lw-discarded"));
+        break;
+    case TFileKind::Directory:
+    case TFileKind::Other:
+        error = WriteError(resolved.Reason);
+        return false;
     }
-    const QString folder = target.absolutePath();
+    const QFileInfo target(FResolved);
+    const bool replaces = resolved.Kind == TFileKind::Regular;
+    FFolder = target.absolutePath();
+    const QString& folder = FFolder;
 #ifdef Q_OS_WIN
     const QString base = folder + u'/' + NamedPrefix(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -200,7 +232,7 @@ bool TargetFile::Create(const QString& fileName, QString& error) {
     return false;
 #else
     RemoveStale(folder, NamedPrefix(target));
-    const mode_t mode = NewFileMode(target);
+    const mode_t mode = NewFileMode(target, replaces);
     int fd = OpenUnnamed(folder, O_RDWR, mode);
     // libxlsxwriter opens the file by name: an unnamed file needs a name
     // that reaches it.
@@ -217,8 +249,8 @@ bool TargetFile::Create(const QString& fileName, QString& error) {
         ::flock(fd, LOCK_EX | LOCK_NB);
     } else if (TmpFileRefused(errno)) {
         FUnnamed = false;
-        fd = OpenNamed(folder, NamedPrefix(target), O_RDWR,
-                       target.exists() ? mode : LessUmask(mode), FNamed);
+        fd = OpenNamed(folder, NamedPrefix(target), O_RDWR, replaces ? mode : LessUmask(mode),
+                       FNamed);
         FPath = FNamed;
     }
     if (fd < 0) {
@@ -226,7 +258,7 @@ bool TargetFile::Create(const QString& fileName, QString& error) {
         FNamed.clear();
         return false;
     }
-    if (target.exists())
+    if (replaces)
         ::fchmod(fd, mode); // the umask must not narrow the replaced file's rights
     if (!FFile.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                     QFileDevice::DontCloseHandle)) {
@@ -244,8 +276,8 @@ bool TargetFile::Create(const QString& fileName, QString& error) {
 }
 
 bool TargetFile::CreateScratch(QFile& scratch, QString& error) const {
-    const QFileInfo target(FTarget);
-    const QString folder = target.absolutePath();
+    const QFileInfo target(FResolved);
+    const QString& folder = FFolder;
     const auto fail = [&](int code) {
         error = QStringLiteral("无法在文件夹“%1”中创建临时文件：%2")
                     .arg(QDir::toNativeSeparators(folder), qt_error_string(code));
@@ -296,13 +328,17 @@ bool TargetFile::Commit(QString& error) {
             return false;
         }
     }
+    if (FNullTarget) {
+        Discard(); // /dev/null keeps nothing
+        return true;
+    }
     QString reason;
 #ifndef Q_OS_WIN
     if (FUnnamed) {
         // A name in the target's folder first (linkat does not replace), then
         // the rename over the target.
-        const QString folder = QFileInfo(FTarget).absolutePath();
-        const QString prefix = NamedPrefix(QFileInfo(FTarget));
+        const QString& folder = FFolder;
+        const QString prefix = NamedPrefix(QFileInfo(FResolved));
         const QByteArray from = FPath.toLatin1();
         for (int attempt = 0; attempt < 100 && FNamed.isEmpty(); ++attempt) {
             const QString name = folder + u'/' + prefix + RandomPart() + QStringLiteral(".tmp");
@@ -319,7 +355,7 @@ bool TargetFile::Commit(QString& error) {
         }
     }
 #endif
-    if (!ReplaceFile(FNamed, FTarget, reason)) {
+    if (!ReplaceFile(FNamed, FResolved, reason)) {
         error =
             QStringLiteral("无法替换文件“%1”：%2").arg(QDir::toNativeSeparators(FTarget), reason);
         Discard();

@@ -22,6 +22,14 @@
 // usual ones for a new file. An existing target that the user may not write
 // is refused, not replaced.
 //
+// Which targets are taken follows rtl/RegularFile.h: a new file or a
+// regular one; a symlink stays a link, and the file it names is replaced,
+// from its own folder. /dev/null (or a link to it) takes the write: the
+// writer writes into a temporary file in the temporary folder as ever, and
+// Commit drops it. A device, FIFO, socket, directory, a link to one or a
+// link that leads nowhere is refused by Create with one message and left as
+// it is.
+//
 // Failure texts name the file and give the system's reason, e.g.
 // 无法写入文件“/a/b.xls”：No such file or directory
 
@@ -31,6 +39,10 @@
 // Writes all of data to device, carrying on after a short write so that a
 // failure (a full disk) reports the system's reason; false with that reason.
 bool WriteFully(QIODevice& device, const char* data, qint64 size, QString& reason);
+
+// Writes `bytes` as the whole of `fileName` through a TargetFile; false with
+// the one message (naming the file and the reason) in `error`.
+bool WriteTargetFile(const QString& fileName, const QByteArray& bytes, QString& error);
 
 class TargetFile {
 public:
@@ -49,6 +61,10 @@ public:
     // one.
     QString TempPath() const { return FPath; }
     const QString& FileName() const { return FTarget; }
+    // The folder the temporary files lie in, the one a writer's other
+    // scratch files belong in: that of the file replaced (links followed),
+    // the temporary folder for /dev/null. Set by Create.
+    const QString& Folder() const { return FFolder; }
     // Whether the temporary file is unnamed.
     bool Unnamed() const { return FUnnamed; }
 
@@ -69,10 +85,13 @@ public:
 
 private:
     QString FTarget;
-    QString FPath;  // the temporary file's name (TempPath)
-    QString FNamed; // the named stand-in, when there is one
+    QString FResolved; // the file the rename replaces: FTarget with links followed
+    QString FFolder;   // FResolved's folder
+    QString FPath;     // the temporary file's name (TempPath)
+    QString FNamed;    // the named stand-in, when there is one
     QFile FFile;
     int FHandle = -1;
     bool FActive = false;
     bool FUnnamed = false;
+    bool FNullTarget = false; // /dev/null: Commit keeps nothing
 };

@@ -2,11 +2,20 @@
 // temporary-file replacement and Booleans.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 #include "lwlib/lwIni.h"
@@ -18,6 +27,18 @@ QByteArray Gbk(const QString& text) {
     QByteArray bytes = encoder.encode(text);
     EXPECT_FALSE(encoder.hasError()) << text.toStdString();
     return bytes;
+}
+
+// A character device like /dev/zero to aim at: a node of the test's own in
+// `folder` where the system lets it make one (then nothing of the system's
+// is at stake, even for a writer gone wrong), else /dev/zero itself.
+QString DeviceNode(const QString& folder) {
+    const QByteArray node = QFile::encodeName(QDir(folder).filePath(QStringLiteral("zero")));
+    struct stat st {};
+    if (::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0 ||
+        (::stat(node.constData(), &st) == 0 && S_ISCHR(st.st_mode)))
+        return QFile::decodeName(node);
+    return QStringLiteral("/dev/zero");
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -289,6 +310,131 @@ TEST_F(IniTest, FailedWriteLeavesTheOriginalWhole) {
     EXPECT_TRUE(threw);
     EXPECT_EQ(ReadAll(file), original);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.ini"});
+}
+
+// Runs `work` on a thread of its own: one that does not finish within the
+// bound ends the test program with a message instead of waiting for ever.
+void Bounded(const std::string& what, const std::function<void()>& work) {
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread worker([&] {
+        work();
+        done.set_value();
+    });
+    if (finished.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        std::fprintf(stderr, "%s did not finish: it hangs\n", what.c_str());
+        std::_Exit(1);
+    }
+    worker.join();
+}
+
+// The settings file of every kind: only a regular file within 1 MiB is read
+// and replaced (through a link, the file it names); /dev/null reads as empty
+// and takes the write; anything else reads as missing (no hang, no endless
+// read), refuses the write with one message naming it, and stays as it is.
+TEST_F(IniTest, OnlyARegularFileWithinTheBoundIsReadOrReplaced) {
+    const QByteArray stored = "[S]\nK=7\n";
+    const QByteArray padded = stored + QByteArray(IniFileMaxBytes - stored.size(), ';');
+    const auto symlink = [](const QString& target, const QString& link) {
+        EXPECT_EQ(
+            ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()),
+            0);
+    };
+    struct Case {
+        const char* name;
+        std::function<QString()> make;
+        int read;            // what K reads as (the default 0 when nothing is read)
+        const char* refused; // the reason a write gives, or null: it is stored
+        QString holder;      // where a stored value lands (empty: nowhere)
+    } cases[] = {
+        {"regular",
+         [&] {
+             WriteAll(Path("a.ini"), stored);
+             return Path("a.ini");
+         },
+         7, nullptr, Path("a.ini")},
+        {"exactly 1 MiB",
+         [&] {
+             WriteAll(Path("full.ini"), padded);
+             return Path("full.ini");
+         },
+         7, nullptr, Path("full.ini")},
+        {"symlink to a regular file",
+         [&] {
+             WriteAll(Path("real.ini"), stored);
+             symlink(QStringLiteral("real.ini"), Path("link.ini"));
+             return Path("link.ini");
+         },
+         7, nullptr, Path("real.ini")},
+        {"/dev/null", [] { return QStringLiteral("/dev/null"); }, 0, nullptr, QString()},
+        {"larger than 1 MiB",
+         [&] {
+             WriteAll(Path("big.ini"), padded + ';');
+             return Path("big.ini");
+         },
+         0, "文件大于上限 1 MiB", QString()},
+        {"symlink to a device",
+         [&] {
+             symlink(DeviceNode(dir.path()), Path("zero.ini"));
+             return Path("zero.ini");
+         },
+         0, "这是一个设备文件", QString()},
+        {"FIFO",
+         [&] {
+             EXPECT_EQ(::mkfifo(QFile::encodeName(Path("pipe.ini")).constData(), 0600), 0);
+             return Path("pipe.ini");
+         },
+         0, "这是一个命名管道（FIFO）", QString()},
+        {"directory",
+         [&] {
+             EXPECT_TRUE(QDir().mkpath(Path("folder.ini")));
+             return Path("folder.ini");
+         },
+         0, "这是一个文件夹", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = c.make();
+        const QFileInfo before(file);
+        const QByteArray content = before.isFile() ? ReadAll(file) : QByteArray();
+        const QString linkTo = before.symLinkTarget();
+        int value = 0;
+        Bounded(std::string(c.name) + ": read", [&] { ReadIniValue(file, "S", "K", value); });
+        EXPECT_EQ(value, c.read);
+
+        QString error;
+        Bounded(std::string(c.name) + ": write", [&] {
+            try {
+                WriteIniValue(file, "S", "K", 8);
+            } catch (const EIniFileException& e) {
+                error = e.Message();
+            }
+        });
+        if (c.refused) {
+            EXPECT_TRUE(error.contains(file)) << error.toStdString();
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.refused))) << error.toStdString();
+            const QFileInfo after(file);
+            EXPECT_EQ(after.symLinkTarget(), linkTo);
+            EXPECT_EQ(after.isFile(), before.isFile());
+            if (before.isFile()) {
+                EXPECT_EQ(ReadAll(file), content);
+            }
+            continue;
+        }
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(QFileInfo(file).symLinkTarget(), linkTo) << "the link was replaced";
+        if (!c.holder.isEmpty()) {
+            EXPECT_TRUE(ReadAll(c.holder).startsWith("[S]\nK=8\n"));
+            ReadIniValue(file, "S", "K", value);
+            EXPECT_EQ(value, 8);
+        }
+    }
+    // A write that would take the file past the bound is refused: it would
+    // not be read again.
+    const QByteArray full = ReadAll(Path("full.ini"));
+    ASSERT_EQ(full.size(), IniFileMaxBytes);
+    EXPECT_THROW(WriteIniValue(Path("full.ini"), "S", "K", 10), EIniFileException);
+    EXPECT_EQ(ReadAll(Path("full.ini")), full);
 }
 
 TEST_F(IniTest, IniFilenameIsAGlobalTheHostSets) {

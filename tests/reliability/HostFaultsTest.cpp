@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,6 +20,7 @@
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -281,6 +284,148 @@ TEST_F(HostFaultsTest, ExportOnAFullDiskLeavesTheOldWorkbookAndNoPartialFile) {
     }
 }
 
+// The screenshot is written whole or not at all, through the same target
+// file as the workbooks: on a full disk (a file-size limit) the old picture
+// stays, and one line names the file and the cause (no "libpng error"
+// beside it), exit 1; a FIFO is refused and stays; a link keeps its place
+// and its file gets the picture; hosts writing the same picture at once
+// leave one whole picture.
+TEST_F(HostFaultsTest, AScreenshotIsWrittenWholeOrNotAtAll) {
+    MakeDatabase(Path("small.db"), 50);
+    // No settings are kept: the file-size limit meets the picture alone.
+    ASSERT_TRUE(QDir().mkpath(Path("data/lwhost")));
+    ASSERT_EQ(::symlink("/dev/null", QFile::encodeName(Path("data/lwhost/lwhost.ini")).constData()),
+              0);
+    const auto shoot = [&](const QString& file, const std::function<void(QProcess&)>& prepare) {
+        return RunHost(FHome.path(),
+                       {QStringLiteral("--database"), QStringLiteral("sqlite:") + Path("small.db"),
+                        QStringLiteral("--screenshot"), file},
+                       prepare);
+    };
+    const QString picture = Path("window.png");
+    THostRun run = shoot(picture, {});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QByteArray old = ReadAll(picture);
+    ASSERT_GT(old.size(), 8192);
+    ASSERT_FALSE(QImage::fromData(old, "PNG").isNull());
+    const QStringList known = {QStringLiteral("small.db"), QStringLiteral("window.png")};
+
+    run = shoot(picture, [](QProcess& p) {
+        p.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    });
+    std::printf("[ screenshot, full disk ] exit %d: %s\n", run.ExitCode, qPrintable(run.Err));
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_FALSE(run.Err.contains(QStringLiteral("libpng"))) << run.Err.toStdString();
+    EXPECT_EQ(HostLine(run.Err),
+              QStringLiteral("lwhost: 无法写入文件“%1”：File too large").arg(picture));
+    EXPECT_EQ(run.Err.count(QStringLiteral("lwhost: ")), 1) << run.Err.toStdString();
+    EXPECT_EQ(ReadAll(picture), old) << "the old picture was damaged";
+    EXPECT_TRUE(Leftovers(known).isEmpty()) << Leftovers(known).join(' ').toStdString();
+
+    const QString fifo = Path("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    run = shoot(fifo, {});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(HostLine(run.Err),
+              QStringLiteral("lwhost: 无法写入文件“%1”：这是一个命名管道（FIFO）").arg(fifo));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+    ASSERT_TRUE(QFile::remove(fifo));
+
+    const QString link = Path("link.png");
+    ASSERT_EQ(::symlink("window.png", QFile::encodeName(link).constData()), 0);
+    run = shoot(link, {});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), picture) << "the link was replaced";
+    EXPECT_FALSE(QImage(picture, "PNG").isNull());
+    ASSERT_TRUE(QFile::remove(link));
+
+    std::vector<std::unique_ptr<QProcess>> hosts;
+    for (int i = 0; i < 4; ++i) {
+        hosts.push_back(std::make_unique<QProcess>());
+        hosts.back()->setProcessEnvironment(HostEnvironment(FHome.path()));
+        hosts.back()->start(QStringLiteral(LW_HOST_EXE),
+                            {QStringLiteral("--database"),
+                             QStringLiteral("sqlite:") + Path("small.db"),
+                             QStringLiteral("--screenshot"), picture});
+    }
+    for (auto& host : hosts) {
+        ASSERT_TRUE(host->waitForFinished(120000));
+        EXPECT_EQ(host->exitCode(), 0) << host->readAllStandardError().toStdString();
+    }
+    const QImage together(picture, "PNG");
+    EXPECT_FALSE(together.isNull()) << "hosts at once left a broken picture";
+    EXPECT_EQ(together.size(), QImage::fromData(old, "PNG").size());
+    EXPECT_TRUE(Leftovers(known).isEmpty()) << Leftovers(known).join(' ').toStdString();
+}
+
+// Workbook targets of every kind: a link keeps its place and the workbook
+// it names is replaced with its permissions; /dev/null takes the export;
+// a FIFO or a link to a device is refused with one message naming it, left
+// as it is, and the run exits 1.
+TEST_F(HostFaultsTest, ExportTargetsFollowTheOneFileRule) {
+    MakeDatabase(Path("small.db"), 50);
+    ASSERT_TRUE(QDir().mkpath(Path("real")));
+    const auto symlink = [](const char* target, const QString& link) {
+        ASSERT_EQ(::symlink(target, QFile::encodeName(link).constData()), 0);
+    };
+    const auto exportTo = [&](const QString& file) {
+        return RunHost(FHome.path(),
+                       {QStringLiteral("--database"), QStringLiteral("sqlite:") + Path("small.db"),
+                        QStringLiteral("--export"), file});
+    };
+    for (const char* name : {"ledger.xlsx", "ledger.xls"}) {
+        SCOPED_TRACE(name);
+        const QString real = Path("real/") + QString::fromLatin1(name);
+        ASSERT_TRUE(WriteAll(real, "an old workbook"));
+        ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+        const QString link = Path("link-") + QString::fromLatin1(name);
+        symlink(qPrintable(QStringLiteral("real/") + QString::fromLatin1(name)), link);
+        THostRun run = exportTo(link);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), real) << "the link was replaced";
+        EXPECT_GT(ReadAll(real).size(), 1000) << "the workbook was not written";
+        EXPECT_EQ(QFileInfo(real).permissions() & 0x0777, QFileDevice::Permissions(0x0640));
+        EXPECT_TRUE(QDir(Path("real"))
+                        .entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden)
+                        .isEmpty())
+            << "a temporary file was left";
+
+        const QString null = Path("null-") + QString::fromLatin1(name);
+        symlink("/dev/null", null);
+        run = exportTo(null);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        EXPECT_EQ(QFileInfo(null).symLinkTarget(), QStringLiteral("/dev/null"));
+
+        const QString fifo = Path("pipe-") + QString::fromLatin1(name);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString zero = Path("zero-") + QString::fromLatin1(name);
+        symlink(qPrintable(DeviceNode(Path("real"))), zero);
+        for (const auto& [file, reason] :
+             {std::pair{fifo, QStringLiteral("这是一个命名管道（FIFO）")},
+              std::pair{zero, QStringLiteral("这是一个设备文件")}}) {
+            SCOPED_TRACE(file.toStdString());
+            const QString before = QFileInfo(file).symLinkTarget();
+            run = exportTo(file);
+            EXPECT_EQ(run.ExitCode, 1);
+            EXPECT_EQ(run.Err.count(QStringLiteral("lwhost: ")), 1) << run.Err.toStdString();
+            EXPECT_TRUE(HostLine(run.Err).endsWith(
+                QStringLiteral("无法写入文件“%1”：%2").arg(file, reason)))
+                << HostLine(run.Err).toStdString();
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+            EXPECT_EQ(S_ISFIFO(st.st_mode), file == fifo) << "the target was replaced";
+            EXPECT_EQ(QFileInfo(file).symLinkTarget(), before);
+        }
+    }
+    EXPECT_TRUE(Leftovers({}).filter(QStringLiteral(".tmp")).isEmpty())
+        << Leftovers({}).join(' ').toStdString();
+}
 } // namespace
 
 namespace {

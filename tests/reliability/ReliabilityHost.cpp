@@ -1,8 +1,11 @@
 #include "ReliabilityHost.h"
 
+#include <QDir>
 #include <QFile>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "grid/DBGridEh.h"
@@ -70,6 +73,15 @@ QByteArray ReadAll(const QString& file) {
 bool WriteAll(const QString& file, const QByteArray& bytes) {
     QFile f(file);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QString DeviceNode(const QString& folder) {
+    const QString node = QDir(folder).filePath(QStringLiteral("zero-device"));
+    struct stat st {};
+    if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0 ||
+        (::stat(QFile::encodeName(node).constData(), &st) == 0 && S_ISCHR(st.st_mode)))
+        return node;
+    return QStringLiteral("/dev/zero");
 }
 
 qint64 ResidentBytes() {

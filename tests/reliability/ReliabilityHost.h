@@ -60,6 +60,11 @@ TDBGridEh* GridOf(TFrame* frame);
 QByteArray ReadAll(const QString& file);
 bool WriteAll(const QString& file, const QByteArray& bytes);
 
+// A character device like /dev/zero for a test to aim at: a node of the
+// test's own in `folder` where the system lets it make one (then nothing of
+// the system's is at stake, even for a writer gone wrong), else /dev/zero.
+QString DeviceNode(const QString& folder);
+
 // Resident memory of this process in bytes (/proc/self/statm).
 qint64 ResidentBytes();
 

@@ -1,15 +1,25 @@
 // The settings file under faults: a process killed at random moments while
 // WriteIniValue writes leaves the old or the new file, never a truncated or
 // mixed one; a file that is not valid GBK is read without a crash, and a
-// write of another key keeps its bytes as they were.
+// write of another key keeps its bytes as they were. lwhost's own settings
+// files (the user's lwhost.ini and the INI file beside the executable) of
+// every kind: what cannot serve is said in one warning and left as it is;
+// a regular file that cannot be written fails the run after its output.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ReliabilityHost.h"
 #include "lwlib/lwIni.h"
@@ -127,6 +137,159 @@ TEST(SettingsFileFaultsTest, FileThatIsNotValidGbkKeepsItsBytes) {
         EXPECT_EQ(after, before + "y=3\r\n") << "the other lines changed";
         std::printf("[ settings, %s ] read without a crash, write kept the other bytes\n", c.Name);
     }
+}
+
+// lwhost's lines on standard error (Qt's notices left out).
+QStringList HostLines(const QString& err) {
+    QStringList lines;
+    for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (line.startsWith(QStringLiteral("lwhost: ")))
+            lines << line;
+    return lines;
+}
+
+// What lies at `path`, not followed: its type and, for a link, where it
+// leads.
+QString EntryAt(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("nothing");
+    const QFileInfo info(path);
+    return QStringLiteral("%1 %2").arg(st.st_mode & S_IFMT, 0, 8).arg(info.symLinkTarget());
+}
+
+class HostSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FHome.isValid());
+        FDatabase = FHome.filePath(QStringLiteral("l.db"));
+        const THostRun run = RunHost(
+            FHome.path(), {QStringLiteral("--init-database"), QStringLiteral("sqlite:") + FDatabase,
+                           QStringLiteral("--seed-rows"), QStringLiteral("40")});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        FSettings = FHome.filePath(QStringLiteral("data/lwhost/lwhost.ini"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(FSettings).absolutePath()));
+    }
+
+    THostRun Dump(const std::function<void(QProcess&)>& prepare = {},
+                  const QString& program = QString()) const {
+        return RunHost(FHome.path(),
+                       {QStringLiteral("--database"), QStringLiteral("sqlite:") + FDatabase,
+                        QStringLiteral("--dump")},
+                       prepare, program);
+    }
+
+    QTemporaryDir FHome;
+    QString FDatabase;
+    QString FSettings;
+};
+
+// Each kind of settings file, as the user's lwhost.ini and as the INI file
+// beside the host executable: a FIFO hangs nothing, a link to a device is
+// neither read nor replaced, a file beyond 1 MiB is not read; each is said
+// in one warning naming the file, the run shows the ledger with the defaults
+// and exits 0, and the file stays as it was. /dev/null is a user's way to
+// keep no settings: no warning at all.
+TEST_F(HostSettingsTest, SettingsFilesThatCannotServeAreSaidOnceAndLeftAsTheyAre) {
+    const QString device = DeviceNode(FHome.path());
+    const auto symlink = [](const QString& target, const QString& link) {
+        EXPECT_EQ(
+            ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()),
+            0);
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(const QString&)> Make;
+        const char* Reason; // in the one warning; null: no warning
+    };
+    const TCase cases[] = {
+        {"FIFO",
+         [](const QString& file) {
+             EXPECT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+         },
+         "这是一个命名管道（FIFO）"},
+        {"symlink to a device", [&](const QString& file) { symlink(device, file); },
+         "这是一个设备文件"},
+        {"larger than 1 MiB",
+         [](const QString& file) {
+             ASSERT_TRUE(
+                 WriteAll(file, "[lwhost]\nProgressAfterMs=1\n" + QByteArray(1 << 20, ';')));
+         },
+         "文件大于上限 1 MiB"},
+        {"directory", [](const QString& file) { ASSERT_TRUE(QDir().mkpath(file)); },
+         "这是一个文件夹"},
+        {"symlink to /dev/null",
+         [&](const QString& file) { symlink(QStringLiteral("/dev/null"), file); }, nullptr},
+    };
+
+    // A copy of the host, for the INI file beside its executable.
+    const QString bin = FHome.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QDir built(QFileInfo(QStringLiteral(LW_HOST_EXE)).absolutePath());
+    for (const QString& name :
+         built.entryList({QStringLiteral("lwhost"), QStringLiteral("lib*.so*")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(built.filePath(name), QDir(bin).filePath(name)));
+    const QString host = QDir(bin).filePath(QStringLiteral("lwhost"));
+    const QString besideHost = QDir(bin).filePath(QStringLiteral("lwhost.ini"));
+
+    for (const QString& file : {FSettings, besideHost}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + " as " + file.toStdString());
+            c.Make(file);
+            const QString before = EntryAt(file);
+            const QByteArray content = QFileInfo(file).isFile() ? ReadAll(file) : QByteArray();
+            const THostRun run = Dump({}, host);
+            const QStringList lines = HostLines(run.Err);
+            std::printf("[ settings: %s ] exit %d: %s\n", c.Name, run.ExitCode,
+                        qPrintable(lines.join(QStringLiteral(" | "))));
+            EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+            EXPECT_TRUE(run.Out.contains(QStringLiteral("净额"))) << "the ledger was not shown";
+            if (c.Reason) {
+                ASSERT_EQ(lines.size(), 1) << run.Err.toStdString();
+                EXPECT_TRUE(lines[0].contains(file)) << lines[0].toStdString();
+                EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.Reason)))
+                    << lines[0].toStdString();
+                EXPECT_TRUE(lines[0].contains(QStringLiteral("使用默认设置")))
+                    << lines[0].toStdString();
+            } else {
+                EXPECT_TRUE(lines.isEmpty()) << run.Err.toStdString();
+            }
+            EXPECT_EQ(EntryAt(file), before) << "the settings file was replaced";
+            if (!content.isEmpty()) {
+                EXPECT_EQ(ReadAll(file), content);
+            }
+            EXPECT_EQ(EntryAt(device).left(2), QStringLiteral("20")) << "the device was replaced";
+            // Nothing was left beside it.
+            EXPECT_EQ(QDir(QFileInfo(file).absolutePath())
+                          .entryList({QStringLiteral(".lwhost.ini.*")},
+                                     QDir::AllEntries | QDir::Hidden | QDir::System),
+                      QStringList());
+            QFileInfo(file).isDir() ? QDir(file).removeRecursively() : QFile::remove(file);
+        }
+    }
+}
+
+// A regular settings file that cannot be written (a full disk, here a file
+// size limit): the run shows its output, then one line naming the file and
+// the cause, exits 1, and the file stays whole.
+TEST_F(HostSettingsTest, ARegularSettingsFileThatCannotBeWrittenFailsTheRunAfterItsOutput) {
+    const QByteArray before = "[lwFxjjthbtz]\r\n" + QByteArray("; kept as it is\r\n").repeated(200);
+    ASSERT_TRUE(WriteAll(FSettings, before));
+    const THostRun run = Dump([](QProcess& p) {
+        p.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            const rlimit limit{2048, 2048};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    });
+    const QStringList lines = HostLines(run.Err);
+    std::printf("[ settings, full disk ] exit %d: %s\n", run.ExitCode,
+                qPrintable(lines.join(QStringLiteral(" | "))));
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("净额"))) << "the ledger was not shown";
+    ASSERT_EQ(lines.size(), 1) << run.Err.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("lwhost: 无法写入文件“%1”：File too large").arg(FSettings));
+    EXPECT_EQ(ReadAll(FSettings), before);
 }
 
 } // namespace
