@@ -406,10 +406,17 @@ void TlwFxjjthbtzForm::tvYwlbChange(TObject*, TTreeNode* Node) {
             frame->MultiSelectAction = TMultiSelectAction(this, &TlwFxjjthbtzForm::CheckBookGrant);
         }
     }
+    // Handling messages (here and in the query's error box) may rebuild the
+    // tree - a Reload, a second show - which frees the node and gives the new
+    // one its own frame: the rest runs only for a node that still exists and
+    // is still selected, so the newer frame is never covered again.
+    const TTreeNodeGuard alive(node);
+    auto current = [this, &alive] {
+        return alive && tvYwlb->Selected() == alive.Node() && !(ComponentState() & csDestroying);
+    };
     // The window repaints before the query.
     Application->ProcessMessages();
-    // Handling the messages may have replaced the tree's nodes.
-    if (tvYwlb->Selected() != Node)
+    if (!current())
         return;
     TBaseListFrame* frame = node->FFrame;
     if (!frame)
@@ -419,11 +426,10 @@ void TlwFxjjthbtzForm::tvYwlbChange(TObject*, TTreeNode* Node) {
     // leave refresh, close, print and export unbound. The failure itself
     // still passes on (and is reported once) afterwards.
     const QPointer<TBaseListFrame> shown(frame);
-    // The query may handle messages that replace the tree's nodes.
     const QString caption = node->Text();
-    auto bind = [this, &caption, &shown] {
+    auto bind = [this, &caption, &shown, &current, &alive] {
         TBaseListFrame* target = shown.data();
-        if (!target || (ComponentState() & csDestroying))
+        if (!target || !current() || static_cast<TYwlbNode*>(alive.Node())->FFrame != target)
             return;
         target->SetZOrder(true);
 

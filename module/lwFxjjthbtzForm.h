@@ -40,9 +40,11 @@
 // Choices of this implementation:
 // - A node's frame is a weak reference (QPointer): the window owns and frees
 //   its frames, the node never does.
-// - tvYwlbChange stops after handling the pending messages when they changed
-//   the tree's selection (a rebuild in between): the node it was called for
-//   may be gone, and the new selection has run its own change.
+// - tvYwlbChange holds a guard of its node (TTreeNodeGuard): when handling
+//   the pending messages, or the query's error box, rebuilt the tree (a
+//   Reload, a second show), the node is gone or no longer selected, the new
+//   selection has run its own change, and the old frame is neither brought
+//   to the front nor bound.
 // - CheckBookGrant permits nothing when the data set has no field "L_ZTBH" or
 //   its value is null or no integer.
 //
