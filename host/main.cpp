@@ -11,6 +11,7 @@
 // a headless run met an error message), 2 a bad command line.
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QPointer>
 #include <QStandardPaths>
@@ -105,7 +106,8 @@ QString ExceptionText(const std::exception& e) {
 }
 
 // Shows the window and does what the options ask; answers the exit code.
-int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialogs* dialogs) {
+int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialogs* dialogs,
+               TModuleSettingsGate& settings) {
     QString error;
     ModuleWindow->Show();
     SettleWindow(ModuleWindow);
@@ -142,8 +144,11 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
         DumpGrid(ModuleWindow);
         screenshot = DefaultScreenshotFile();
     }
-    if (screenshot.isEmpty())
+    if (screenshot.isEmpty()) {
+        // The person has the window: what they choose is kept when it goes.
+        settings.ShownToPerson();
         return QCoreApplication::exec();
+    }
     if (!SaveScreenshot(ModuleWindow, screenshot, error)) {
         PrintLine(stderr, QStringLiteral("lwhost: ") + error);
         return 1;
@@ -209,7 +214,9 @@ int Run(const THostOptions& options, bool noDisplay) {
     TLedgerBusinessService service(*database);
 
     const QString binDir = QCoreApplication::applicationDirPath();
-    RegisterLwHostServices(binDir, &ModuleWindowHandle, service, books);
+    // Only a window for a person reads and keeps its remembered settings.
+    TModuleSettingsGate settings(!options.Headless() && !noDisplay);
+    RegisterLwHostServices(binDir, settings, service, books);
 
     QString error;
     const TFxjjthbtzProc entry = LoadModuleEntry(ModuleLibraryFile(binDir), error);
@@ -221,8 +228,11 @@ int Run(const THostOptions& options, bool noDisplay) {
 
     std::int32_t resultCode = -1;
     try {
+        settings.BeginCreate();
         ModuleWindow = entry(L"", 0, &resultCode);
+        settings.EndCreate(ModuleWindowHandle());
     } catch (const std::exception& e) {
+        settings.EndCreate(0);
         PrintLine(stderr, QStringLiteral("lwhost: the module window failed: ") + ExceptionText(e));
         ClearHostServices();
         return 1;
@@ -237,7 +247,7 @@ int Run(const THostOptions& options, bool noDisplay) {
     try {
         switch (ApplyWindowFilters(ModuleWindow, options, books, error)) {
         case TFilterResult::Applied:
-            exitCode = ShowWindow(options, noDisplay, dialogs ? &*dialogs : nullptr);
+            exitCode = ShowWindow(options, noDisplay, dialogs ? &*dialogs : nullptr, settings);
             break;
         case TFilterResult::BadValue:
             PrintLine(stderr, QStringLiteral("lwhost: ") + error + QStringLiteral(" (see --help)"));
@@ -257,8 +267,9 @@ int Run(const THostOptions& options, bool noDisplay) {
     if (exitCode == 0 && dialogs && dialogs->Errors() > 0)
         exitCode = 1;
 
-    // Freeing the window runs its OnDestroy, which stores its settings; the
-    // business service goes only after the window and the registry.
+    // Freeing the window runs its OnDestroy, which stores its settings where
+    // the gate allows; the business service goes only after the window and
+    // the registry.
     if (ModuleWindow)
         ModuleWindow->Free();
     ClearHostServices();
@@ -302,5 +313,10 @@ int main(int argc, char** argv) {
     InstallQtTranslations(app);
     if (options.InitDatabase)
         return InitDatabase(options);
-    return Run(options, noDisplay);
+    // A platform that shows nothing, whoever chose it (QT_QPA_PLATFORM set by
+    // the caller), is no display either: nobody could close the window.
+    const QString platform = QGuiApplication::platformName();
+    const bool shownNowhere =
+        noDisplay || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    return Run(options, shownNowhere);
 }

@@ -299,6 +299,23 @@ void TlwFxjjthbtzForm::FormCreate(TObject*) {
     // pickers' change events query nothing.
     begindate->SetDateTime(GetAccountDate());
     enddate->SetDateTime(begindate->GetDate());
+
+    // The account sets chosen when a window was last closed, from the
+    // module's section beside "SelectOption" (the host names the section
+    // only where the choice is to be remembered). The picker keeps those the
+    // user may still see; no frame exists yet, so nothing is queried.
+    QString first;
+    QString section;
+    if (GetFormModuleInfo(Handle(), first, section)) {
+        QString stored;
+        try {
+            ReadIniValue(IniFilename(), section, QStringLiteral("SelectedBooks"), stored);
+        } catch (const Exception&) {
+            stored.clear(); // a settings file that cannot be read remembers nothing
+        }
+        if (!stored.isEmpty())
+            cb_ztbh->SelectBooks(stored);
+    }
 }
 
 void TlwFxjjthbtzForm::FormDestroy(TObject*) {
