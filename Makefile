@@ -49,12 +49,15 @@ test-runs:
 test-fast: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# Every benchmark program runs, each printing its ratios; the target fails at
-# the end when any program did (a ratio over its limit or a failed run).
+# Every benchmark program runs, each printing its ratios, and the window's
+# create/show/query/free cycle runs LEAK_CYCLES times in one process with its
+# memory bound (too long for `make test`, which runs 1,000); the target fails
+# at the end when any of them did (a ratio over its limit or a failed run).
+LEAK_CYCLES ?= 5000
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLW_BENCH=ON $(CMAKE_ARGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@scripts/pg-test-server run -- sh -c 'failed=""; for b in $(BENCH_BUILD)/bin/bench_*; do [ -x "$$b" ] || continue; "$$b" || failed="$$failed $${b##*/}"; done; [ -z "$$failed" ] || { echo "over a limit or failed:$$failed"; exit 1; }'
+	@scripts/pg-test-server run -- sh -c 'failed=""; for b in $(BENCH_BUILD)/bin/bench_*; do [ -x "$$b" ] || continue; "$$b" || failed="$$failed $${b##*/}"; done; QT_QPA_PLATFORM=offscreen LW_LEAK_CYCLES=$(LEAK_CYCLES) $(BENCH_BUILD)/bin/test_reliability --gtest_filter="WindowCycleTest.*" || failed="$$failed window-cycles"; [ -z "$$failed" ] || { echo "over a limit or failed:$$failed"; exit 1; }'
 
 # The libFuzzer programs (clang) in their own build, each run for
 # FUZZ_SECONDS; findings land in fuzz/crashes/ (see fuzz/run.sh).

@@ -13,8 +13,11 @@
 # FUZZ_MERGE_FILES (most inputs merged back per target and run, 20),
 # FUZZ_CORPUS_FILES (no merging into a repository corpus of this many, 300),
 # FUZZ_MINIMIZE=1 (first reduce the merged inputs of fuzz/corpus, the ones
-# named by their hash, to those that add coverage to the named seeds), JOBS.
-# Exits with 1 when a target found something.
+# named by their hash, to those that add coverage to the named seeds),
+# FUZZ_MIN_EXECS (1000), JOBS.
+# Exits with 1 when a target found something, or when a target's run ended
+# with fewer than FUZZ_MIN_EXECS executions (a target that stops on every
+# input fuzzes nothing).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,6 +28,8 @@ parallel=${FUZZ_PARALLEL:-1}
 merge_bytes=${FUZZ_MERGE_BYTES:-2048}
 merge_files=${FUZZ_MERGE_FILES:-20}
 corpus_files=${FUZZ_CORPUS_FILES:-300}
+# A target's run that ends with fewer executions fails.
+min_execs=${FUZZ_MIN_EXECS:-1000}
 jobs=${JOBS:-$(nproc)}
 # Every part a target needs; the run-time libraries and the tests are not.
 parts="rtl;vcl;data;grid;lwlib;lwfalib;module;ledger;listframe;report;common;host;fuzz"
@@ -156,13 +161,25 @@ wait || true
 echo
 echo "fuzz: summary"
 total=0
+idle=""
 for t in $targets; do
     cat "$build/logs/$t.summary"
     n=$(grep -o '[0-9]* findings' "$build/logs/$t.summary" | grep -o '^[0-9]*')
     total=$((total + n))
+    # A target that stops on every input (or never starts) fuzzes nothing.
+    execs=$(grep -o '[0-9?]* executions' "$build/logs/$t.summary" | grep -o '^[0-9?]*')
+    if ! [[ $execs =~ ^[0-9]+$ ]] || [ "$execs" -lt "$min_execs" ]; then
+        idle="$idle $t"
+    fi
 done
+status=0
 if [ $total -gt 0 ]; then
     echo "fuzz: $total finding(s), copied into fuzz/crashes/<target>/; replay with build-fuzz/bin/fuzz_<target> <file>"
-    exit 1
+    status=1
 fi
-echo "fuzz: no findings"
+if [ -n "$idle" ]; then
+    echo "fuzz: fewer than $min_execs executions, so nothing was fuzzed:$idle (see the logs)"
+    status=1
+fi
+[ $status -eq 0 ] && echo "fuzz: no findings"
+exit $status

@@ -20,21 +20,24 @@ QString HostSettingsFileName(QString* warning) {
     return file;
 }
 
-void RegisterLwHostServices(const QString& libraryDir, HWND (*moduleWindow)(),
-                            TLedgerBusinessService& service, const TAccountBooks& books) {
-    THostServices services;
-    services.BusinessVariantService = service.AsVariantService();
-    services.AccountBooks = books;
-    services.ModuleInfo = [moduleWindow](HWND handle, QString& first, QString& second) {
+TModuleInfoService ModuleInfoAnswer(const TModuleSettingsGate& gate) {
+    return [&gate](HWND handle, QString& first, QString& second) {
         // Without a settings file there is nowhere to keep the module's
         // settings, so the host does not offer a section.
-        if (handle == 0 || !moduleWindow || handle != moduleWindow() ||
-            HostSettingsFile().isEmpty())
+        if (!gate.Knows(handle) || HostSettingsFile().isEmpty())
             return false;
         first = QStringLiteral("Fxjjthbtz");
         second = QString::fromLatin1(ModuleSettingsSection);
         return true;
     };
+}
+
+void RegisterLwHostServices(const QString& libraryDir, const TModuleSettingsGate& gate,
+                            TLedgerBusinessService& service, const TAccountBooks& books) {
+    THostServices services;
+    services.BusinessVariantService = service.AsVariantService();
+    services.AccountBooks = books;
+    services.ModuleInfo = ModuleInfoAnswer(gate);
     services.SettingsFile = HostSettingsFileName();
     services.LibraryDir = libraryDir;
     RegisterHostServices(services);

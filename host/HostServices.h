@@ -22,9 +22,46 @@ inline constexpr const char* ModuleSettingsSection = "lwFxjjthbtz";
 // given, says why, and the host keeps no settings (reads none, writes none).
 QString HostSettingsFileName(QString* warning = nullptr);
 
-// Registers everything. `service` must outlive the registration (the host
-// clears the registry before it goes); `moduleWindow` is asked for the handle
-// of the window the host created; the module-information answer knows that
-// window only.
-void RegisterLwHostServices(const QString& libraryDir, HWND (*moduleWindow)(),
+// When the module window may use its settings section, which the host's
+// module-information answer names only then: in a run for a person (no
+// headless option, a display), the window being created reads what it
+// remembered, and the window goes with its choice stored once it was shown
+// to that person (the event loop ran). A headless run, or a run refused
+// before the person had the window (a bad --books or --sort), answers no
+// section, so the settings file stays as it was.
+class TModuleSettingsGate {
+public:
+    explicit TModuleSettingsGate(bool forPerson) : FForPerson(forPerson) {}
+
+    // Around the module's entry call: every window made in it is the host's.
+    void BeginCreate() { FCreating = true; }
+    void EndCreate(HWND window) {
+        FCreating = false;
+        FWindow = window;
+    }
+    // The window is in the person's hands now.
+    void ShownToPerson() { FShown = true; }
+
+    // Whether the module-information answer names the section for `handle`.
+    bool Knows(HWND handle) const {
+        if (!FForPerson || handle == 0)
+            return false;
+        return FCreating || (handle == FWindow && FShown);
+    }
+
+private:
+    bool FForPerson;
+    bool FCreating = false;
+    bool FShown = false;
+    HWND FWindow = 0;
+};
+
+// The host's module-information answer: the module's section while `gate`
+// knows the window, and only with a settings file to keep it in. `gate` must
+// outlive the registration.
+TModuleInfoService ModuleInfoAnswer(const TModuleSettingsGate& gate);
+
+// Registers everything. `service` and `gate` must outlive the registration
+// (the host clears the registry before it goes).
+void RegisterLwHostServices(const QString& libraryDir, const TModuleSettingsGate& gate,
                             TLedgerBusinessService& service, const TAccountBooks& books);

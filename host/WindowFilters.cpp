@@ -1,14 +1,11 @@
 #include "WindowFilters.h"
 
-#include <QSet>
 #include <QStringList>
 #include <algorithm>
 
 #include "lwfalib/lwComboBook.h"
-#include "lwfalib/lwModuleInfo.h"
 #include "lwlib/lwComboBoxValue.h"
 #include "lwlib/lwDateTimePicker.h"
-#include "lwlib/lwIni.h"
 #include "vcl/Forms.h"
 
 namespace {
@@ -19,33 +16,6 @@ template <typename T> T* Control(TForm* window, const char* name, QString& error
         error = QStringLiteral("the module window has no control \"%1\"")
                     .arg(QString::fromLatin1(name));
     return control;
-}
-
-// The account sets the window stored when it was last closed that the user
-// may still see, in the registered order.
-QStringList RememberedBooks(TForm* window, const TAccountBooks& visible) {
-    QString first;
-    QString section;
-    QString stored;
-    if (!GetFormModuleInfo(window->Handle(), first, section))
-        return {};
-    try {
-        ReadIniValue(IniFilename(), section, QStringLiteral("SelectedBooks"), stored);
-    } catch (const Exception&) {
-        return {}; // a settings file that cannot be read remembers nothing
-    }
-    QSet<int> numbers;
-    for (const QString& part : stored.split(QLatin1Char(','))) {
-        bool ok = false;
-        const int number = part.trimmed().toInt(&ok);
-        if (ok)
-            numbers.insert(number);
-    }
-    QStringList chosen;
-    for (const TAccountBook& b : visible)
-        if (numbers.contains(b.Number))
-            chosen << QString::number(b.Number);
-    return chosen;
 }
 
 } // namespace
@@ -78,8 +48,14 @@ TFilterResult ApplyWindowFilters(TForm* window, const THostOptions& options,
             chosen << QString::number(number);
         }
     } else {
-        if (!options.Headless())
-            chosen = RememberedBooks(window, visible);
+        // What the window chose by itself when it was created (the sets it
+        // remembered), in a run for a person only.
+        if (!options.Headless()) {
+            const QStringList own = books->SelectedBooks().split(QLatin1Char(','));
+            for (const TAccountBook& b : visible)
+                if (own.contains(QString::number(b.Number)))
+                    chosen << QString::number(b.Number);
+        }
         if (chosen.isEmpty())
             for (const TAccountBook& b : visible)
                 chosen << QString::number(b.Number);

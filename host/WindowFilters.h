@@ -6,11 +6,10 @@
 //
 // - Account sets: the ones given, each of which must be among the user's
 //   (`visible`); none given: in a run for a person (no headless option)
-//   those the window stored as "SelectedBooks" in its settings section when
-//   it was last closed (the section the host's module information names), as
-//   far as the user may still see them; when that leaves none, and in
-//   headless runs, which do what their options say and nothing remembered,
-//   every account set the user may see.
+//   those the window chose when it was created (the ones it remembered from
+//   when it was last closed, as far as the user may still see them); when
+//   that leaves none, and in headless runs, which do what their options say
+//   and nothing remembered, every account set the user may see.
 // - Dates: the ones given; otherwise one year before the accounting date to
 //   the accounting date, where the accounting date is what the window put
 //   into its end-date picker when it was created.

@@ -9,9 +9,11 @@
 //
 // Exit codes: 0 done, 1 the database, the module or the window failed (or
 // a headless run met an error message), 2 a bad command line.
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImageWriter>
 #include <QPixmap>
 #include <QPointer>
@@ -33,6 +35,7 @@
 #include "OffscreenNotices.h"
 #include "QtTranslations.h"
 #include "StartupFailure.h"
+#include "TerminationSignals.h"
 #include "WindowFilters.h"
 #include "lwlib/lwIni.h"
 #include "rtl/FileUtils.h"
@@ -110,14 +113,23 @@ QString DefaultScreenshotFile() {
     return QDir(dir).filePath(QStringLiteral("lwhost-window.png"));
 }
 
+QString ExceptionText(const std::exception& e) {
+    const auto* own = dynamic_cast<const Exception*>(&e);
+    return own ? own->Message() : QString::fromLocal8Bit(e.what());
+}
+
 // Frees `window`, counting the exceptions reported meanwhile; each is
-// still handed on as before (to OnException, or to its message box).
-int FreeWindowCountingFailures(TForm* window) {
+// still handed on as before (to OnException, or to its message box), and
+// with `alsoOnStderr` said on standard error too, where a person's box
+// leaves no trace.
+int FreeWindowCountingFailures(TForm* window, bool alsoOnStderr) {
     int failures = 0;
     const TExceptionEvent previous = Application->OnException;
     Application->OnException =
         TExceptionEvent(Application, [&](TObject* sender, const std::exception& e) {
             ++failures;
+            if (alsoOnStderr)
+                PrintLine(stderr, QStringLiteral("lwhost: ") + ExceptionText(e));
             if (previous)
                 previous(sender, e);
             else
@@ -128,13 +140,9 @@ int FreeWindowCountingFailures(TForm* window) {
     return failures;
 }
 
-QString ExceptionText(const std::exception& e) {
-    const auto* own = dynamic_cast<const Exception*>(&e);
-    return own ? own->Message() : QString::fromLocal8Bit(e.what());
-}
-
 // Shows the window and does what the options ask; answers the exit code.
-int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialogs* dialogs) {
+int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialogs* dialogs,
+               TModuleSettingsGate& settings, TTerminationSignals* closeOnSignal) {
     QString error;
     ModuleWindow->Show();
     SettleWindow(ModuleWindow);
@@ -171,8 +179,13 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
         DumpGrid(ModuleWindow);
         screenshot = DefaultScreenshotFile();
     }
-    if (screenshot.isEmpty())
+    if (screenshot.isEmpty()) {
+        // The person has the window: what they choose is kept when it goes.
+        settings.ShownToPerson();
+        if (closeOnSignal)
+            closeOnSignal->Listen();
         return QCoreApplication::exec();
+    }
     if (!SaveScreenshot(ModuleWindow, screenshot, error)) {
         PrintLine(stderr, QStringLiteral("lwhost: ") + error);
         return 1;
@@ -248,7 +261,16 @@ int Run(const THostOptions& options, bool noDisplay) {
     TLedgerBusinessService service(*database);
 
     const QString binDir = QCoreApplication::applicationDirPath();
-    RegisterLwHostServices(binDir, &ModuleWindowHandle, service, books);
+    // Only a window for a person reads and keeps its remembered settings.
+    const bool forPerson = !options.Headless() && !noDisplay;
+    TModuleSettingsGate settings(forPerson);
+    RegisterLwHostServices(binDir, settings, service, books);
+    // For a person, the signals that end a session close the window and any
+    // box it shows, as their close boxes do, so that the window keeps what
+    // the person chose; it lives until the window is freed.
+    std::optional<TTerminationSignals> closeOnSignal;
+    if (forPerson)
+        closeOnSignal.emplace([] { QApplication::closeAllWindows(); });
 
     QString error;
     const TFxjjthbtzProc entry = LoadModuleEntry(ModuleLibraryFile(binDir), error);
@@ -260,8 +282,11 @@ int Run(const THostOptions& options, bool noDisplay) {
 
     std::int32_t resultCode = -1;
     try {
+        settings.BeginCreate();
         ModuleWindow = entry(L"", 0, &resultCode);
+        settings.EndCreate(ModuleWindowHandle());
     } catch (const std::exception& e) {
+        settings.EndCreate(0);
         PrintLine(stderr, QStringLiteral("lwhost: the module window failed: ") + ExceptionText(e));
         ClearHostServices();
         return 1;
@@ -276,7 +301,8 @@ int Run(const THostOptions& options, bool noDisplay) {
     try {
         switch (ApplyWindowFilters(ModuleWindow, options, books, error)) {
         case TFilterResult::Applied:
-            exitCode = ShowWindow(options, noDisplay, dialogs ? &*dialogs : nullptr);
+            exitCode = ShowWindow(options, noDisplay, dialogs ? &*dialogs : nullptr, settings,
+                                  closeOnSignal ? &*closeOnSignal : nullptr);
             break;
         case TFilterResult::BadValue:
             PrintLine(stderr, QStringLiteral("lwhost: ") + error + QStringLiteral(" (see --help)"));
@@ -295,7 +321,7 @@ int Run(const THostOptions& options, bool noDisplay) {
     // failure there (a settings file that cannot be written) is reported as
     // any other and counts as an error too. The business service goes only
     // after the window and the registry.
-    if (ModuleWindow && FreeWindowCountingFailures(ModuleWindow) > 0 && exitCode == 0)
+    if (ModuleWindow && FreeWindowCountingFailures(ModuleWindow, forPerson) > 0 && exitCode == 0)
         exitCode = 1;
     ClearHostServices();
     // A headless run that met an error says so in its exit code, after its
@@ -342,5 +368,10 @@ int main(int argc, char** argv) {
     InstallQtTranslations(app);
     if (options.InitDatabase)
         return InitDatabase(options);
-    return Run(options, noDisplay);
+    // A platform that shows nothing, whoever chose it (QT_QPA_PLATFORM set by
+    // the caller), is no display either: nobody could close the window.
+    const QString platform = QGuiApplication::platformName();
+    const bool shownNowhere =
+        noDisplay || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    return Run(options, shownNowhere);
 }

@@ -299,6 +299,23 @@ void TlwFxjjthbtzForm::FormCreate(TObject*) {
     // pickers' change events query nothing.
     begindate->SetDateTime(GetAccountDate());
     enddate->SetDateTime(begindate->GetDate());
+
+    // The account sets chosen when a window was last closed, from the
+    // module's section beside "SelectOption" (the host names the section
+    // only where the choice is to be remembered). The picker keeps those the
+    // user may still see; no frame exists yet, so nothing is queried.
+    QString first;
+    QString section;
+    if (GetFormModuleInfo(Handle(), first, section)) {
+        QString stored;
+        try {
+            ReadIniValue(IniFilename(), section, QStringLiteral("SelectedBooks"), stored);
+        } catch (const Exception&) {
+            stored.clear(); // a settings file that cannot be read remembers nothing
+        }
+        if (!stored.isEmpty())
+            cb_ztbh->SelectBooks(stored);
+    }
 }
 
 void TlwFxjjthbtzForm::FormDestroy(TObject*) {
@@ -406,10 +423,17 @@ void TlwFxjjthbtzForm::tvYwlbChange(TObject*, TTreeNode* Node) {
             frame->MultiSelectAction = TMultiSelectAction(this, &TlwFxjjthbtzForm::CheckBookGrant);
         }
     }
+    // Handling messages (here and in the query's error box) may rebuild the
+    // tree - a Reload, a second show - which frees the node and gives the new
+    // one its own frame: the rest runs only for a node that still exists and
+    // is still selected, so the newer frame is never covered again.
+    const TTreeNodeGuard alive(node);
+    auto current = [this, &alive] {
+        return alive && tvYwlb->Selected() == alive.Node() && !(ComponentState() & csDestroying);
+    };
     // The window repaints before the query.
     Application->ProcessMessages();
-    // Handling the messages may have replaced the tree's nodes.
-    if (tvYwlb->Selected() != Node)
+    if (!current())
         return;
     TBaseListFrame* frame = node->FFrame;
     if (!frame)
@@ -419,11 +443,10 @@ void TlwFxjjthbtzForm::tvYwlbChange(TObject*, TTreeNode* Node) {
     // leave refresh, close, print and export unbound. The failure itself
     // still passes on (and is reported once) afterwards.
     const QPointer<TBaseListFrame> shown(frame);
-    // The query may handle messages that replace the tree's nodes.
     const QString caption = node->Text();
-    auto bind = [this, &caption, &shown] {
+    auto bind = [this, &caption, &shown, &current, &alive] {
         TBaseListFrame* target = shown.data();
-        if (!target || (ComponentState() & csDestroying))
+        if (!target || !current() || static_cast<TYwlbNode*>(alive.Node())->FFrame != target)
             return;
         target->SetZOrder(true);
 

@@ -13,10 +13,14 @@
 //   WParam is ignored;
 // - the published, read-only property VerifyEnabled (always false).
 //
-// Creating the window puts the accounting date into both date pickers
-// (FormCreate); destroying it stores the selection mode "SelectOption" and
-// the chosen account sets "SelectedBooks" (the picker's SelectedBooks) in the
-// host's settings file, in the section the host names for it (FormDestroy).
+// Creating the window puts the accounting date into both date pickers and
+// chooses the account sets stored as "SelectedBooks" (FormCreate);
+// destroying it stores the selection mode "SelectOption" and the chosen
+// account sets "SelectedBooks" (the picker's SelectedBooks) (FormDestroy).
+// Both read and write the host's settings file, in the section the host's
+// module information names for the window, and only when it names one: a
+// host that runs the window for a script, not for a person, answers no
+// section, and the file stays as it was.
 //
 // Navigation (tvYwlb, hidden with its panel): every show, and Reload, rebuild
 // the tree (category "风险金计提回补台账" with the ledger leaf) and select the
@@ -40,9 +44,11 @@
 // Choices of this implementation:
 // - A node's frame is a weak reference (QPointer): the window owns and frees
 //   its frames, the node never does.
-// - tvYwlbChange stops after handling the pending messages when they changed
-//   the tree's selection (a rebuild in between): the node it was called for
-//   may be gone, and the new selection has run its own change.
+// - tvYwlbChange holds a guard of its node (TTreeNodeGuard): when handling
+//   the pending messages, or the query's error box, rebuilt the tree (a
+//   Reload, a second show), the node is gone or no longer selected, the new
+//   selection has run its own change, and the old frame is neither brought
+//   to the front nor bound.
 // - CheckBookGrant permits nothing when the data set has no field "L_ZTBH" or
 //   its value is null or no integer.
 //

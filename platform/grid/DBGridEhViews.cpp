@@ -134,8 +134,14 @@ void TDBGridEhTitleHeader::paintSection(QPainter* painter, const QRect& rect,
     opt.sortIndicator = QStyleOptionHeader::None;
     opt.state = QStyle::State_Enabled | QStyle::State_Horizontal;
     opt.state |= pressed ? QStyle::State_Sunken : QStyle::State_Raised;
-    if (column)
-        opt.palette.setColor(QPalette::Button, ColorToQColor(column->Title()->Color()));
+    // Setting a colour detaches the palette, which gives it a new cache key:
+    // the style's cached pictures of the sections would then be new on
+    // every paint. Only a title colour of its own is set.
+    if (column) {
+        const QColor colour = ColorToQColor(column->Title()->Color());
+        if (colour.isValid() && opt.palette.color(QPalette::Button) != colour)
+            opt.palette.setColor(QPalette::Button, colour);
+    }
     style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
     if (column) {
         QRect textRect = rect.adjusted(3, 1, -3, -1);

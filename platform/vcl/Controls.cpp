@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include <QAbstractScrollArea>
+
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QHash>
@@ -257,9 +259,19 @@ void TControl::SetColor(TColor color) {
         FWidget->setAutoFillBackground(false);
         return;
     }
+    // A scroll area (a grid, a list) shows its colour behind its content,
+    // in its viewport.
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(FWidget);
+    const QPalette::ColorRole role =
+        area && area->viewport() ? area->viewport()->backgroundRole() : FWidget->backgroundRole();
+    // A palette of its own gives the control a new cache key, and every
+    // picture the style caches for it (and its children) is then new for
+    // each control: the colour the palette already has is left to it.
     QPalette palette = FWidget->palette();
-    palette.setColor(FWidget->backgroundRole(), qcolor);
-    FWidget->setPalette(palette);
+    if (palette.color(role) != qcolor) {
+        palette.setColor(role, qcolor);
+        FWidget->setPalette(palette);
+    }
     FWidget->setAutoFillBackground(true);
 }
 

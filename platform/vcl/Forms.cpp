@@ -135,23 +135,23 @@ void TForm::SetVisible(bool visible) {
 
 bool TForm::event(QEvent* event) {
     // Looked at before the event is handled: handling it may free the form.
-    if (FFitPending && isWindow()) {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::WindowActivate:
-        case QEvent::Paint: {
-            if (!WindowFrame(this).isNull()) {
-                // The frame is known now: fit once more, outside this event.
-                FFitPending = false;
-                QMetaObject::invokeMethod(
-                    this, [this] { FitWindowToScreen(this); }, Qt::QueuedConnection);
-            }
-            break;
+    // The base classes' constructors already send events here (a child
+    // added), before this form's members exist: the flag is read only once
+    // the constructor has registered the form.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+    case QEvent::Paint:
+        if (FormOf(this) == this && FFitPending && isWindow() && !WindowFrame(this).isNull()) {
+            // The frame is known now: fit once more, outside this event.
+            FFitPending = false;
+            QMetaObject::invokeMethod(
+                this, [this] { FitWindowToScreen(this); }, Qt::QueuedConnection);
         }
-        default:
-            break;
-        }
+        break;
+    default:
+        break;
     }
     return QWidget::event(event);
 }

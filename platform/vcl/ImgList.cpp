@@ -1,7 +1,10 @@
 #include "ImgList.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <functional>
 
 #include "Canvas.h"
@@ -232,6 +235,38 @@ const Picture SelectedLeaf = [](QPainter& p) {
         p.drawLine(QPointF(5.5, y), QPointF(11.5, y));
 };
 
+// The standard pictures, painted once per set, index and size and shared
+// by every list (a QPixmap is implicitly shared). The style caches what it
+// derives from a picture (a disabled or scaled copy) under the picture's
+// cache key: shared pictures keep one key for every window, where pictures
+// painted for each window would add new entries to the style's cache with
+// every window made. The store belongs to the application object and goes
+// with it.
+class TStandardPictures : public QObject {
+public:
+    using QObject::QObject;
+
+    static QPixmap Get(char set, int index, const TImageList* list, const Picture& picture) {
+        static QPointer<TStandardPictures> store;
+        if (!store && QCoreApplication::instance())
+            store = new TStandardPictures(QCoreApplication::instance());
+        if (!store)
+            return Paint(list, picture);
+        const QString key = QStringLiteral("%1%2-%3x%4")
+                                .arg(QLatin1Char(set))
+                                .arg(index)
+                                .arg(list->Width())
+                                .arg(list->Height());
+        auto found = store->FPictures.constFind(key);
+        if (found == store->FPictures.cend())
+            found = store->FPictures.insert(key, Paint(list, picture));
+        return *found;
+    }
+
+private:
+    QHash<QString, QPixmap> FPictures;
+};
+
 } // namespace
 
 void AddStandardToolImages(TImageList* list) {
@@ -247,7 +282,7 @@ void AddStandardToolImages(TImageList* list) {
         for (const auto& [i, p] : pictures)
             if (i == index)
                 picture = p;
-        list->Add(Paint(list, picture ? *picture : Picture()));
+        list->Add(TStandardPictures::Get('t', index, list, picture ? *picture : Picture()));
     }
     emit list->Changed();
 }
@@ -257,9 +292,9 @@ void AddStandardTreeImages(TImageList* list) {
         return;
     const QSignalBlocker quiet(list);
     list->Clear();
-    list->Add(Paint(list, Picture()));
-    list->Add(Paint(list, Category));
-    list->Add(Paint(list, Leaf));
-    list->Add(Paint(list, SelectedLeaf));
+    list->Add(TStandardPictures::Get('n', 0, list, Picture()));
+    list->Add(TStandardPictures::Get('n', 1, list, Category));
+    list->Add(TStandardPictures::Get('n', 2, list, Leaf));
+    list->Add(TStandardPictures::Get('n', 3, list, SelectedLeaf));
     emit list->Changed();
 }

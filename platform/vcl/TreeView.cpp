@@ -26,9 +26,11 @@ public:
 
 // ---------------------------------------------------------------- TTreeNode
 
-TTreeNode::TTreeNode(TTreeNodes* AOwner) : FOwner(AOwner), FItem(new TNodeItem(this)) {}
+TTreeNode::TTreeNode(TTreeNodes* AOwner)
+    : FOwner(AOwner), FItem(new TNodeItem(this)), FLife(std::make_shared<TTreeNode*>(this)) {}
 
 TTreeNode::~TTreeNode() {
+    *FLife = nullptr;
     TTreeView* view = TreeView();
     if (view) {
         ++view->FDeleting;
@@ -316,12 +318,15 @@ TTreeNode* TTreeView::Selected() const {
 void TTreeView::SetSelected(TTreeNode* node) {
     if (node == Selected() || (node && node->TreeView() != this))
         return;
-    if (!AskChange(node))
+    // The events may rebuild the tree and free the node.
+    const TTreeNodeGuard alive(node);
+    if (!AskChange(node) || (node && !alive))
         return;
     FApproved = node;
     if (node) {
         setCurrentItem(node->FItem);
-        scrollToItem(node->FItem);
+        if (alive)
+            scrollToItem(node->FItem);
     } else {
         setCurrentItem(nullptr);
     }

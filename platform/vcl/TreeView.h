@@ -23,7 +23,11 @@
 //   selected raises nothing. The events run inside the exception guard (as
 //   the class library's notifications do); a handler that throws is reported
 //   and, in OnChanging, refuses the change. Deleting the selected node leaves
-//   no node selected and raises no event.
+//   no node selected and raises no event. A handler may delete nodes, the
+//   changed one included (a rebuild of the tree): the view touches no node
+//   after an event that has freed it.
+// - TTreeNodeGuard: a weak reference to a node, which reads nullptr once the
+//   node is freed (QPointer's rule, for a node that is no QObject).
 // - OnCollapsing(Sender, Node, AllowCollapse) before a node collapses, by the
 //   user or by Collapse; a veto keeps it expanded.
 // - ReadOnly (captions not editable), Indent, ShowLines (dotted lines to
@@ -32,6 +36,7 @@
 //   Images, PopupMenu (opens on a right click in the tree).
 
 #include <QTreeWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -95,6 +100,7 @@ public:
 private:
     friend class TTreeNodes;
     friend class TTreeView;
+    friend class TTreeNodeGuard;
     void UpdateIcon();
     std::vector<TTreeNode*>& Siblings() const;
 
@@ -105,6 +111,22 @@ private:
     int FImageIndex = -1;
     int FSelectedIndex = -1;
     void* FData = nullptr;
+    // Points at the node while it lives; guards share it.
+    std::shared_ptr<TTreeNode*> FLife;
+};
+
+// A weak reference to a node: Node() answers the node while it exists and
+// nullptr once it is freed.
+class TTreeNodeGuard {
+public:
+    TTreeNodeGuard() = default;
+    explicit TTreeNodeGuard(const TTreeNode* node) : FLife(node ? node->FLife : nullptr) {}
+
+    TTreeNode* Node() const { return FLife ? *FLife : nullptr; }
+    explicit operator bool() const { return Node() != nullptr; }
+
+private:
+    std::shared_ptr<TTreeNode*> FLife;
 };
 
 // The class of the nodes a tree makes: NodeClassOf<TMyNode>().

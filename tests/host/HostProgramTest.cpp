@@ -64,12 +64,13 @@ protected:
         return QStringLiteral("offscreen:configfile=") + file;
     }
 
-    TRun Run(const QStringList& arguments, const QProcessEnvironment& env) const {
+    TRun Run(const QStringList& arguments, const QProcessEnvironment& env,
+             int timeoutMs = 120000) const {
         QProcess process;
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(LW_HOST_EXE), arguments);
         TRun run;
-        if (!process.waitForStarted(30000) || !process.waitForFinished(120000)) {
+        if (!process.waitForStarted(30000) || !process.waitForFinished(timeoutMs)) {
             process.kill();
             process.waitForFinished();
             ADD_FAILURE() << "lwhost did not finish: " << arguments.join(' ').toStdString();
@@ -319,10 +320,9 @@ TEST_F(HostProgramTest, ScreenshotAt96And144Dpi) {
         const TRun run = Run({QStringLiteral("--screenshot"), png}, env);
         ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
         CheckWindowPicture(png, ppi);
-        // The window was freed at exit, which stored its selection mode.
+        // The window was freed at exit; a script's run stores no settings.
         const QByteArray settings = ReadFile(SettingsFile());
-        EXPECT_TRUE(settings.contains("[lwFxjjthbtz]")) << settings.toStdString();
-        EXPECT_TRUE(settings.contains("SelectOption=1")) << settings.toStdString();
+        EXPECT_FALSE(settings.contains("[lwFxjjthbtz]")) << settings.toStdString();
     }
 }
 
@@ -354,24 +354,84 @@ TEST_F(HostProgramTest, SqliteDatabaseOptionIsAccepted) {
     EXPECT_TRUE(QFile::exists(png));
 }
 
+// Without a display, or on a platform that shows nothing (offscreen, chosen
+// by the caller), a run without a headless option does what a dump does and
+// renders the window into the user's data folder: it never waits on a window
+// nobody sees.
 TEST_F(HostProgramTest, WithoutDisplayRendersOffscreenAndSaysWhere) {
-    QProcessEnvironment env = Environment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    const TRun run = Run({}, env);
-    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    const QStringList lines = run.Out.trimmed().split(QLatin1Char('\n'));
-    ASSERT_GE(lines.size(), 2) << run.Out.toStdString();
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("no display"))) << lines[0].toStdString();
-    const QString expected = FHome.filePath(QStringLiteral("data/lwhost/lwhost-window.png"));
-    EXPECT_TRUE(lines.last().endsWith(expected)) << lines.last().toStdString();
-    // The window as it lies on the offscreen platform's own screen, which
-    // this test runs on as well: fitted into it with its frame.
-    QWidget probe;
-    probe.winId();
-    const QMargins frame = probe.windowHandle()->frameMargins();
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    CheckWindowPicture(expected, 96,
-                       QSize(std::min(870, area.width() - frame.left() - frame.right()),
-                             std::min(500, area.height() - frame.top() - frame.bottom())));
+    struct {
+        const char* Name;
+        bool PlatformSet;
+    } cases[] = {{"no display", false}, {"QT_QPA_PLATFORM=offscreen", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QProcessEnvironment env = Environment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        if (c.PlatformSet) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
+        }
+        const QString expected = FHome.filePath(QStringLiteral("data/lwhost/lwhost-window.png"));
+        QFile::remove(expected);
+        const TRun run = Run({}, env, 60000);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const QStringList lines = run.Out.trimmed().split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 2) << run.Out.toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("no display"))) << lines[0].toStdString();
+        // The grid as --dump prints it: its titles and its footer.
+        EXPECT_TRUE(lines.size() > 1 && lines[1].startsWith(QString::fromUtf8("账套\t日期\t")))
+            << run.Out.toStdString();
+        EXPECT_TRUE(run.Out.contains(QString::fromUtf8("计提合计"))) << run.Out.toStdString();
+        EXPECT_TRUE(lines.last().endsWith(expected)) << lines.last().toStdString();
+        // The window as it lies on the offscreen platform's own screen, which
+        // this test runs on as well: fitted into it with its frame.
+        QWidget probe;
+        probe.winId();
+        const QMargins frame = probe.windowHandle()->frameMargins();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        CheckWindowPicture(expected, 96,
+                           QSize(std::min(870, area.width() - frame.left() - frame.right()),
+                                 std::min(500, area.height() - frame.top() - frame.bottom())));
+    }
+}
+
+// What a person chose stays in the settings file whatever scripts run: a
+// headless run, a run without a display and a refused run leave the file
+// byte for byte as it was.
+TEST_F(HostProgramTest, ScriptsAndRefusedRunsLeaveTheRememberedChoice) {
+    // The first run makes the sample database and the data folder.
+    ASSERT_EQ(Run({QStringLiteral("--dump")}).ExitCode, 0);
+    const QByteArray before = "[lwhost]\r\nProgressAfterMs=400\r\n\r\n"
+                              "[lwFxjjthbtz]\r\nSelectOption=0\r\nSelectedBooks=2\r\n";
+    {
+        QFile f(SettingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(before);
+    }
+    const QString workbook = FHome.filePath(QStringLiteral("ledger.xlsx"));
+    const QString png = FHome.filePath(QStringLiteral("w.png"));
+    struct {
+        QStringList Arguments;
+        int ExitCode;
+        bool NoDisplay;
+    } runs[] = {
+        {{"--dump"}, 0, false},
+        {{"--export", workbook, "--books", "1"}, 0, false},
+        {{"--screenshot", png, "--books", "1,3"}, 0, false},
+        {{"--books", "99"}, 2, false},
+        {{"--dump", "--sort", "nosuch"}, 2, false},
+        {{"--sort", "nosuch"}, 2, false},
+        {{}, 0, true},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.Arguments.join(QLatin1Char(' ')).toStdString());
+        QProcessEnvironment env = Environment();
+        if (r.NoDisplay)
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                env.remove(QString::fromLatin1(name));
+        const TRun run = Run(r.Arguments, env, 60000);
+        EXPECT_EQ(run.ExitCode, r.ExitCode) << run.Err.toStdString();
+        EXPECT_EQ(ReadFile(SettingsFile()), before);
+    }
 }

@@ -1,8 +1,10 @@
-// The chosen account sets across two window lifetimes, as lwhost runs the
-// window over a temporary settings file: chosen with real clicks in the
-// picker's list (one query when it closes), stored when the window goes, and
-// chosen again in the next window as far as the user may still see them;
-// every visible set when none of them is left, and in headless runs. The dates still start from
+// The chosen account sets across window lifetimes, as lwhost runs the window
+// for a person over a temporary settings file: chosen with real clicks in the
+// picker's list (one query when it closes), stored when a window that was
+// shown to the person goes (one that never reached the person stores
+// nothing), and chosen again by the module when the next window is made, as
+// far as the user may still see them; every visible set when none of them
+// is left, and in headless runs. The dates still start from
 // the accounting date.
 #include <gtest/gtest.h>
 
@@ -49,6 +51,7 @@ protected:
 TEST_F(RememberedBooksTest, TheChosenSetsAreChosenAgainInTheNextWindow) {
     ASSERT_GE(FBooks.size(), 3);
     // First start: nothing remembered, every visible set.
+    EXPECT_EQ(FChosenWhenMade, QString());
     EXPECT_EQ(Picker()->SelectedBooks(), Numbers(FBooks));
     const TDateTime accountDate = Named<TlwfDateTimePicker>("enddate")->DateTime();
     ASSERT_NE(Show(), nullptr);
@@ -63,7 +66,18 @@ TEST_F(RememberedBooksTest, TheChosenSetsAreChosenAgainInTheNextWindow) {
         QCoreApplication::processEvents();
     EXPECT_EQ(FQueries, afterShow + 1);
 
+    // A window that never reached the person stores nothing: the file stays.
+    const QString settings = FDir.filePath(QStringLiteral("host.ini"));
     ReopenWindow(FBooks);
+    EXPECT_FALSE(QFileInfo::exists(settings));
+    EXPECT_EQ(Picker()->SelectedBooks(), Numbers(FBooks));
+
+    ASSERT_NE(Show(), nullptr);
+    ChooseByClicks({0, 2});
+    ShownToPerson();
+    ReopenWindow(FBooks);
+    // The module itself chose them again when it was made.
+    EXPECT_EQ(FChosenWhenMade, chosen);
     EXPECT_EQ(Picker()->SelectedBooks(), chosen);
     EXPECT_EQ(Named<TlwfDateTimePicker>("enddate")->DateTime(), accountDate);
     EXPECT_EQ(Named<TlwfDateTimePicker>("begindate")->DateTime(),
@@ -90,12 +104,14 @@ TEST_F(RememberedBooksTest, TheChosenSetsAreChosenAgainInTheNextWindow) {
     TAccountBooks fewer = FBooks;
     fewer.removeAt(0);
     RegisterAccountBooks(fewer);
+    ShownToPerson();
     ReopenWindow(fewer);
     EXPECT_EQ(Picker()->SelectedBooks(), QString::number(FBooks[2].Number));
 
     // Neither: every set the user sees.
     fewer.removeAt(1);
     RegisterAccountBooks(fewer);
+    ShownToPerson();
     ReopenWindow(fewer);
     EXPECT_EQ(Picker()->SelectedBooks(), Numbers(fewer));
 }

@@ -15,10 +15,12 @@
 #include "grid/DBGridEh.h"
 #include "host/GridDump.h"
 #include "host/HostOptions.h"
+#include "host/HostServices.h"
 #include "host/LedgerBusinessService.h"
 #include "host/LedgerDatabase.h"
 #include "host/ModuleLibrary.h"
 #include "host/WindowFilters.h"
+#include "lwfalib/lwComboBook.h"
 #include "lwfalib/lwHostServices.h"
 #include "vcl/Forms.h"
 
@@ -45,12 +47,11 @@ protected:
             return FService->Call(method, param, result, error);
         };
         services.AccountBooks = FBooks;
-        // The host knows the window it made, as lwhost does.
-        services.ModuleInfo = [this](HWND handle, QString&, QString& section) {
-            if (!FWindow || handle != FWindow->Handle())
-                return false;
-            section = QStringLiteral("lwFxjjthbtz");
-            return true;
+        // The host knows the window it made, as lwhost does in a run for a
+        // person: while it is made, and when it goes once it was shown to
+        // the person (ShownToPerson).
+        services.ModuleInfo = [this](HWND handle, QString& first, QString& section) {
+            return FGate && ModuleInfoAnswer(*FGate)(handle, first, section);
         };
         services.SettingsFile = FDir.filePath(QStringLiteral("host.ini"));
         services.LibraryDir = BinDir();
@@ -65,14 +66,21 @@ protected:
         QString error;
         const TFxjjthbtzProc entry = LoadModuleEntry(ModuleLibraryFile(BinDir()), error);
         ASSERT_NE(entry, nullptr) << error.toStdString();
+        FGate = std::make_unique<TModuleSettingsGate>(true);
+        FGate->BeginCreate();
         FWindow = entry(L"", 0, nullptr);
+        FGate->EndCreate(FWindow ? FWindow->Handle() : 0);
         ASSERT_NE(FWindow, nullptr);
+        FChosenWhenMade = Named<TlwComboBook>("cb_ztbh")->SelectedBooks();
         FWindow->resize(870, 500);
         ASSERT_EQ(ApplyWindowFilters(FWindow, THostOptions(), visible, error),
                   TFilterResult::Applied)
             << error.toStdString();
     }
-    // Frees the window (which stores its settings) and makes the next one.
+    // The window is in a person's hands: it stores its settings when it goes.
+    void ShownToPerson() { FGate->ShownToPerson(); }
+    // Frees the window (which stores its settings once shown to a person)
+    // and makes the next one.
     void ReopenWindow(const TAccountBooks& visible) {
         FWindow->Free();
         FWindow = nullptr;
@@ -107,5 +115,8 @@ protected:
     TAccountBooks FBooks;
     std::unique_ptr<TLedgerBusinessService> FService;
     int FQueries = 0;
+    std::unique_ptr<TModuleSettingsGate> FGate;
     TForm* FWindow = nullptr;
+    // The account sets the window chose by itself when it was made.
+    QString FChosenWhenMade;
 };

@@ -14,6 +14,7 @@
 #include "lwfalib/lwComboBook.h"
 #include "lwlib/lwComboBoxValue.h"
 #include "lwlib/lwDateTimePicker.h"
+#include "module/IModuleForm.h"
 #include "module/lwFxjjthbtz.h"
 #include "tests/ledger/LedgerTestService.h"
 #include "vcl/ActnList.h"
@@ -320,6 +321,83 @@ TEST_F(LedgerWindowTest, ErrorAnswerShowsOneBoxAndKeepsTheRows) {
     EXPECT_EQ(watcher.Dialogs()[0].icon, QMessageBox::Critical);
     EXPECT_EQ(data->RecordCount(), 5);
     EXPECT_EQ(data->RecNo(), 4);
+}
+
+// A rebuild of the tree (Reload, or the window shown again) while the tree's
+// change handler waits - in its message handling before the query, or in the
+// query's error box - frees the node it was called for and makes a second
+// frame. The handler then touches neither the node (AddressSanitizer sees
+// any read) nor the first frame: the second frame stays in front with the
+// tool bar and the reports bound to it.
+TEST_F(LedgerWindowTest, ARebuildInsideTheTreesChangeLeavesTheNewFrameInFront) {
+    const QUuid iid(QStringLiteral("{49ABFB68-728E-467A-95FF-FA0C042DD4B4}"));
+    struct {
+        const char* Name;
+        bool InErrorBox;
+        bool ShowAgain;
+    } cases[] = {
+        {"Reload while messages are handled", false, false},
+        {"shown again while messages are handled", false, true},
+        {"Reload in the error box", true, false},
+        {"shown again in the error box", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (FWindow)
+            FWindow->Free();
+        FWindow = ModuleEntry()(L"", 0, nullptr);
+        ASSERT_NE(FWindow, nullptr);
+        FWindow->resize(870, 500);
+        FService.QueryCount = 0;
+        FService.Fail = c.InErrorBox;
+        FService.FailText = QStringLiteral("数据库连接已断开");
+        ChooseBooks(3);
+
+        TForm* window = FWindow;
+        const bool showAgain = c.ShowAgain;
+        bool rebuilt = false;
+        const auto rebuild = [window, showAgain, iid, &rebuilt] {
+            if (rebuilt)
+                return;
+            rebuilt = true;
+            if (showAgain) {
+                window->Hide();
+                window->Show();
+            } else {
+                static_cast<IModuleForm*>(window->QueryInterface(iid))->Reload();
+            }
+        };
+        ModalDialogWatcher watcher([this, &rebuild](QWidget*) {
+            FService.Fail = false;
+            rebuild();
+        });
+        if (!c.InErrorBox)
+            QMetaObject::invokeMethod(FWindow, rebuild, Qt::QueuedConnection);
+        Show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rebuilt; }, 5000));
+        EXPECT_EQ(watcher.Count(), c.InErrorBox ? 1 : 0);
+
+        const QList<TFrame*> frames = Frames();
+        ASSERT_EQ(frames.size(), 2);
+        // Before the query the first node's frame is not queried at all.
+        EXPECT_EQ(FService.QueryCount, c.InErrorBox ? 2 : 1);
+        TFrame* second = frames[1];
+        EXPECT_GT(FWindow->children().indexOf(second), FWindow->children().indexOf(frames[0]))
+            << "the first frame was brought to the front again";
+        EXPECT_EQ(Named<TToolButton>(FWindow, "btnRefresh")->Action(),
+                  Named<TAction>(second, "acRefresh"));
+        EXPECT_EQ(Named<TToolButton>(FWindow, "btnClose")->Action(),
+                  Named<TAction>(second, "acClose"));
+        for (const char* report : {"actExportExcel", "actReportPrint"})
+            EXPECT_EQ(FWindow->FindComponent(QString::fromLatin1(report))
+                          ->AsQObject()
+                          ->property("ReportView")
+                          .value<QWidget*>(),
+                      second)
+                << report;
+        ASSERT_NE(GridOf(second)->DataSource()->DataSet(), nullptr);
+        EXPECT_EQ(GridOf(second)->DataSource()->DataSet()->RecordCount(), 5);
+    }
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 
 namespace {
 HWND KnownHandle = 0;
-}
+bool KnowsEveryWindow = false;
+} // namespace
 
 TFxjjthbtzProc ModuleEntry() {
     static TFxjjthbtzProc entry = [] {
@@ -27,7 +28,7 @@ TTestHost::TTestHost(const QString& settingsFile) {
         {7, QStringLiteral("信托七号"), 2},
     };
     services.ModuleInfo = [](HWND handle, QString& first, QString& second) {
-        if (handle == 0 || handle != KnownHandle)
+        if (handle == 0 || (handle != KnownHandle && !KnowsEveryWindow))
             return false;
         first = QStringLiteral("TestHost");
         second = Section();
@@ -37,15 +38,22 @@ TTestHost::TTestHost(const QString& settingsFile) {
     services.LibraryDir = QStringLiteral(LW_FIXTURE_RUNTIME_DIR);
     RegisterHostServices(services);
     KnownHandle = 0;
+    KnowsEveryWindow = false;
 }
 
 TTestHost::~TTestHost() {
     KnownHandle = 0;
+    KnowsEveryWindow = false;
     ClearHostServices();
 }
 
 void TTestHost::Know(TForm* window) {
     KnownHandle = window ? window->Handle() : 0;
+    KnowsEveryWindow = false;
+}
+
+void TTestHost::KnowEveryWindow() {
+    KnowsEveryWindow = true;
 }
 
 QString TTestHost::Section() {

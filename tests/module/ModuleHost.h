@@ -28,6 +28,8 @@ public:
 
     // The window whose module information the host knows (0: none).
     void Know(TForm* window);
+    // The host knows every window, also one still being made.
+    void KnowEveryWindow();
 
     // Sets what the run-time library answers as the database date.
     static void SetDatabaseDate(double date);

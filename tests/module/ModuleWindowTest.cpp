@@ -388,6 +388,37 @@ TEST_F(ModuleWindowTest, DestroyingStoresSelectOptionInTheHostsSection) {
     EXPECT_EQ(ReadFile(FSettings), Gbk(SettingsText("1", QStringLiteral("3"))));
 }
 
+// The chosen account sets are read back by the module itself when the
+// window is made, from the section the host names beside "SelectOption";
+// a host that names none (a script's run) gets none, and numbers the user
+// does not see are dropped.
+TEST_F(ModuleWindowTest, CreatingChoosesTheStoredAccountSetsWhereTheHostNamesASection) {
+    struct {
+        const char* Stored;
+        bool HostKnows;
+        const char* Chosen;
+    } cases[] = {
+        {"3", true, "3"}, {"7,1", true, "1,7"}, {"1,12", true, "1"},
+        {"3", false, ""}, {"", true, ""},       {"x", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Stored << (c.HostKnows ? " known" : " unknown"));
+        const QByteArray settings = Gbk(SettingsText("1", QString::fromLatin1(c.Stored)));
+        WriteFile(FSettings, settings);
+        if (c.HostKnows)
+            FHost->KnowEveryWindow();
+        else
+            FHost->Know(nullptr);
+        TForm* window = NewWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(Find<TlwComboBook>(window, "cb_ztbh")->SelectedBooks(),
+                  QString::fromLatin1(c.Chosen));
+        // Reading changed nothing in the file.
+        EXPECT_EQ(ReadFile(FSettings), settings);
+        FHost->Know(nullptr);
+    }
+}
+
 TEST_F(ModuleWindowTest, DestroyingAddsSelectOptionWhenMissing) {
     const QByteArray before = Gbk(QStringLiteral("; 主机设置\r\n[系统]\r\n用户=张三\r\n"));
     WriteFile(FSettings, before);

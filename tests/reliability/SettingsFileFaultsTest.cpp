@@ -269,27 +269,124 @@ TEST_F(HostSettingsTest, SettingsFilesThatCannotServeAreSaidOnceAndLeftAsTheyAre
     }
 }
 
+// A private X server for a window shown to a person; stopped when it goes.
+class TXServer {
+public:
+    TXServer() {
+        FServer.setProgram(QStringLiteral("Xvfb"));
+        FServer.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
+                              QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                              QStringLiteral("-screen"), QStringLiteral("0"),
+                              QStringLiteral("1280x1024x24")});
+        FServer.start();
+        if (!FServer.waitForStarted(30000))
+            return;
+        QByteArray out;
+        const bool said = QTest::qWaitFor(
+            [&] {
+                FServer.waitForReadyRead(10);
+                out += FServer.readAllStandardOutput();
+                return out.contains('\n') || FServer.state() == QProcess::NotRunning;
+            },
+            30000);
+        if (said && out.contains('\n'))
+            FDisplay = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
+    }
+    ~TXServer() {
+        FServer.terminate();
+        if (!FServer.waitForFinished(10000))
+            FServer.kill();
+        FServer.waitForFinished();
+    }
+    // ":N", or empty when the server did not start.
+    const QString& Display() const { return FDisplay; }
+
+private:
+    QProcess FServer;
+    QString FDisplay;
+};
+
+// Runs lwhost for a person on `display` and ends the session as a desktop
+// does, with SIGTERM, sent again until lwhost has gone (it closes the window
+// and any box it shows). SIGTERM is blocked in the child until lwhost takes
+// it, so no signal comes too early. `limit` runs in the child too.
+THostRun RunPersonUntilSigterm(const QString& home, const QString& display,
+                               const QStringList& arguments, void (*limit)() = nullptr) {
+    QProcess process;
+    QProcessEnvironment env = HostEnvironment(home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    process.setProcessEnvironment(env);
+    process.setChildProcessModifier([limit] {
+        if (limit)
+            limit();
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+    });
+    process.start(QStringLiteral(LW_HOST_EXE), arguments);
+    THostRun run;
+    if (!process.waitForStarted(30000))
+        return run;
+    const bool gone = QTest::qWaitFor(
+        [&] {
+            ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+            return process.waitForFinished(100);
+        },
+        60000);
+    if (!gone) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "lwhost did not end on SIGTERM";
+        return run;
+    }
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = QString::fromUtf8(process.readAllStandardOutput());
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
 // A regular settings file that cannot be written (a full disk, here a file
-// size limit): the run shows its output, then one line naming the file and
-// the cause, exits 1, and the file stays whole.
+// size limit) when a person's window closes and stores the choice: the box
+// and one line naming the file and the cause, exit 1, the file whole.
 TEST_F(HostSettingsTest, ARegularSettingsFileThatCannotBeWrittenFailsTheRunAfterItsOutput) {
+    const TXServer server;
+    ASSERT_FALSE(server.Display().isEmpty()) << "Xvfb did not start";
     const QByteArray before = "[lwFxjjthbtz]\r\n" + QByteArray("; kept as it is\r\n").repeated(200);
     ASSERT_TRUE(WriteAll(FSettings, before));
-    const THostRun run = Dump([](QProcess& p) {
-        p.setChildProcessModifier([] {
-            std::signal(SIGXFSZ, SIG_DFL);
-            const rlimit limit{2048, 2048};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        });
-    });
+    const THostRun run =
+        RunPersonUntilSigterm(FHome.path(), server.Display(),
+                              {QStringLiteral("--database"), QStringLiteral("sqlite:") + FDatabase,
+                               QStringLiteral("--books"), QStringLiteral("1")},
+                              [] {
+                                  std::signal(SIGXFSZ, SIG_DFL);
+                                  const rlimit limit{2048, 2048};
+                                  setrlimit(RLIMIT_FSIZE, &limit);
+                              });
     const QStringList lines = HostLines(run.Err);
     std::printf("[ settings, full disk ] exit %d: %s\n", run.ExitCode,
                 qPrintable(lines.join(QStringLiteral(" | "))));
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_TRUE(run.Out.contains(QStringLiteral("净额"))) << "the ledger was not shown";
+    EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
     ASSERT_EQ(lines.size(), 1) << run.Err.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("lwhost: 无法写入文件“%1”：File too large").arg(FSettings));
     EXPECT_EQ(ReadAll(FSettings), before);
+}
+
+// With room on the disk the window closed by SIGTERM keeps the person's
+// choice and the run exits 0; a headless run of the same filter keeps
+// nothing.
+TEST_F(HostSettingsTest, APersonsWindowClosedBySigtermKeepsTheChoice) {
+    const TXServer server;
+    ASSERT_FALSE(server.Display().isEmpty()) << "Xvfb did not start";
+    const QStringList arguments{QStringLiteral("--database"), QStringLiteral("sqlite:") + FDatabase,
+                                QStringLiteral("--books"), QStringLiteral("1")};
+    const THostRun headless = RunHost(FHome.path(), arguments + QStringList{"--dump"});
+    EXPECT_EQ(headless.ExitCode, 0) << headless.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(FSettings));
+    const THostRun run = RunPersonUntilSigterm(FHome.path(), server.Display(), arguments);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(ReadAll(FSettings).contains("SelectedBooks=1")) << ReadAll(FSettings).toStdString();
 }
 
 } // namespace

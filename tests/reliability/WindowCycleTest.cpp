@@ -2,7 +2,8 @@
 // freed many times in one process. LeakSanitizer checks at exit in the
 // sanitizer build that nothing was left; here the resident memory after the
 // first 100 cycles and at the end is printed, and its growth must stay
-// within a generous bound (a memory check, not a timing one).
+// within a bound (a memory check, not a timing one). `make test` runs 1,000
+// cycles, `make bench` 5,000 (LW_LEAK_CYCLES).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,9 +28,19 @@ constexpr int Cycles = 200; // the sanitizers make a cycle about ten times slowe
 // AddressSanitizer keeps freed blocks in its quarantine (256 MB), so resident
 // memory grows there without a leak; LeakSanitizer is the check in that build.
 constexpr qint64 GrowthBound = 64 * 1048576;
+constexpr qint64 HeapBound(int) {
+    return GrowthBound;
+}
 #else
 constexpr int Cycles = 1000;
 constexpr qint64 GrowthBound = 20 * 1048576;
+// Heap in use may move by a little fragmentation, never by a share of each
+// window: a fixed 2 MB and 512 bytes a cycle (a window kept by something
+// that outlives it, such as the style's pixmap cache under keys new for each
+// window, costs kilobytes a cycle).
+constexpr qint64 HeapBound(int cycles) {
+    return 2 * 1048576 + 512LL * cycles;
+}
 #endif
 constexpr int Baseline = 100;
 
@@ -125,7 +136,8 @@ TEST(WindowCycleTest, CreateShowQueryFreeLeavesMemoryFlat) {
                 mb(atEnd.HeapInUse), mb(atEnd.HeapInUse - atBaseline.HeapInUse));
     ASSERT_GT(atBaseline.Resident, 0);
     EXPECT_LT(atEnd.Resident - atBaseline.Resident, GrowthBound) << "resident memory keeps growing";
-    EXPECT_LT(atEnd.HeapInUse - atBaseline.HeapInUse, GrowthBound) << "heap in use keeps growing";
+    EXPECT_LT(atEnd.HeapInUse - atBaseline.HeapInUse, HeapBound(cycles - Baseline))
+        << "heap in use keeps growing";
 }
 
 } // namespace

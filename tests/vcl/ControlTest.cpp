@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPalette>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 #include "vcl/Screen.h"
+#include "vcl/TreeView.h"
 
 namespace {
 
@@ -177,6 +179,40 @@ TEST(Graphics, ColoursKeepRedInTheLowestByteAndSystemColoursComeFromThePalette) 
     EXPECT_EQ(control.Widget()->palette().color(control.Widget()->backgroundRole()),
               QColor(255, 255, 0));
     EXPECT_EQ(FontFromHeight("SimSun", -12).pixelSize(), 12);
+}
+
+// A colour the control's palette already shows leaves the palette shared
+// with the application's (one cache key: the style's cached pictures serve
+// every window); another colour is the control's own. A scroll area (a tree,
+// a grid) shows its colour behind its content, in its viewport.
+TEST(Graphics, AColourThePaletteAlreadyShowsKeepsTheSharedPalette) {
+    const qint64 shared = QApplication::palette().cacheKey();
+    struct {
+        const char* Name;
+        bool ScrollArea;
+        TColor Color;
+        bool OwnPalette;
+    } cases[] = {
+        {"plain, its own colour", false, clYellow, true},
+        {"plain, the face colour it has", false, clBtnFace, false},
+        {"scroll area, the window colour it shows", true, clWindow, false},
+        {"scroll area, its own colour", true, clYellow, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TComponent* owner = new TComponent(nullptr);
+        TControl* control =
+            c.ScrollArea ? static_cast<TControl*>(new TTreeView(owner)) : new TTestControl(owner);
+        QWidget* widget = control->Widget();
+        control->SetColor(c.Color);
+        EXPECT_EQ(control->Color(), c.Color);
+        EXPECT_EQ(widget->palette().cacheKey() != shared, c.OwnPalette);
+        QWidget* shown =
+            c.ScrollArea ? static_cast<QAbstractScrollArea*>(widget)->viewport() : widget;
+        EXPECT_EQ(shown->palette().color(shown->backgroundRole()), ColorToQColor(c.Color));
+        EXPECT_TRUE(widget->autoFillBackground());
+        owner->Free();
+    }
 }
 
 TEST(Screen, ScaleBy96UsesThePixelsPerInchTruncated) {

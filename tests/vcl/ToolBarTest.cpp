@@ -210,6 +210,38 @@ TEST_F(ToolBarFixture, OnClickRunsInsteadOfTheActionAndExceptionsAreReported) {
     EXPECT_EQ(run.count, 1);
 }
 
+// Every list of one size holds the same standard pictures (shared, one
+// cache key): what the style caches of them serves every window, instead of
+// growing with each window made. Another size has pictures of its own, and
+// changing one list leaves the others as they were.
+TEST(ImageList, StandardImagesAreSharedByTheListsOfOneSize) {
+    struct {
+        void (*Fill)(TImageList*);
+        int Count;
+    } sets[] = {{&AddStandardToolImages, 30}, {&AddStandardTreeImages, 4}};
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set.Count);
+        TImageList* first = new TImageList(nullptr);
+        TImageList* second = new TImageList(nullptr);
+        TImageList* larger = new TImageList(nullptr);
+        larger->SetWidth(20);
+        larger->SetHeight(20);
+        for (TImageList* list : {first, second, larger})
+            set.Fill(list);
+        ASSERT_EQ(second->Count(), set.Count);
+        for (int i = 0; i < set.Count; ++i) {
+            EXPECT_EQ(first->GetBitmap(i).cacheKey(), second->GetBitmap(i).cacheKey()) << i;
+            EXPECT_NE(first->GetBitmap(i).cacheKey(), larger->GetBitmap(i).cacheKey()) << i;
+            EXPECT_EQ(larger->GetBitmap(i).size(), QSize(20, 20)) << i;
+        }
+        first->Clear();
+        EXPECT_EQ(second->Count(), set.Count);
+        EXPECT_EQ(second->GetBitmap(set.Count - 1).size(), QSize(16, 16));
+        for (TImageList* list : {first, second, larger})
+            list->Free();
+    }
+}
+
 TEST(ImageList, StandardImagesSitAtTheModulesIndexes) {
     auto* tools = new TImageList(nullptr);
     AddStandardToolImages(tools);

@@ -304,4 +304,53 @@ TEST_F(TreeFixture, AnExceptionInOnChangeIsReportedAndTheSelectionStands) {
     EXPECT_EQ(tree->Selected(), leaf2);
 }
 
+// A handler that rebuilds the tree frees the node being selected: the view
+// touches it no more (AddressSanitizer sees any read), and a guard of the
+// node reads nullptr.
+TEST_F(TreeFixture, AHandlerThatRebuildsTheTreeFreesTheNodeSafely) {
+    struct {
+        const char* Name;
+        bool InChanging;
+    } cases[] = {{"OnChanging", true}, {"OnChange", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        tree->Items()->Clear();
+        Build();
+        ShowTree();
+        TTreeNode* target = leaf2;
+        const TTreeNodeGuard guard(target);
+        bool rebuilt = false;
+        const auto rebuild = [&] {
+            if (rebuilt)
+                return;
+            rebuilt = true;
+            tree->Items()->Clear();
+            Build();
+        };
+        if (c.InChanging)
+            allowChange = [&](TTreeNode*) {
+                rebuild();
+                return true;
+            };
+        else
+            tree->OnChange = TTVChangedEvent(tree, [&](TObject*, TTreeNode*) { rebuild(); });
+        tree->SetSelected(target);
+        EXPECT_TRUE(rebuilt);
+        EXPECT_FALSE(guard);
+        EXPECT_EQ(guard.Node(), nullptr);
+        // What is selected now is a node of the new tree, or none.
+        TTreeNode* selected = tree->Selected();
+        EXPECT_TRUE(selected == nullptr || selected == category || selected == leaf1 ||
+                    selected == leaf2 || selected == other);
+        // The new nodes select as before.
+        allowChange = [](TTreeNode*) {
+            return true;
+        };
+        tree->OnChange = TTVChangedEvent();
+        tree->SetSelected(leaf1);
+        EXPECT_EQ(tree->Selected(), leaf1);
+        EXPECT_TRUE(TTreeNodeGuard(leaf1));
+    }
+}
+
 } // namespace
