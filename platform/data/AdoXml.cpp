@@ -159,87 +159,6 @@ bool ParseCurrencyText(std::string_view v, std::int64_t& out) {
     return true;
 }
 
-constexpr std::int64_t kDay0 = -25569; // 1899-12-30 counted from 1970-01-01
-
-bool Digits(std::string_view v, std::size_t at, std::size_t count, int& out) {
-    if (at + count > v.size())
-        return false;
-    int n = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        const char c = v[i];
-        if (c < '0' || c > '9')
-            return false;
-        n = n * 10 + (c - '0');
-    }
-    out = n;
-    return true;
-}
-
-bool ParseDatePart(std::string_view v, std::int64_t& days) {
-    int y = 0, m = 0, d = 0;
-    if (v.size() < 10 || v[4] != '-' || v[7] != '-' || !Digits(v, 0, 4, y) || !Digits(v, 5, 2, m) ||
-        !Digits(v, 8, 2, d))
-        return false;
-    static constexpr int kMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12 || d < 1)
-        return false;
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (d > kMonth[m - 1] + (m == 2 && leap ? 1 : 0))
-        return false;
-    days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kDay0;
-    return true;
-}
-
-// "hh:mm[:ss[.fff...]]" as a fraction of a day.
-bool ParseTimePart(std::string_view v, double& fraction) {
-    int h = 0, mi = 0, s = 0;
-    if (v.size() < 5 || v[2] != ':' || !Digits(v, 0, 2, h) || !Digits(v, 3, 2, mi))
-        return false;
-    std::size_t at = 5;
-    double ms = 0;
-    if (at < v.size()) {
-        if (v[at] != ':' || !Digits(v, at + 1, 2, s))
-            return false;
-        at += 3;
-        if (at < v.size()) {
-            if (v[at] != '.')
-                return false;
-            double scale = 100;
-            ++at;
-            if (at >= v.size())
-                return false;
-            for (; at < v.size(); ++at) {
-                if (v[at] < '0' || v[at] > '9')
-                    return false;
-                ms += (v[at] - '0') * scale;
-                scale /= 10;
-            }
-            ms = std::round(ms);
-        }
-    }
-    if (h > 23 || mi > 59 || s > 59)
-        return false;
-    fraction = ((h * 3600.0 + mi * 60.0 + s) * 1000.0 + ms) / 86400000.0;
-    return fraction < 1;
-}
-
-double Compose(std::int64_t days, double fraction) {
-    return days >= 0 ? static_cast<double>(days) + fraction : static_cast<double>(days) - fraction;
-}
-
-bool ParseDateTime(std::string_view v, double& out) {
-    std::int64_t days = 0;
-    if (!ParseDatePart(v.substr(0, std::min<std::size_t>(v.size(), 10)), days))
-        return false;
-    double fraction = 0;
-    if (v.size() > 10) {
-        if ((v[10] != 'T' && v[10] != ' ') || !ParseTimePart(v.substr(11), fraction))
-            return false;
-    }
-    out = Compose(days, fraction);
-    return true;
-}
-
 bool HexValue(char c, int& v) {
     if (c >= '0' && c <= '9')
         v = c - '0';
@@ -550,9 +469,12 @@ void Reader::ReadValue(ColumnReader& c, const char* text, std::size_t rowNumber)
         const std::string_view t = Trimmed(text);
         bool ok = false;
         if (c.Type == adDBTime) {
-            ok = ParseTimePart(t, v);
+            // A time of day: one that rounds up to midnight is none.
+            qint64 ms = 0;
+            ok = ParseISOTime(t, ms) && ms < MSecsPerDay;
+            v = static_cast<double>(ms) / MSecsPerDay;
         } else {
-            ok = ParseDateTime(t, v);
+            ok = ParseISODateTime(t, v);
         }
         if (!ok)
             BadValue(c, text, rowNumber);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::int64_t kDay0 = -25569; // 1899-12-30 counted from 1970-01-01
-
 void WriterTypeOf(const TColumnInfo& info, const char*& dt, const char*& db) {
     db = nullptr;
     switch (info.Type) {
@@ -258,57 +256,21 @@ private:
     std::size_t FAt = 0;
 };
 
-char* TwoDigits(char* p, int v) {
-    p[0] = static_cast<char>('0' + v / 10);
-    p[1] = static_cast<char>('0' + v % 10);
-    return p + 2;
-}
-
 // A date cell; what the reader accepted comes back (a date column's value
 // with a time of day, a time's milliseconds).
 void WriteDate(TOutput& out, double value, DataTypeEnum type) {
-    const double whole = std::trunc(value);
-    const auto days = static_cast<std::int64_t>(whole);
-    auto ms = static_cast<std::int64_t>(std::llround(std::fabs(value - whole) * 86400000.0));
-    std::int64_t d = days + kDay0;
-    if (ms >= 86400000) {
-        ms -= 86400000;
-        d += value < 0 ? -1 : 1;
-    }
-    qint64 year = 0;
-    unsigned month = 0, day = 0;
-    CivilFromDays(d, year, month, day);
-    const int y = static_cast<int>(year), m = static_cast<int>(month), dd = static_cast<int>(day);
-    const int h = static_cast<int>(ms / 3600000), mi = static_cast<int>(ms / 60000 % 60),
-              s = static_cast<int>(ms / 1000 % 60), f = static_cast<int>(ms % 1000);
+    qint64 day = 0, ms = 0;
+    SplitDateTime(value, day, ms);
     char buf[48];
     char* p = buf;
     const bool dateOnly = type == adDBDate && ms == 0;
     if (type != adDBTime) {
-        if (y >= 0 && y <= 9999) {
-            p = TwoDigits(TwoDigits(p, y / 100), y % 100);
-        } else {
-            p += std::snprintf(p, 16, "%04d", y);
-        }
-        *p++ = '-';
-        p = TwoDigits(p, m);
-        *p++ = '-';
-        p = TwoDigits(p, dd);
+        p = WriteISODay(day, p);
         if (!dateOnly)
             *p++ = 'T';
     }
-    if (!dateOnly) {
-        p = TwoDigits(p, h);
-        *p++ = ':';
-        p = TwoDigits(p, mi);
-        *p++ = ':';
-        p = TwoDigits(p, s);
-        if (f) {
-            *p++ = '.';
-            *p++ = static_cast<char>('0' + f / 100);
-            p = TwoDigits(p, f % 100);
-        }
-    }
+    if (!dateOnly)
+        p = WriteISOTime(ms, p, true);
     out.Put(buf, static_cast<std::size_t>(p - buf));
 }
 
