@@ -10,91 +10,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "AdoXmlTypes.h"
 #include "rtl/DateUtils.h"
 
 namespace {
-
-void WriterTypeOf(const TColumnInfo& info, const char*& dt, const char*& db) {
-    db = nullptr;
-    switch (info.Type) {
-    case adTinyInt:
-        dt = "i1";
-        break;
-    case adSmallInt:
-        dt = "i2";
-        break;
-    case adInteger:
-        dt = "int";
-        break;
-    case adBigInt:
-        dt = "i8";
-        break;
-    case adUnsignedTinyInt:
-        dt = "ui1";
-        break;
-    case adUnsignedSmallInt:
-        dt = "ui2";
-        break;
-    case adUnsignedInt:
-        dt = "ui4";
-        break;
-    case adUnsignedBigInt:
-        dt = "ui8";
-        break;
-    case adSingle:
-        dt = "r4";
-        break;
-    case adDouble:
-        dt = "float";
-        break;
-    case adCurrency:
-        dt = "number", db = "currency";
-        break;
-    case adDecimal:
-        dt = "number", db = "decimal";
-        break;
-    case adNumeric:
-        dt = "number", db = "numeric";
-        break;
-    case adVarNumeric:
-        dt = "number", db = "varnumeric";
-        break;
-    case adBoolean:
-        dt = "boolean";
-        break;
-    case adDate:
-        dt = "dateTime", db = "variantdate";
-        break;
-    case adDBTimeStamp:
-        dt = "dateTime", db = "timestamp";
-        break;
-    case adDBDate:
-        dt = "date";
-        break;
-    case adDBTime:
-        dt = "time";
-        break;
-    case adGUID:
-        dt = "uuid";
-        break;
-    case adChar:
-    case adVarChar:
-    case adLongVarChar:
-        dt = "string", db = "str";
-        break;
-    case adBSTR:
-        dt = "string", db = "bstr";
-        break;
-    case adBinary:
-    case adVarBinary:
-    case adLongVarBinary:
-        dt = "bin.hex";
-        break;
-    default:
-        dt = "string";
-        break;
-    }
-}
 
 bool IsXmlName(const QString& name) {
     if (name.isEmpty())
@@ -419,7 +338,7 @@ public:
             FOut.Put(">\n\t\t\t\t<s:datatype");
             const char* dtType = nullptr;
             const char* dbType = nullptr;
-            WriterTypeOf(info, dtType, dbType);
+            AdoXml::SpellingOfType(info.Type, dtType, dbType);
             FOut.Attribute("dt:type", dtType);
             if (dbType)
                 FOut.Attribute("rs:dbtype", dbType);
