@@ -197,6 +197,25 @@ void TRowReader::Rows(pugi::xml_node first) {
     ReadRowsFrom(first, true);
 }
 
+std::unique_ptr<TRowSink> TRowReader::Fork() const {
+    auto part = std::make_unique<TRowReader>();
+    for (int i = 0; i < FStore->ColumnCount(); ++i)
+        part->FStore->AddColumn(FStore->Info(i));
+    part->FColumns = FColumns;
+    for (std::size_t i = 0; i < part->FColumns.size(); ++i) {
+        part->FColumns[i].LastRow = 0;
+        part->FByName.emplace(part->FColumns[i].XmlName, i);
+    }
+    return part;
+}
+
+void TRowReader::Join(TRowSink& sink) {
+    const auto& part = static_cast<const TRowReader&>(sink);
+    for (int i = 0; i < FStore->ColumnCount(); ++i)
+        FStore->Column(i).AppendColumn(part.FStore->Column(i));
+    FRowNumber += part.FRowNumber;
+}
+
 std::shared_ptr<RowStore> TRowReader::Finish() {
     FStore->CommitRows();
     FStore->ShrinkToFit();

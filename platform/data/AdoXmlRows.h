@@ -31,6 +31,8 @@ public:
     void Rows(pugi::xml_node first) override;
     std::size_t RowCount() const override { return FRowNumber; }
     void Reserve(std::size_t rows) override { FStore->Reserve(rows); }
+    std::unique_ptr<TRowSink> Fork() const override;
+    void Join(TRowSink& part) override;
 
     // The rows read, committed; the reader is spent.
     std::shared_ptr<RowStore> Finish();

@@ -5,9 +5,16 @@
 #include <unistd.h>
 #endif
 #include <QString>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +28,20 @@ namespace AdoXml {
 namespace {
 
 constexpr std::size_t kSliceBytes = std::size_t(1) << 20;
+// Fewer bytes of rows are read on one thread: starting others costs more.
+constexpr std::size_t kParallelBytes = 4 * kSliceBytes;
+
+// The threads that read slices, and the one pool they come from.
+std::atomic<int> gReadThreads{0};
+
+QThreadPool& SlicePool() {
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        return p;
+    }();
+    return *pool;
+}
 constexpr int kMaxDepth = 1000;
 // The longest start tag (a row with its values) read.
 constexpr std::size_t kMaxTagBytes = std::size_t(16) << 20;
@@ -211,13 +232,33 @@ private:
     // parse error becomes a TXmlFault at its offset in the document.
     void Parse(pugi::xml_document& doc, std::string_view before, std::size_t from, std::size_t to,
                std::string_view after);
+    // The same into `buffer`, which `doc` then uses; any thread.
+    void ParseIn(std::vector<char>& buffer, pugi::xml_document& doc, std::string_view before,
+                 std::size_t from, std::size_t to, std::string_view after) const;
     // Refuses elements nested deeper than kMaxDepth below `node`, which
     // sits at `depth` in the document; `prefix` bytes of the piece were not
     // the document's and `from` is where the piece began.
-    void CheckDepth(pugi::xml_node node, int depth, std::size_t prefix, std::size_t from);
+    void CheckDepth(pugi::xml_node node, int depth, std::size_t prefix, std::size_t from) const;
     // Reads the rows of one slice FBytes[from, to) of rs:data's content;
     // false when the slice does not parse on its own (it was cut badly).
     bool Slice(std::size_t from, std::size_t to, bool exact);
+    // One slice read apart, on a thread of the pool, into a fork of the sink.
+    struct TPart {
+        std::size_t From = 0, To = 0;
+        std::unique_ptr<TRowSink> Rows;
+        bool Clean = false; // parsed on its own and read without a fault
+        std::mutex Lock;
+        std::condition_variable Ended;
+        bool Done = false;
+    };
+    // Reads slices of [from, guess) a slice per thread, joining them in
+    // order; answers where the slices joined end: `guess`, or the start of
+    // the first slice that must be read again on this thread.
+    std::size_t ParallelSlices(std::size_t from, std::size_t guess, int threads);
+    void ReadPart(TPart& part) const;
+    // After the first slice's rows: room for the rows to come, estimated
+    // from that slice's share of the bytes.
+    void ReserveFrom(std::size_t to);
     // Cuts and reads rs:data's content from `from` by following the markup;
     // answers where rs:data's end tag starts.
     std::size_t ExactSlices(std::size_t from, bool read);
@@ -251,13 +292,19 @@ private:
 
 void TStreamReader::Parse(pugi::xml_document& doc, std::string_view before, std::size_t from,
                           std::size_t to, std::string_view after) {
-    FBuffer.clear();
-    FBuffer.insert(FBuffer.end(), before.begin(), before.end());
+    ParseIn(FBuffer, doc, before, from, to, after);
+}
+
+void TStreamReader::ParseIn(std::vector<char>& buffer, pugi::xml_document& doc,
+                            std::string_view before, std::size_t from, std::size_t to,
+                            std::string_view after) const {
+    buffer.clear();
+    buffer.insert(buffer.end(), before.begin(), before.end());
     if (to > from)
-        FBuffer.insert(FBuffer.end(), FBytes + from, FBytes + to);
-    FBuffer.insert(FBuffer.end(), after.begin(), after.end());
+        buffer.insert(buffer.end(), FBytes + from, FBytes + to);
+    buffer.insert(buffer.end(), after.begin(), after.end());
     const pugi::xml_parse_result result = doc.load_buffer_inplace(
-        FBuffer.data(), FBuffer.size(), pugi::parse_default, pugi::encoding_utf8);
+        buffer.data(), buffer.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
         const auto at = static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0));
         // A fault in the added end tags is where the document stopped.
@@ -269,7 +316,7 @@ void TStreamReader::Parse(pugi::xml_document& doc, std::string_view before, std:
 }
 
 void TStreamReader::CheckDepth(pugi::xml_node node, int depth, std::size_t prefix,
-                               std::size_t from) {
+                               std::size_t from) const {
     pugi::xml_node deepest;
     if (depth - 1 + DepthBelow(node, deepest) <= kMaxDepth)
         return;
@@ -318,18 +365,105 @@ bool TStreamReader::Slice(std::size_t from, std::size_t to, bool exact) {
         if (n.first_child())
             CheckDepth(n, 3, FDataOpen.size(), from);
     Rows(data.first_child());
-    if (!FReserved && !FDeferred && to > from) {
-        // The rows to come, estimated from this slice's share of the bytes.
-        FReserved = true;
-        const std::size_t rows = FSink.RowCount();
-        const double share =
-            static_cast<double>(FSize - FContent) / static_cast<double>(to - FContent);
-        if (share > 1.5)
-            FSink.Reserve(static_cast<std::size_t>(static_cast<double>(rows) * share * 1.02) + 16);
-    }
+    if (to > from)
+        ReserveFrom(to);
     FSliceDoc.reset();
     Release(to);
     return true;
+}
+
+void TStreamReader::ReserveFrom(std::size_t to) {
+    if (FReserved || FDeferred)
+        return;
+    FReserved = true;
+    const std::size_t rows = FSink.RowCount();
+    const double share = static_cast<double>(FSize - FContent) / static_cast<double>(to - FContent);
+    if (share > 1.5)
+        FSink.Reserve(static_cast<std::size_t>(static_cast<double>(rows) * share * 1.02) + 16);
+}
+
+void TStreamReader::ReadPart(TPart& part) const {
+    try {
+        std::vector<char> buffer;
+        pugi::xml_document doc;
+        ParseIn(buffer, doc, FDataOpen, part.From, part.To, FDataClose);
+        const pugi::xml_node data = doc.first_child();
+        if (data != doc.last_child() || data.type() != pugi::node_element)
+            return;
+        for (pugi::xml_node n = data.first_child(); n; n = n.next_sibling())
+            if (n.first_child())
+                CheckDepth(n, 3, FDataOpen.size(), part.From);
+        part.Rows->Rows(data.first_child());
+        part.Clean = true;
+    } catch (...) {
+        // Read again on the calling thread, which names the fault.
+        part.Rows.reset();
+    }
+}
+
+std::size_t TStreamReader::ParallelSlices(std::size_t from, std::size_t guess, int threads) {
+    // At most two slices a thread wait to be joined: the memory held beside
+    // the rows stays bounded.
+    const std::size_t window = 2 * static_cast<std::size_t>(threads);
+    std::deque<std::shared_ptr<TPart>> parts;
+    std::size_t next = from;
+    bool cutting = true;
+    const auto issue = [&] {
+        while (cutting && parts.size() < window && next < guess) {
+            std::size_t cut = guess;
+            if (guess - next > kSliceBytes) {
+                const std::size_t at = NextCut(next + kSliceBytes, guess);
+                cut = at == std::string_view::npos ? guess : at;
+            }
+            if (cut - next > 4 * kSliceBytes) {
+                cutting = false; // this thread cuts it by the markup
+                break;
+            }
+            auto part = std::make_shared<TPart>();
+            part->From = next;
+            part->To = cut;
+            part->Rows = FSink.Fork();
+            parts.push_back(part);
+            SlicePool().start([this, part] {
+                ReadPart(*part);
+                const std::lock_guard<std::mutex> lock(part->Lock);
+                part->Done = true;
+                part->Ended.notify_one();
+            });
+            next = cut;
+        }
+    };
+    const auto wait = [](TPart& part) {
+        std::unique_lock<std::mutex> lock(part.Lock);
+        part.Ended.wait(lock, [&] { return part.Done; });
+    };
+    // Whatever ends this (a fault joining included), no slice is left
+    // reading: they read this reader's bytes.
+    struct TWaitAll {
+        std::deque<std::shared_ptr<TPart>>& Parts;
+        decltype(wait)& Wait;
+        ~TWaitAll() {
+            for (const std::shared_ptr<TPart>& part : Parts)
+                Wait(*part);
+        }
+    } waitAll{parts, wait};
+    std::size_t joined = from;
+    issue();
+    while (!parts.empty()) {
+        const std::shared_ptr<TPart> part = parts.front();
+        parts.pop_front();
+        wait(*part);
+        if (!part->Clean)
+            break;
+        FSink.Join(*part->Rows);
+        part->Rows.reset();
+        ReserveFrom(part->To);
+        joined = part->To;
+        Release(joined);
+        issue();
+    }
+    // The slices after one read again are read again too (waitAll).
+    return joined;
 }
 
 void TStreamReader::Release(std::size_t upTo) {
@@ -514,6 +648,11 @@ std::size_t TStreamReader::DataEndGuess() const {
 }
 
 std::size_t TStreamReader::SliceRows(std::size_t from, std::size_t guess) {
+    if (FSchemaRead && !FDeferred && !FValidateOnly && guess - from >= kParallelBytes) {
+        const int threads = ReadThreads();
+        if (threads > 1 && FSink.Fork())
+            from = ParallelSlices(from, guess, threads);
+    }
     while (from < guess) {
         std::size_t cut = guess;
         if (guess - from > kSliceBytes) {
@@ -568,6 +707,15 @@ void TStreamReader::Read() {
 }
 
 } // namespace
+
+void SetReadThreads(int count) {
+    gReadThreads = std::max(0, count);
+}
+
+int ReadThreads() {
+    const int count = gReadThreads;
+    return count > 0 ? count : SlicePool().maxThreadCount();
+}
 
 void ReadStream(const char* bytes, std::size_t size, char* owned, TRowSink& sink) {
     try {

@@ -25,6 +25,7 @@
 // 16 MiB (a row with its values) are refused.
 
 #include <cstddef>
+#include <memory>
 #include <pugixml.hpp>
 
 namespace AdoXml {
@@ -43,8 +44,22 @@ public:
     // The rows taken so far, and room for about `rows` in all.
     virtual std::size_t RowCount() const = 0;
     virtual void Reserve(std::size_t rows) = 0;
+    // For slices read on other threads: a new sink that takes rows as this
+    // one does (its schema, no rows), or nullptr when this sink reads every
+    // slice itself; and the rows of such a sink appended to this one's.
+    virtual std::unique_ptr<TRowSink> Fork() const { return nullptr; }
+    virtual void Join(TRowSink& part) { (void)part; }
 };
 
+// Rows of a large document (several megabytes of them) are read a slice per
+// thread of one pool (ReadThreads(), see AdoXml.h) into forks of the sink
+// and joined in document order, so that the sink receives what one thread
+// gives it; a slice that does not read cleanly on its own (cut badly, or a
+// fault of the XML or of its values) is read again, and everything after
+// it, on the calling thread, so faults are named as one thread names them.
+// A sink without forks, a document of fewer bytes or one thread: every
+// slice is read on the calling thread.
+//
 // Reads the document bytes[0, size) into `sink`. `owned`, when given, is
 // `bytes` itself, given up by the caller: what has been read is handed back
 // to the system while the rest is read (its bytes become zero). A document
