@@ -20,7 +20,7 @@
 // texts to typed cells), AdoXmlTypes (the one type table, shared with the
 // writer), AdoXmlRows (schema and rows into columns) and AdoXmlStream (the
 // scanner and slicer, handing each slice to a row sink). pugixml parses the
-// head (the schema) and then slices of rs:data of about a megabyte each, cut
+// head (the schema) and then slices of rs:data of about 256 KiB each, cut
 // in front of a row element, so that only one slice of the rows is ever held
 // as a parsed tree; what is not XML is refused as a whole parse would refuse
 // it. Elements and attributes are matched by their local names,

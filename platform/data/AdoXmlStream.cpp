@@ -27,9 +27,11 @@ namespace AdoXml {
 
 namespace {
 
-constexpr std::size_t kSliceBytes = std::size_t(1) << 20;
+// A slice's bytes: what one thread holds parsed at a time is a few times
+// this, so several threads stay well within the memory of the answer.
+constexpr std::size_t kSliceBytes = std::size_t(256) << 10;
 // Fewer bytes of rows are read on one thread: starting others costs more.
-constexpr std::size_t kParallelBytes = 4 * kSliceBytes;
+constexpr std::size_t kParallelBytes = std::size_t(4) << 20;
 
 // The threads that read slices, and the one pool they come from.
 std::atomic<int> gReadThreads{0};

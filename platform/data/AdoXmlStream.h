@@ -51,7 +51,7 @@ public:
     virtual void Join(TRowSink& part) { (void)part; }
 };
 
-// Rows of a large document (several megabytes of them) are read a slice per
+// Rows of a large document (4 MiB of them or more) are read a slice per
 // thread of one pool (ReadThreads(), see AdoXml.h) into forks of the sink
 // and joined in document order, so that the sink receives what one thread
 // gives it; a slice that does not read cleanly on its own (cut badly, or a
