@@ -30,6 +30,9 @@ namespace {
 // A slice's bytes: what one thread holds parsed at a time is a few times
 // this, so several threads stay well within the memory of the answer.
 constexpr std::size_t kSliceBytes = std::size_t(256) << 10;
+// A cheap cut that leaves a slice longer than this (a row of long values,
+// or markup without rows) gives way to cutting by the markup.
+constexpr std::size_t kCheapSliceBytes = std::size_t(4) << 20;
 // Fewer bytes of rows are read on one thread: starting others costs more.
 constexpr std::size_t kParallelBytes = std::size_t(4) << 20;
 
@@ -44,6 +47,7 @@ QThreadPool& SlicePool() {
     }();
     return *pool;
 }
+
 constexpr int kMaxDepth = 1000;
 // The longest start tag (a row with its values) read.
 constexpr std::size_t kMaxTagBytes = std::size_t(16) << 20;
@@ -417,7 +421,7 @@ std::size_t TStreamReader::ParallelSlices(std::size_t from, std::size_t guess, i
                 const std::size_t at = NextCut(next + kSliceBytes, guess);
                 cut = at == std::string_view::npos ? guess : at;
             }
-            if (cut - next > 4 * kSliceBytes) {
+            if (cut - next > kCheapSliceBytes) {
                 cutting = false; // this thread cuts it by the markup
                 break;
             }
@@ -661,7 +665,7 @@ std::size_t TStreamReader::SliceRows(std::size_t from, std::size_t guess) {
             const std::size_t next = NextCut(from + kSliceBytes, guess);
             cut = next == std::string_view::npos ? guess : next;
         }
-        if (cut - from > 4 * kSliceBytes || !Slice(from, cut, false))
+        if (cut - from > kCheapSliceBytes || !Slice(from, cut, false))
             return ExactSlices(from, true);
         from = cut;
     }
