@@ -176,8 +176,9 @@ void TColumnData::AppendColumn(const TColumnData& part) {
     if (FStorage == TColumnStorage::Text || FStorage == TColumnStorage::Binary) {
         const std::size_t base =
             FStorage == TColumnStorage::Text ? FChars.size() : FBytesData.size();
-        if (base + part.FOffsets.back() > std::numeric_limits<std::uint32_t>::max())
-            EndString(base + part.FOffsets.back()); // raises as one more text would
+        if (static_cast<std::uint64_t>(base) + part.FOffsets.back() >
+            std::numeric_limits<std::uint32_t>::max())
+            throw EDatabaseError(QStringLiteral("The column's texts exceed 4 G characters"));
         FChars.insert(FChars.end(), part.FChars.begin(), part.FChars.end());
         FBytesData.insert(FBytesData.end(), part.FBytesData.begin(), part.FBytesData.end());
         const auto shift = static_cast<std::uint32_t>(base);
