@@ -6,14 +6,13 @@
 #include <limits>
 
 #include "data/RowStore.h"
+#include "rtl/DateUtils.h"
 
 namespace {
 
 const char* const ColumnNames[TLedgerCells::Count] = {"l_ztbh",  "d_rq",    "l_tzlb",  "en_jtqdwjz",
                                                       "en_jtjz", "en_zcfe", "en_jtbl", "en_je"};
 
-// TDateTime of a date: days since 1899-12-30.
-constexpr qint64 DayZeroJulian = 2415019;
 constexpr int ShownValueLength = 40;
 
 bool IsIntegerType(int type) {
@@ -97,7 +96,7 @@ bool ReadLedgerDay(const QVariant& value, std::int64_t& day) {
         const QDate d = value.toDate();
         if (!d.isValid())
             return false;
-        day = d.toJulianDay() - DayZeroJulian;
+        day = DateTimeBaseDate().daysTo(d);
         return true;
     }
     if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray)
@@ -105,26 +104,13 @@ bool ReadLedgerDay(const QVariant& value, std::int64_t& day) {
     const QString text = value.toString();
     // "yyyy-mm-dd", optionally followed by a time of day (a DATE written as
     // a timestamp).
-    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-' ||
-        (text.size() > 10 && text[10] != u' ' && text[10] != u'T'))
+    if (text.size() < 10 || (text.size() > 10 && text[10] != u' ' && text[10] != u'T'))
         return false;
-    const auto digits = [&text](int from, int count, int& out) {
-        out = 0;
-        for (int i = from; i < from + count; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9')
-                return false;
-            out = out * 10 + (c - u'0');
-        }
-        return true;
-    };
-    int y = 0, m = 0, d = 0;
-    if (!digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d))
+    const QByteArray head = text.first(10).toLatin1();
+    qint64 number = 0;
+    if (!ParseISODay(std::string_view(head.constData(), 10), number) || number < FirstEncodedDay)
         return false;
-    const QDate date(y, m, d);
-    if (!date.isValid())
-        return false;
-    day = date.toJulianDay() - DayZeroJulian;
+    day = number;
     return true;
 }
 

@@ -15,8 +15,12 @@
 //
 // Built on pugixml (no Qt XML class). Reading is one streaming pass from the
 // bytes into the typed columns of a RowStore (numbers with std::from_chars,
-// dates by hand, texts straight into the text arena): pugixml parses the
-// head (the schema) and then slices of rs:data of about a megabyte each, cut
+// dates through the calendar core, texts straight into the text arena), in
+// pieces by concern: AdoXmlNames (names and texts), AdoXmlValues (value
+// texts to typed cells), AdoXmlTypes (the one type table, shared with the
+// writer), AdoXmlRows (schema and rows into columns) and AdoXmlStream (the
+// scanner and slicer, handing each slice to a row sink). pugixml parses the
+// head (the schema) and then slices of rs:data of about 256 KiB each, cut
 // in front of a row element, so that only one slice of the rows is ever held
 // as a parsed tree; what is not XML is refused as a whole parse would refuse
 // it. Elements and attributes are matched by their local names,
@@ -28,6 +32,10 @@
 // rs:precision/rs:scale), boolean, string/char (rs:dbtype str -> the ANSI
 // types, rs:fixedlength/rs:long choose fixed/long), dateTime (rs:dbtype
 // variantdate -> adDate, otherwise adDBTimeStamp), date, time, uuid, bin.hex.
+// Times of day may have any number of fraction digits (ADO writes up to
+// seven, rs:scale='7'): they round to the millisecond half away from zero,
+// carrying into the next second, minute, day and year; a value that rounds
+// past 9999-12-31, or a time column's that rounds to midnight, is refused.
 // Currency values are read exactly as amounts scaled by 10000 (four
 // decimals, the fifth rounding half away from zero) over the whole Currency
 // range. Schema attributes read: rs:number, rs:name, rs:nullable, rs:maybenull,
@@ -79,6 +87,13 @@ RecordsetPtr Read(const QByteArray& utf8);
 RecordsetPtr Read(QByteArray&& utf8);
 // EAdoXmlError also when the file cannot be read.
 RecordsetPtr ReadFile(const QString& path);
+
+// The threads that read the rows of a large document at once: one pool's,
+// QThread::idealThreadCount() (at least 1) unless set to another count
+// (0 goes back to the machine's); with 1 every slice is read on the calling
+// thread. The rows read are the same with any count.
+void SetReadThreads(int count);
+int ReadThreads();
 
 // UTF-8 bytes (no BOM, no XML declaration) and the same as text.
 QByteArray Write(const Recordset& recordset);

@@ -10,93 +10,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "AdoXmlTypes.h"
 #include "rtl/DateUtils.h"
 
 namespace {
-
-constexpr std::int64_t kDay0 = -25569; // 1899-12-30 counted from 1970-01-01
-
-void WriterTypeOf(const TColumnInfo& info, const char*& dt, const char*& db) {
-    db = nullptr;
-    switch (info.Type) {
-    case adTinyInt:
-        dt = "i1";
-        break;
-    case adSmallInt:
-        dt = "i2";
-        break;
-    case adInteger:
-        dt = "int";
-        break;
-    case adBigInt:
-        dt = "i8";
-        break;
-    case adUnsignedTinyInt:
-        dt = "ui1";
-        break;
-    case adUnsignedSmallInt:
-        dt = "ui2";
-        break;
-    case adUnsignedInt:
-        dt = "ui4";
-        break;
-    case adUnsignedBigInt:
-        dt = "ui8";
-        break;
-    case adSingle:
-        dt = "r4";
-        break;
-    case adDouble:
-        dt = "float";
-        break;
-    case adCurrency:
-        dt = "number", db = "currency";
-        break;
-    case adDecimal:
-        dt = "number", db = "decimal";
-        break;
-    case adNumeric:
-        dt = "number", db = "numeric";
-        break;
-    case adVarNumeric:
-        dt = "number", db = "varnumeric";
-        break;
-    case adBoolean:
-        dt = "boolean";
-        break;
-    case adDate:
-        dt = "dateTime", db = "variantdate";
-        break;
-    case adDBTimeStamp:
-        dt = "dateTime", db = "timestamp";
-        break;
-    case adDBDate:
-        dt = "date";
-        break;
-    case adDBTime:
-        dt = "time";
-        break;
-    case adGUID:
-        dt = "uuid";
-        break;
-    case adChar:
-    case adVarChar:
-    case adLongVarChar:
-        dt = "string", db = "str";
-        break;
-    case adBSTR:
-        dt = "string", db = "bstr";
-        break;
-    case adBinary:
-    case adVarBinary:
-    case adLongVarBinary:
-        dt = "bin.hex";
-        break;
-    default:
-        dt = "string";
-        break;
-    }
-}
 
 bool IsXmlName(const QString& name) {
     if (name.isEmpty())
@@ -258,57 +175,21 @@ private:
     std::size_t FAt = 0;
 };
 
-char* TwoDigits(char* p, int v) {
-    p[0] = static_cast<char>('0' + v / 10);
-    p[1] = static_cast<char>('0' + v % 10);
-    return p + 2;
-}
-
 // A date cell; what the reader accepted comes back (a date column's value
 // with a time of day, a time's milliseconds).
 void WriteDate(TOutput& out, double value, DataTypeEnum type) {
-    const double whole = std::trunc(value);
-    const auto days = static_cast<std::int64_t>(whole);
-    auto ms = static_cast<std::int64_t>(std::llround(std::fabs(value - whole) * 86400000.0));
-    std::int64_t d = days + kDay0;
-    if (ms >= 86400000) {
-        ms -= 86400000;
-        d += value < 0 ? -1 : 1;
-    }
-    qint64 year = 0;
-    unsigned month = 0, day = 0;
-    CivilFromDays(d, year, month, day);
-    const int y = static_cast<int>(year), m = static_cast<int>(month), dd = static_cast<int>(day);
-    const int h = static_cast<int>(ms / 3600000), mi = static_cast<int>(ms / 60000 % 60),
-              s = static_cast<int>(ms / 1000 % 60), f = static_cast<int>(ms % 1000);
+    qint64 day = 0, ms = 0;
+    SplitDateTime(value, day, ms);
     char buf[48];
     char* p = buf;
     const bool dateOnly = type == adDBDate && ms == 0;
     if (type != adDBTime) {
-        if (y >= 0 && y <= 9999) {
-            p = TwoDigits(TwoDigits(p, y / 100), y % 100);
-        } else {
-            p += std::snprintf(p, 16, "%04d", y);
-        }
-        *p++ = '-';
-        p = TwoDigits(p, m);
-        *p++ = '-';
-        p = TwoDigits(p, dd);
+        p = WriteISODay(day, p);
         if (!dateOnly)
             *p++ = 'T';
     }
-    if (!dateOnly) {
-        p = TwoDigits(p, h);
-        *p++ = ':';
-        p = TwoDigits(p, mi);
-        *p++ = ':';
-        p = TwoDigits(p, s);
-        if (f) {
-            *p++ = '.';
-            *p++ = static_cast<char>('0' + f / 100);
-            p = TwoDigits(p, f % 100);
-        }
-    }
+    if (!dateOnly)
+        p = WriteISOTime(ms, p, true);
     out.Put(buf, static_cast<std::size_t>(p - buf));
 }
 
@@ -457,7 +338,7 @@ public:
             FOut.Put(">\n\t\t\t\t<s:datatype");
             const char* dtType = nullptr;
             const char* dbType = nullptr;
-            WriterTypeOf(info, dtType, dbType);
+            AdoXml::SpellingOfType(info.Type, dtType, dbType);
             FOut.Attribute("dt:type", dtType);
             if (dbType)
                 FOut.Attribute("rs:dbtype", dbType);

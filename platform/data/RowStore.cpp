@@ -1,6 +1,7 @@
 #include "RowStore.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <limits>
 
 #include "rtl/SysUtils.h"
@@ -133,9 +134,10 @@ void TColumnData::AppendUtf8(const char* text, std::size_t size) {
         // Not plain ASCII: Qt's decoder does the rest, straight into the
         // arena. A U+FEFF at the start of the rest is a character of the
         // text (QString::fromUtf8 would drop it as a byte-order mark).
-        static QStringDecoder decoder(QStringConverter::Utf8,
-                                      QStringConverter::Flag::Stateless |
-                                          QStringConverter::Flag::ConvertInitialBom);
+        // One decoder per thread: columns may be filled on several.
+        thread_local QStringDecoder decoder(QStringConverter::Utf8,
+                                            QStringConverter::Flag::Stateless |
+                                                QStringConverter::Flag::ConvertInitialBom);
         const QByteArrayView rest(text + i, static_cast<qsizetype>(size - i));
         FChars.resize(start + i + static_cast<std::size_t>(decoder.requiredSpace(rest.size())));
         const QChar* end =
@@ -151,6 +153,39 @@ void TColumnData::AppendBytes(const char* data, std::size_t size) {
     Push();
     FBytesData.insert(FBytesData.end(), data, data + size);
     EndString(FBytesData.size());
+}
+
+void TColumnData::AppendColumn(const TColumnData& part) {
+    if (part.FCount == 0)
+        return;
+    if (!FNulls.empty() || !part.FNulls.empty()) {
+        if (FNulls.empty()) {
+            FNulls.reserve(std::max(
+                FInts.capacity(),
+                std::max(FReals.capacity(), std::max(FBools.capacity(), FOffsets.capacity()))));
+            FNulls.assign(FCount, 0);
+        }
+        if (part.FNulls.empty())
+            FNulls.insert(FNulls.end(), part.FCount, 0);
+        else
+            FNulls.insert(FNulls.end(), part.FNulls.begin(), part.FNulls.end());
+    }
+    FInts.insert(FInts.end(), part.FInts.begin(), part.FInts.end());
+    FReals.insert(FReals.end(), part.FReals.begin(), part.FReals.end());
+    FBools.insert(FBools.end(), part.FBools.begin(), part.FBools.end());
+    if (FStorage == TColumnStorage::Text || FStorage == TColumnStorage::Binary) {
+        const std::size_t base =
+            FStorage == TColumnStorage::Text ? FChars.size() : FBytesData.size();
+        if (static_cast<std::uint64_t>(base) + part.FOffsets.back() >
+            std::numeric_limits<std::uint32_t>::max())
+            throw EDatabaseError(QStringLiteral("The column's texts exceed 4 G characters"));
+        FChars.insert(FChars.end(), part.FChars.begin(), part.FChars.end());
+        FBytesData.insert(FBytesData.end(), part.FBytesData.begin(), part.FBytesData.end());
+        const auto shift = static_cast<std::uint32_t>(base);
+        for (std::size_t i = 1; i < part.FOffsets.size(); ++i)
+            FOffsets.push_back(shift + part.FOffsets[i]);
+    }
+    FCount += part.FCount;
 }
 
 void TColumnData::ShrinkToFit() {

@@ -101,6 +101,9 @@ public:
     // Appends UTF-8 text, converting it straight into the arena.
     void AppendUtf8(const char* text, std::size_t size);
     void AppendBytes(const char* data, std::size_t size);
+    // Appends every value of `part`, a column of the same storage (rows
+    // read apart, joined in order).
+    void AppendColumn(const TColumnData& part);
     void ShrinkToFit();
     std::size_t MemoryBytes() const;
 

@@ -234,3 +234,103 @@ TEST(AdoXmlStream, AnAnswerGivenUpReadsAsOneOnlyRead) {
 }
 
 } // namespace
+
+namespace {
+
+// Reads on `threads` threads (1: the calling thread alone) while it lives.
+class TReadThreads {
+public:
+    explicit TReadThreads(int threads) { AdoXml::SetReadThreads(threads); }
+    ~TReadThreads() { AdoXml::SetReadThreads(0); }
+    TReadThreads(const TReadThreads&) = delete;
+    TReadThreads& operator=(const TReadThreads&) = delete;
+};
+
+// What a read gives: the rows written again, or the one error's message.
+QByteArray Outcome(const QByteArray& xml, int threads, bool givenUp = false) {
+    const TReadThreads using_(threads);
+    try {
+        QByteArray bytes = xml;
+        if (givenUp)
+            bytes.detach();
+        const auto store = givenUp ? AdoXml::ReadRows(std::move(bytes)) : ReadBytes(bytes);
+        return AdoXml::WriteRows(*store);
+    } catch (const EAdoXmlError& e) {
+        return "error: " + e.Message().toUtf8();
+    }
+}
+
+// A large answer reads the same, rows and faults alike, on one thread and
+// on several: slices read apart join in order, and a slice that does not
+// read cleanly on its own is read again as one thread reads it.
+TEST(AdoXmlStream, ReadsAlikeOnOneThreadAndOnSeveral) {
+    const QByteArray plain = AdoXml::WriteRows(*ManyRows(120000));
+    ASSERT_GT(plain.size(), 8 << 20);
+    const auto at = [&](const QByteArray& xml, int id) {
+        return xml.indexOf("<z:row ID='" + QByteArray::number(id) + "'");
+    };
+    const struct {
+        const char* name;
+        QByteArray xml;
+    } cases[] = {
+        {"plain", plain},
+        // Nulls first met in a late slice, a text past ASCII, a date with
+        // seven fraction digits, pending changes.
+        {"late nulls and changes",
+         [&] {
+             QByteArray xml = plain;
+             xml.replace("AMT='12500'", "");
+             xml.insert(at(xml, 90000),
+                        "<rs:insert><z:row ID='-1' NAME='\xE6\x96\xB0' "
+                        "D='2024-12-31T23:59:59.9999999'/></rs:insert><rs:delete><z:row "
+                        "ID='-2'/></rs:delete>");
+             return xml;
+         }()},
+        // Markup that a cheap cut falls into.
+        {"comment across a cut",
+         [&] {
+             QByteArray xml = plain;
+             const qsizetype from = at(xml, 30000);
+             xml.insert(at(xml, 36000), "-->");
+             xml.insert(from, "<!-- ");
+             return xml;
+         }()},
+        {"bad value late",
+         [&] {
+             QByteArray xml = plain;
+             xml.replace(at(xml, 100000) + 11, 6, "10000x");
+             return xml;
+         }()},
+        {"unknown attribute late",
+         [&] {
+             QByteArray xml = plain;
+             xml.insert(at(xml, 80000) + 6, " NOPE='1'");
+             return xml;
+         }()},
+        {"bad value early, broken late",
+         [&] {
+             QByteArray xml = plain;
+             xml.replace(at(xml, 10) + 11, 2, "1x");
+             xml.insert(at(xml, 110000), "<z:row ID='1'");
+             return xml;
+         }()},
+        {"cut off", plain.left(at(plain, 100000) + 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray one = Outcome(c.xml, 1);
+        EXPECT_EQ(Outcome(c.xml, 4), one);
+        EXPECT_EQ(Outcome(c.xml, 0), one); // the machine's threads
+        EXPECT_EQ(Outcome(c.xml, 3, true), one);
+        if (std::string_view(c.name) == "plain")
+            EXPECT_EQ(one, plain);
+        else if (std::string_view(c.name).starts_with("bad") ||
+                 std::string_view(c.name).starts_with("unknown") ||
+                 std::string_view(c.name) == "cut off")
+            EXPECT_TRUE(one.startsWith("error: ")) << one.left(200).toStdString();
+        else
+            EXPECT_FALSE(one.startsWith("error: ")) << one.left(200).toStdString();
+    }
+}
+
+} // namespace

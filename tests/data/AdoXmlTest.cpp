@@ -245,6 +245,50 @@ TEST(AdoXmlWrite, WritesCodeBuiltRows) {
     EXPECT_EQ(back->Collect(QStringLiteral("D")).AsDate(), EncodeDate(2023, 12, 31));
 }
 
+// Timestamps with more fraction digits than the millisecond the data set
+// holds (ADO writes seven with rs:scale='7'): rounded half away from zero,
+// the carry running into the next second, minute, day and year; past the
+// last day of the calendar the answer is refused, naming the value.
+TEST(AdoXmlRead, TimestampFractionsRoundToTheMillisecond) {
+    const struct {
+        const char* dtType;
+        const char* value;
+        const char* written; // what the writer gives back; nullptr: refused
+    } cases[] = {
+        {"dateTime", "2024-01-31T13:45:30.1234567", "2024-01-31T13:45:30.123"},
+        {"dateTime", "2024-01-31T13:45:30.123456789", "2024-01-31T13:45:30.123"},
+        {"dateTime", "2024-01-31T13:45:30.0005", "2024-01-31T13:45:30.001"},
+        {"dateTime", "2024-01-31T13:45:30.9995", "2024-01-31T13:45:31"},
+        {"dateTime", "2024-01-31T13:45:59.9999999", "2024-01-31T13:46:00"},
+        {"dateTime", "2024-01-31T13:59:59.9995", "2024-01-31T14:00:00"},
+        {"dateTime", "2024-01-31T23:59:59.9995", "2024-02-01T00:00:00"},
+        {"dateTime", "2024-02-28T23:59:59.9999999", "2024-02-29T00:00:00"},
+        {"dateTime", "2023-12-31T23:59:59.9995", "2024-01-01T00:00:00"},
+        {"dateTime", "1899-12-29T23:59:59.9995", "1899-12-30T00:00:00"},
+        {"dateTime", "9999-12-31T23:59:59.9994999", "9999-12-31T23:59:59.999"},
+        {"dateTime", "9999-12-31T23:59:59.9995", nullptr},
+        {"date", "2024-01-31T23:59:59.9995", "2024-02-01"},
+        {"time", "13:45:30.1234567", "13:45:30.123"},
+        {"time", "23:59:59.9994", "23:59:59.999"},
+        {"time", "23:59:59.9995", nullptr}, // a time of day is never 24:00
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dtType) + " " + c.value);
+        const QString doc = OneColumn(c.dtType, c.value);
+        if (!c.written) {
+            EXPECT_TRUE(ErrorOf([&] { AdoXml::Read(doc); })
+                            .contains(QStringLiteral("row 2, column 'V': the value '%1' is not a "
+                                                     "valid")
+                                          .arg(QLatin1String(c.value))));
+            continue;
+        }
+        RecordsetPtr rs;
+        ASSERT_EQ(ErrorOf([&] { rs = AdoXml::Read(doc); }), QString());
+        EXPECT_TRUE(AdoXml::Write(*rs).contains(QByteArray("V='") + c.written + "'"))
+            << AdoXml::Write(*rs).toStdString();
+    }
+}
+
 } // namespace
 
 // Currency columns as ADO writes them (dt:type='i8' rs:dbtype='currency', or

@@ -111,3 +111,151 @@ TEST(DateUtils, QtConversionsAndTheClock) {
 }
 
 } // namespace
+
+// --- the calendar core ---------------------------------------------------------
+
+TEST(DateCore, DayZeroIsOneDayInEveryForm) {
+    EXPECT_EQ(DateTimeBaseDate(), QDate(1899, 12, 30));
+    EXPECT_EQ(CivilToDay(1899, 12, 30), 0);
+    EXPECT_EQ(CivilToDay(1, 1, 1), FirstEncodedDay);
+    EXPECT_EQ(CivilToDay(9999, 12, 31), LastEncodedDay);
+    EXPECT_EQ(QDateToDateTime(QDate(1, 1, 1)), static_cast<double>(FirstEncodedDay));
+    EXPECT_EQ(QDateToDateTime(QDate(9999, 12, 31)), static_cast<double>(LastEncodedDay));
+    // Every day of the encoded range writes and reads back as Qt writes it.
+    for (qint64 day = FirstEncodedDay; day <= LastEncodedDay; day += 7) {
+        char text[16];
+        const std::string_view written(text,
+                                       static_cast<std::size_t>(WriteISODay(day, text) - text));
+        qint64 back = 0;
+        ASSERT_TRUE(ParseISODay(written, back)) << written;
+        ASSERT_EQ(back, day) << written;
+        ASSERT_EQ(QString::fromLatin1(written.data(), static_cast<qsizetype>(written.size())),
+                  DateTimeBaseDate().addDays(day).toString(u"yyyy-MM-dd"));
+    }
+}
+
+TEST(DateCore, ValidCivilDates) {
+    const struct {
+        qint64 year;
+        int month, day;
+        bool valid;
+    } cases[] = {
+        {2024, 2, 29, true}, {2023, 2, 29, false}, {1900, 2, 29, false}, {2000, 2, 29, true},
+        {0, 2, 29, true},    {2024, 4, 31, false}, {2024, 12, 31, true}, {2024, 13, 1, false},
+        {2024, 0, 1, false}, {2024, 1, 0, false},  {-4, 2, 29, true},    {-100, 2, 29, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsCivilDate(c.year, c.month, c.day), c.valid)
+            << c.year << "-" << c.month << "-" << c.day;
+}
+
+TEST(DateCore, WritesDaysAndTimes) {
+    const struct {
+        qint64 day;
+        const char* text;
+    } days[] = {
+        {0, "1899-12-30"},
+        {-1, "1899-12-29"},
+        {45322, "2024-01-31"},
+        {FirstEncodedDay, "0001-01-01"},
+        {LastEncodedDay, "9999-12-31"},
+        {CivilToDay(0, 1, 1), "0000-01-01"},
+        {CivilToDay(-5, 3, 1), "-005-03-01"},
+        {CivilToDay(12345, 6, 7), "12345-06-07"},
+    };
+    for (const auto& c : days) {
+        char out[16];
+        EXPECT_EQ(std::string_view(out, static_cast<std::size_t>(WriteISODay(c.day, out) - out)),
+                  c.text);
+    }
+    const struct {
+        qint64 msec;
+        bool millis;
+        const char* text;
+    } times[] = {
+        {0, true, "00:00:00"},
+        {5, true, "00:00:00.005"},
+        {45330123, true, "12:35:30.123"},
+        {45330123, false, "12:35:30"},
+        {45330100, true, "12:35:30.100"},
+        {MSecsPerDay - 1, true, "23:59:59.999"},
+    };
+    for (const auto& c : times) {
+        char out[16];
+        EXPECT_EQ(std::string_view(
+                      out, static_cast<std::size_t>(WriteISOTime(c.msec, out, c.millis) - out)),
+                  c.text);
+    }
+}
+
+// Fractions of a second round to the millisecond half away from zero, the
+// carry running into the second, minute, hour, day, month and year.
+TEST(DateCore, FractionsRoundAndCarry) {
+    const struct {
+        const char* text;
+        bool valid;
+        TDateTime value;
+    } cases[] = {
+        {"2024-01-31T13:45:30.1234", true, EncodeDateTime(2024, 1, 31, 13, 45, 30, 123)},
+        {"2024-01-31T13:45:30.1235", true, EncodeDateTime(2024, 1, 31, 13, 45, 30, 124)},
+        {"2024-01-31T13:45:30.1234567", true, EncodeDateTime(2024, 1, 31, 13, 45, 30, 123)},
+        {"2024-01-31T13:45:30.123456789", true, EncodeDateTime(2024, 1, 31, 13, 45, 30, 123)},
+        {"2024-01-31T13:45:30.0005", true, EncodeDateTime(2024, 1, 31, 13, 45, 30, 1)},
+        {"2024-01-31T13:45:30.0004999", true, EncodeDateTime(2024, 1, 31, 13, 45, 30, 0)},
+        {"2024-01-31T13:45:30.5", true, EncodeDateTime(2024, 1, 31, 13, 45, 30, 500)},
+        {"2024-01-31T13:45:30.9995", true, EncodeDateTime(2024, 1, 31, 13, 45, 31)},
+        {"2024-01-31T13:45:59.9995", true, EncodeDateTime(2024, 1, 31, 13, 46, 0)},
+        {"2024-01-31T13:59:59.9999999", true, EncodeDateTime(2024, 1, 31, 14, 0, 0)},
+        {"2024-01-31T23:59:59.9995", true, EncodeDateTime(2024, 2, 1, 0, 0, 0)},
+        {"2024-02-28T23:59:59.9995", true, EncodeDateTime(2024, 2, 29, 0, 0, 0)},
+        {"2023-02-28 23:59:59.9995", true, EncodeDateTime(2023, 3, 1, 0, 0, 0)},
+        {"2023-12-31T23:59:59.9999999", true, EncodeDateTime(2024, 1, 1, 0, 0, 0)},
+        {"1899-12-29T23:59:59.9995", true, 0},
+        {"1899-12-28T23:59:59.9995", true, -1},
+        {"9999-12-31T23:59:59.9994999", true, EncodeDateTime(9999, 12, 31, 23, 59, 59, 999)},
+        // Past the last day of the calendar: refused, never a wrong value.
+        {"9999-12-31T23:59:59.9995", false, 0},
+        {"9999-12-31T23:59:59.999999999", false, 0},
+        {"2024-01-31T13:45:30.", false, 0},
+        {"2024-01-31T13:45:30.12a", false, 0},
+        {"2024-01-31T13:45:30,5", false, 0},
+        {"2024-01-31T24:00:00", false, 0},
+        {"2024-01-31T", false, 0},
+    };
+    for (const auto& c : cases) {
+        TDateTime v = -12345;
+        ASSERT_EQ(ParseISODateTime(c.text, v), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(v, c.value) << c.text << " read as " << DateTimeToISO(v).toStdString();
+        }
+    }
+    // A time of day on its own rounds up to the next midnight, which the
+    // caller carries.
+    qint64 ms = 0;
+    ASSERT_TRUE(ParseISOTime("23:59:59.9995", ms));
+    EXPECT_EQ(ms, MSecsPerDay);
+    ASSERT_TRUE(ParseISOTime("07:05", ms));
+    EXPECT_EQ(ms, (7 * 60 + 5) * 60000);
+    EXPECT_FALSE(ParseISOTime("7:05", ms));
+    // The lenient text form rounds and carries alike, with at most nine
+    // fraction digits.
+    const struct {
+        const char* text;
+        bool valid;
+        TDateTime value;
+    } lenient[] = {
+        {"2024-1-5 7:05:09,9995", true, EncodeDateTime(2024, 1, 5, 7, 5, 10)},
+        {"2023/12/31T23:59:59.999999999", true, EncodeDate(2024, 1, 1)},
+        {"2024-01-31T13:45:30.1234567891", false, 0},
+        {"9999-12-31 23:59:59.9995", false, 0},
+        {"0000-01-01", false, 0},
+        {"２０２４-01-01", false, 0},
+    };
+    for (const auto& c : lenient) {
+        TDateTime v = -12345;
+        ASSERT_EQ(TryISOToDate(QString::fromUtf8(c.text), v), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+}
