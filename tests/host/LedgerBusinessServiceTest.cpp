@@ -6,11 +6,13 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "LedgerDatabaseFixture.h"
 #include "data/AdoXml.h"
 #include "data/AdoXmlWriter.h"
 #include "host/LedgerBusinessService.h"
+#include "host/SqlLedgerDatabase.h"
 #include "lwfalib/lwBusiness.h"
 #include "lwfalib/lwXmlToRecordSet.h"
 #include "lwfalib/psADOData.h"
@@ -366,3 +368,117 @@ TEST(LedgerBusinessServiceBlocks, AnAnswerOfManyBlocksIsTheDocumentOfItsRows) {
         << error.toStdString();
     EXPECT_TRUE(result.AsUtf8() == AdoXml::WriteRows(*rows));
 }
+
+namespace {
+
+// A transfer of 1,000.00 between account sets 2 and 1001, whose rows lie in
+// the first and the third statement of a query of 1,200 account sets.
+class OneStateTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FDir.isValid());
+        FFile = FDir.filePath(QStringLiteral("l.sqlite"));
+        OpenSqlite().reset(); // the sample
+        QSqlDatabase db = Writer();
+        QSqlQuery query(db);
+        for (const QString& sql :
+             {QStringLiteral("PRAGMA journal_mode = %1").arg(QString::fromLatin1(GetParam())),
+              QStringLiteral("INSERT INTO lw_account_set VALUES (1001, 'x', 1001)"),
+              QStringLiteral("INSERT INTO lw_user_grant VALUES ('1001', 1001, 3)"),
+              QStringLiteral("INSERT INTO lw_fxjjthbtz VALUES (2, '1999-05-31', 1, 1, 2, 2, 1, "
+                             "1000)"),
+              QStringLiteral("INSERT INTO lw_fxjjthbtz VALUES (1001, '1999-05-31', 1, 1, 2, 2, "
+                             "1, 0)")})
+            ASSERT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+    }
+    void TearDown() override {
+        if (QSqlDatabase::contains(WriterConnection)) {
+            QSqlDatabase::database(WriterConnection).close();
+            QSqlDatabase::removeDatabase(WriterConnection);
+        }
+    }
+
+    std::unique_ptr<TSqlLedgerDatabase> OpenSqlite() {
+        return TSqlLedgerDatabase::OpenSqlite(FFile, 0);
+    }
+    // A connection of its own that never waits for a lock.
+    QSqlDatabase Writer() {
+        if (QSqlDatabase::contains(WriterConnection))
+            return QSqlDatabase::database(WriterConnection);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), WriterConnection);
+        db.setDatabaseName(FFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        EXPECT_TRUE(db.open());
+        return db;
+    }
+    // Moves 1,000.00 from account set 2 to 1001 in one transaction; answers
+    // whether it was committed.
+    bool Transfer() {
+        QSqlDatabase db = Writer();
+        QSqlQuery query(db);
+        const bool done =
+            query.exec(QStringLiteral("BEGIN")) &&
+            query.exec(QStringLiteral("UPDATE lw_fxjjthbtz SET en_je = en_je - 1000 "
+                                      "WHERE l_ztbh = 2 AND d_rq = '1999-05-31'")) &&
+            query.exec(QStringLiteral("UPDATE lw_fxjjthbtz SET en_je = en_je + 1000 "
+                                      "WHERE l_ztbh = 1001 AND d_rq = '1999-05-31'")) &&
+            query.exec(QStringLiteral("COMMIT"));
+        if (!done)
+            query.exec(QStringLiteral("ROLLBACK"));
+        return done;
+    }
+    static TLedgerQuery Query() {
+        TLedgerQuery query;
+        for (int n = 1; n <= 1200; ++n)
+            query.AccountSets << n;
+        query.From = QDate(1999, 5, 31);
+        query.To = QDate(1999, 5, 31);
+        query.Kind = 1;
+        return query;
+    }
+    static double Total(const RowStore& rows) {
+        double total = 0;
+        for (std::uint32_t i = 0; i < rows.RowCount(); ++i)
+            total += rows.Column(7).Real(i);
+        return total;
+    }
+
+    static inline const QString WriterConnection = QStringLiteral("test-writer");
+    QTemporaryDir FDir;
+    QString FFile;
+};
+
+} // namespace
+
+// The writer commits (or, in rollback-journal mode, tries to commit) after
+// the query's first statement: the answer is one committed state, with the
+// 1,000.00 counted once.
+TEST_P(OneStateTest, AWriterCommittingBetweenTheStatementsIsNotSeenHalf) {
+    const std::unique_ptr<TSqlLedgerDatabase> database = OpenSqlite();
+    int statements = 0;
+    bool committed = false;
+    database->SetStatementObserver([&](int statement) {
+        ++statements;
+        if (statement == 0)
+            committed = Transfer();
+    });
+    const std::shared_ptr<RowStore> rows = database->QueryLedger(Query());
+    EXPECT_EQ(statements, 3);
+    ASSERT_EQ(rows->RowCount(), 2u);
+    EXPECT_EQ(Total(*rows), 1000.0);
+    // In WAL mode the writer commits beside the reader; in rollback-journal
+    // mode the reader's shared lock keeps it out until the query has ended.
+    EXPECT_EQ(committed, std::strcmp(GetParam(), "wal") == 0);
+    if (!committed) {
+        ASSERT_TRUE(Transfer());
+    }
+
+    // The next query reads the state after the transfer.
+    database->SetStatementObserver({});
+    const std::shared_ptr<RowStore> after = database->QueryLedger(Query());
+    ASSERT_EQ(after->RowCount(), 2u);
+    EXPECT_EQ(after->Column(7).Real(0), 0.0);
+    EXPECT_EQ(after->Column(7).Real(1), 1000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(JournalModes, OneStateTest, ::testing::Values("delete", "wal"));
