@@ -109,9 +109,10 @@ const char* const RollbackReading = "ROLLBACK";
 const char* const Probe = "SELECT 1";
 
 // PostgreSQL only: the reading role and its rights, and the host's session.
-// The role's name is a constant; the database's name is quoted by the
-// server (format %I); the password is a verifier made by libpq, of base64
-// characters and "$:-" only (checked before use).
+// The role's name goes where %1 stands, in double quotes, checked by
+// IsReaderRoleName first (letters, digits and "_" only); the database's name
+// is quoted by the server (format %I); the password is a verifier made by
+// libpq, of base64 characters and "$:-" only (checked before use).
 const char* const ReadOnlySession = "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY";
 // A setting of the session (lock_timeout, statement_timeout), both values
 // bound.
@@ -119,24 +120,23 @@ const char* const SetSessionSetting = "SELECT set_config(?, ?, false)";
 const char* const SelectRole =
     "SELECT rolsuper OR rolcreaterole OR rolcreatedb OR rolreplication OR rolbypassrls "
     "FROM pg_roles WHERE rolname = ?";
-const char* const CreateReader = "CREATE ROLE lwhost_reader LOGIN";
-const char* const AllowReaderLogin = "ALTER ROLE lwhost_reader LOGIN";
-const char* const SetReaderPassword = "ALTER ROLE lwhost_reader PASSWORD '%1'";
-const char* const ReaderReadOnly =
-    "ALTER ROLE lwhost_reader SET default_transaction_read_only = on";
+const char* const CreateReader = "CREATE ROLE %1 LOGIN";
+const char* const AllowReaderLogin = "ALTER ROLE %1 LOGIN";
+const char* const SetReaderPassword = "ALTER ROLE %1 PASSWORD '%2'";
+const char* const ReaderReadOnly = "ALTER ROLE %1 SET default_transaction_read_only = on";
 const char* const GrantReaderConnect =
-    "DO $$ BEGIN EXECUTE format('GRANT CONNECT ON DATABASE %I TO lwhost_reader', "
+    "DO $$ BEGIN EXECUTE format('GRANT CONNECT ON DATABASE %I TO %1', "
     "current_database()); END $$";
-const char* const GrantReaderSchema = "GRANT USAGE ON SCHEMA public TO lwhost_reader";
+const char* const GrantReaderSchema = "GRANT USAGE ON SCHEMA public TO %1";
 // Nobody but the owner creates objects beside the ledger (PostgreSQL 15's
 // default; older servers let everyone).
 const char* const RevokePublicCreate = "REVOKE CREATE ON SCHEMA public FROM PUBLIC";
 const char* const RevokeReaderTables =
     "REVOKE ALL ON lw_info, lw_account_set, lw_user, lw_user_grant, lw_dictionary_name, "
-    "lw_dictionary, lw_fxjjthbtz FROM lwhost_reader";
+    "lw_dictionary, lw_fxjjthbtz FROM %1";
 const char* const GrantReaderTables =
     "GRANT SELECT ON lw_info, lw_account_set, lw_user, lw_user_grant, lw_dictionary_name, "
-    "lw_dictionary, lw_fxjjthbtz TO lwhost_reader";
+    "lw_dictionary, lw_fxjjthbtz TO %1";
 
 // SQLite's days are texts: a text that begins with "9999-12-31" and goes on
 // with a time of day still sorts below "9999-12-31~"; numbers sort below
@@ -269,11 +269,13 @@ TLedgerInitialization TSqlLedgerDatabase::InitializePostgres(const TDatabaseLoca
         db->FSecrets << readerPassword;
     db->OpenServer(location, false);
     db->Prepare(true, seedRows, sampleDate);
-    db->GrantReader(readerPassword);
+    const QString role =
+        location.ReaderRole.isEmpty() ? QString::fromLatin1(ReaderRole) : location.ReaderRole;
+    db->GrantReader(role, readerPassword);
     TLedgerInitialization result;
     result.SampleWritten = db->FSampleWritten;
     result.LedgerRows = db->LedgerRowCount();
-    result.ReaderRole = QString::fromLatin1(ReaderRole);
+    result.ReaderRole = role;
     result.ReaderPasswordSet = !readerPassword.isEmpty();
     return result;
 }
@@ -674,9 +676,17 @@ bool TSqlLedgerDatabase::WriteSample(const TSampleLedger& sample, bool onlyWhenE
     return true;
 }
 
-void TSqlLedgerDatabase::GrantReader(const QString& readerPassword) {
-    const QString role = QString::fromLatin1(ReaderRole);
+void TSqlLedgerDatabase::GrantReader(const QString& role, const QString& readerPassword) {
     const QString what = QStringLiteral("the reading role %1 cannot be prepared").arg(role);
+    if (!IsReaderRoleName(role))
+        Fail(what, QStringLiteral("it is no role name (letters, digits and _, at most 63, not "
+                                  "beginning with a digit or pg_)"));
+    // Checked above: nothing in the name needs escaping.
+    const QString quoted = u'"' + role + u'"';
+    const auto statement = [&quoted](const char* text) {
+        const QString sql = QString::fromLatin1(text);
+        return sql.contains(QLatin1String("%1")) ? sql.arg(quoted) : sql;
+    };
     if (!FDatabase.transaction())
         Fail(QStringLiteral("cannot start a transaction"), Reason(FDatabase.lastError()));
     try {
@@ -685,7 +695,7 @@ void TSqlLedgerDatabase::GrantReader(const QString& readerPassword) {
         if (!existing.exec())
             Fail(what, existing);
         if (!existing.next()) {
-            Execute(QString::fromLatin1(CreateReader), what);
+            Execute(statement(CreateReader), what);
         } else {
             // A role of that name made elsewhere must not read with more
             // rights than reading.
@@ -694,7 +704,7 @@ void TSqlLedgerDatabase::GrantReader(const QString& readerPassword) {
                                           "(superuser, creating roles or databases, "
                                           "replication or bypassing row security); take "
                                           "them away first"));
-            Execute(QString::fromLatin1(AllowReaderLogin), what);
+            Execute(statement(AllowReaderLogin), what);
         }
         if (!readerPassword.isEmpty()) {
             QString why;
@@ -706,11 +716,11 @@ void TSqlLedgerDatabase::GrantReader(const QString& readerPassword) {
             static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9+/=$:-]+$"));
             if (!safe.match(verifier).hasMatch())
                 Fail(what, QStringLiteral("the password verifier is malformed"));
-            Execute(QString::fromLatin1(SetReaderPassword).arg(verifier), what);
+            Execute(statement(SetReaderPassword).arg(verifier), what);
         }
-        for (const char* statement : {ReaderReadOnly, GrantReaderConnect, GrantReaderSchema,
-                                      RevokePublicCreate, RevokeReaderTables, GrantReaderTables})
-            Execute(QString::fromLatin1(statement), what);
+        for (const char* text : {ReaderReadOnly, GrantReaderConnect, GrantReaderSchema,
+                                 RevokePublicCreate, RevokeReaderTables, GrantReaderTables})
+            Execute(statement(text), what);
         if (!FDatabase.commit())
             Fail(what, Reason(FDatabase.lastError()));
     } catch (...) {

@@ -112,7 +112,8 @@ public:
     static constexpr int InsertBatchRows = 250;
     // The schema version this host reads and writes.
     static constexpr int SchemaVersion = 1;
-    // The PostgreSQL role the host reads as.
+    // The PostgreSQL role the host reads as, unless the initialization names
+    // another (TDatabaseLocation::ReaderRole).
     static constexpr const char* ReaderRole = "lwhost_reader";
 
     // Opens (and creates) the SQLite file; see OpenLedgerDatabase. A valid
@@ -192,7 +193,7 @@ private:
     // database holds tables once the write lock is taken.
     bool WriteSample(const TSampleLedger& sample, bool onlyWhenEmpty);
     void ReadHostUser();
-    void GrantReader(const QString& readerPassword);
+    void GrantReader(const QString& role, const QString& readerPassword);
     QSqlQuery Prepared(const QString& statement);
     void Execute(const QString& statement, const QString& what);
     // The driver's text of an error, on one line, without secrets.
