@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstring>
+#include <malloc.h>
+#include <new>
+#include <stdexcept>
 
 #include "LedgerDatabaseFixture.h"
 #include "data/AdoXml.h"
@@ -336,6 +339,89 @@ TEST(LedgerBusinessServiceBlocks, TheAnswerIsWrittenFromTheBlocksOfTheLastReadin
     EXPECT_EQ(VarType(result), varUTF8String);
     // The same bytes as the rows written at once.
     EXPECT_EQ(result.AsUtf8(), AdoXml::WriteRows(*database.QueryLedger({})));
+}
+
+// A database whose rows no longer fit the address space after two blocks
+// (as a 32-bit host meets it), the second time through a writer's size
+// bound.
+class TExhaustedDatabase : public TBlockDatabase {
+public:
+    explicit TExhaustedDatabase(bool lengthError) : FLengthError(lengthError) {}
+    void QueryLedgerBlocks(const TLedgerQuery&, const TLedgerBlockSink& sink) override {
+        sink(*Rows(1, 3), true);
+        sink(*Rows(4, 2), false);
+        if (FLengthError)
+            throw std::length_error("the document exceeds the largest buffer");
+        throw std::bad_alloc();
+    }
+
+private:
+    bool FLengthError;
+};
+
+TEST(LedgerBusinessServiceBlocks, AnAnswerBeyondTheAddressSpaceSaysSoWithItsRowCount) {
+    for (const bool lengthError : {false, true}) {
+        SCOPED_TRACE(lengthError ? "length" : "allocation");
+        TExhaustedDatabase database(lengthError);
+        TLedgerBusinessService service(database);
+        Variant result = Variant(QStringLiteral("before"));
+        QString error;
+        EXPECT_EQ(service.Call(QString::fromLatin1(LedgerQueryMethod),
+                               Param(QStringLiteral("1"), QStringLiteral("2000-01-01"),
+                                     QStringLiteral("2100-01-01"), QStringLiteral("0")),
+                               result, error),
+                  TLedgerBusinessService::DatabaseFailed);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("账套数据过大：答复写入 5 行后")))
+            << error.toStdString();
+        EXPECT_FALSE(error.contains(QLatin1Char('\n')));
+        EXPECT_EQ(result.AsString(), QStringLiteral("before"));
+    }
+}
+
+// A large answer written a block at a time: the memory it holds (the C
+// library's mapped blocks) never runs far beyond what is written (a 32 MiB
+// growth step and a little; a growth by half would be 100 MiB beyond at the
+// end), it is handed back without spare room, and it is the document of its
+// rows.
+TEST(LedgerBusinessServiceBlocks, ALargeAnswerIsNeverReservedFarBeyondWhatIsWritten) {
+    const std::shared_ptr<RowStore> first = TBlockDatabase::Rows(1, 10);
+    const std::shared_ptr<RowStore> block =
+        TBlockDatabase::Rows(11, static_cast<int>(LedgerBlockRows));
+    const QByteArray head = AdoXml::WriteRows(*first);
+    const QByteArray blockRows = AdoXml::WriteRows(*block);
+    const qsizetype blockData = blockRows.indexOf("\t\t<z:row");
+    const qsizetype blockEnd = blockRows.lastIndexOf("\t</rs:data>");
+    const auto blockBytes = static_cast<std::size_t>(blockEnd - blockData);
+    ASSERT_GT(blockBytes, std::size_t{4} << 20);
+    const int blocks = static_cast<int>((std::size_t{200} << 20) / blockBytes);
+
+    const std::size_t mappedBefore = mallinfo2().hblkhd;
+    std::size_t mostBeyond = 0;
+    bool measured = false;
+    QByteArray answer;
+    {
+        AdoXml::TBlockWriter writer(*first);
+        writer.Append(*first);
+        for (int i = 0; i < blocks; ++i) {
+            writer.Append(*block);
+            const std::size_t written = static_cast<std::size_t>(head.size()) +
+                                        static_cast<std::size_t>(i + 1) * blockBytes;
+            const std::size_t mapped = mallinfo2().hblkhd - mappedBefore;
+            measured = measured || mapped > written / 2;
+            if (mapped > written)
+                mostBeyond = std::max(mostBeyond, mapped - written);
+        }
+        answer = writer.Finish();
+    }
+    if (!measured)
+        GTEST_SKIP() << "the C library's allocator does not count mapped blocks (sanitizers)";
+    EXPECT_LE(mostBeyond, std::size_t{34} << 20);
+    EXPECT_LE(answer.capacity() - answer.size(), 4096) << answer.capacity();
+    QByteArray expected = head.left(head.lastIndexOf("\t</rs:data>"));
+    for (int i = 0; i < blocks; ++i)
+        expected += blockRows.mid(blockData, blockEnd - blockData);
+    expected += "\t</rs:data>\n</xml>\n";
+    EXPECT_TRUE(answer == expected);
 }
 
 } // namespace
