@@ -213,6 +213,29 @@ TEST_F(LedgerBusinessServiceTest, DatabaseFailuresAndUnknownMethodsAreNegative) 
     EXPECT_TRUE(FResult.isEmpty());
 }
 
+// A refused answer ends its read transaction: the next query reads again
+// and a writer is not kept out.
+TEST_F(LedgerBusinessServiceTest, ARefusedAnswerLeavesNoReadTransactionOpen) {
+    const QString param = Param(QStringLiteral("1"), QStringLiteral("1900-01-01"),
+                                QStringLiteral("2100-01-01"), QStringLiteral("0"));
+    ASSERT_EQ(Query(param), 0) << FError.toStdString();
+    for (const QString& damage :
+         {QStringLiteral("UPDATE lw_fxjjthbtz SET en_je = 'abc' WHERE l_ztbh = 1"),
+          QStringLiteral("UPDATE lw_fxjjthbtz SET d_rq = 45000 WHERE rowid = (SELECT MIN(rowid) "
+                         "FROM lw_fxjjthbtz WHERE l_ztbh = 1)")}) {
+        SCOPED_TRACE(damage.toStdString());
+        Check(QStringLiteral("BEGIN"));
+        Check(damage);
+        Check(QStringLiteral("COMMIT"));
+        EXPECT_EQ(Query(param), TLedgerBusinessService::DatabaseFailed);
+        EXPECT_TRUE(FError.contains(QStringLiteral("台账中账套 \"1\""))) << FError.toStdString();
+        // The writer commits at once: no shared lock is left behind.
+        Check(QStringLiteral("BEGIN IMMEDIATE"));
+        Check(QStringLiteral("DELETE FROM lw_fxjjthbtz WHERE l_ztbh = 1"));
+        Check(QStringLiteral("ROLLBACK"));
+    }
+}
+
 TEST_F(LedgerBusinessServiceTest, ManyAccountSetsAreQueriedInGroupsInOrder) {
     // Account sets beyond one statement's group of numbers, with rows of
     // the host's user in three groups.
