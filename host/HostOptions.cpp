@@ -38,7 +38,12 @@ const TOptionDef OptionDefs[] = {
      "Prepare the database of URL and exit: create the schema and the sample ledger when "
      "it is empty and, on PostgreSQL, the read-only role lwhost_reader (its password from "
      "LWHOST_READER_PASSWORD) with the rights to read it. URL names a role that may create "
-     "tables and roles."},
+     "tables and roles. One role reads every ledger database of the server it is granted: "
+     "every database prepared with the same role is read by it."},
+    {"reader-role", "NAME",
+     "With --init-database on PostgreSQL: prepare this reading role instead of "
+     "lwhost_reader (letters, digits and _), so that ledgers of different owners on one "
+     "server are read by roles of their own."},
     {"books", "N,N,...", "Choose these account sets (default: every one the user may see)."},
     {"from", "yyyy-mm-dd",
      "Begin date of the range, 0100-01-01 to 9999-12-31 (default: a year before the "
@@ -195,9 +200,10 @@ bool ParseHostOptions(const QStringList& arguments, THostOptions& options, QStri
         for (const TOptionDef& option : OptionDefs) {
             const QString name = QString::fromLatin1(option.Names).split(QLatin1Char('|')).last();
             if (name != QStringLiteral("init-database") && name != QStringLiteral("seed-rows") &&
-                name != QStringLiteral("help") && parser.isSet(name)) {
-                error = QStringLiteral("--init-database: only --seed-rows may go with it, "
-                                       "not --%1")
+                name != QStringLiteral("reader-role") && name != QStringLiteral("help") &&
+                parser.isSet(name)) {
+                error = QStringLiteral("--init-database: only --seed-rows and --reader-role may "
+                                       "go with it, not --%1")
                             .arg(name);
                 return false;
             }
@@ -206,6 +212,21 @@ bool ParseHostOptions(const QStringList& arguments, THostOptions& options, QStri
                               QStringLiteral("--init-database")))
             return false;
         options.InitDatabase = true;
+    }
+    if (given("reader-role")) {
+        const QString role = value("reader-role");
+        if (!options.InitDatabase || options.Database.Kind != TDatabaseLocation::PostgreSQL) {
+            error = QStringLiteral("--reader-role: only goes with --init-database of a "
+                                   "PostgreSQL database");
+            return false;
+        }
+        if (!IsReaderRoleName(role)) {
+            error = QStringLiteral("--reader-role: \"%1\" is no role name (a letter or _, then "
+                                   "letters, digits and _, at most 63, not beginning with pg_)")
+                        .arg(role);
+            return false;
+        }
+        options.Database.ReaderRole = role;
     }
     if (given("books") && !CheckBooks(value("books"), options, error))
         return false;
@@ -259,6 +280,8 @@ QString HostHelpText() {
         "The default database is ledger.sqlite in the user's data folder.\n"
         "A PostgreSQL database is prepared once with --init-database (as its owner); hosts\n"
         "then read it as lwhost_reader, e.g. --database "
-        "postgresql://lwhost_reader@server/ledger.\n");
+        "postgresql://lwhost_reader@server/ledger.\n"
+        "That role reads every database of the server prepared with it; for ledgers of\n"
+        "different owners on one server give each its own with --reader-role NAME.\n");
     return text;
 }

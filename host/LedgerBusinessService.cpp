@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <exception>
+#include <new>
 #include <pugixml.hpp>
+#include <stdexcept>
 
 #include "data/AdoXmlWriter.h"
 #include "data/Recordset.h"
@@ -133,6 +135,13 @@ TColumnInfo TextColumn(const char* name) {
     return info;
 }
 
+// The answer did not fit the memory this process can address.
+QString TooLargeText(qint64 rows) {
+    return QStringLiteral("账套数据过大：答复写入 %1 行后已用尽本程序可用的内存（地址空间），"
+                          "请少选账套或缩小日期范围")
+        .arg(rows);
+}
+
 } // namespace
 
 bool ParseLedgerQuery(const QString& paramXml, TLedgerQuery& query, QString& error) {
@@ -219,16 +228,30 @@ int TLedgerBusinessService::QueryLedger(const QString& paramXml, QByteArray& res
         return BadParameters;
     // Written a block of rows at a time, straight from the database's rows.
     std::unique_ptr<AdoXml::TBlockWriter> writer;
-    FDatabase.QueryLedgerBlocks(query, [&](const RowStore& block, bool restart) {
+    qint64 rows = 0;
+    try {
+        FDatabase.QueryLedgerBlocks(query, [&](const RowStore& block, bool restart) {
+            if (!writer)
+                writer = std::make_unique<AdoXml::TBlockWriter>(block);
+            else if (restart)
+                writer->Restart();
+            if (restart)
+                rows = 0;
+            writer->Append(block);
+            rows += static_cast<qint64>(block.RowCount());
+        });
         if (!writer)
-            writer = std::make_unique<AdoXml::TBlockWriter>(block);
-        else if (restart)
-            writer->Restart();
-        writer->Append(block);
-    });
-    if (!writer)
-        writer = std::make_unique<AdoXml::TBlockWriter>(*NewLedgerRowStore());
-    resultXml = writer->Finish();
+            writer = std::make_unique<AdoXml::TBlockWriter>(*NewLedgerRowStore());
+        resultXml = writer->Finish();
+    } catch (const std::bad_alloc&) {
+        writer.reset();
+        errorText = TooLargeText(rows);
+        return DatabaseFailed;
+    } catch (const std::length_error&) {
+        writer.reset();
+        errorText = TooLargeText(rows);
+        return DatabaseFailed;
+    }
     return Success;
 }
 

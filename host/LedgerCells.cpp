@@ -12,6 +12,9 @@ namespace {
 
 const char* const ColumnNames[TLedgerCells::Count] = {"l_ztbh",  "d_rq",    "l_tzlb",  "en_jtqdwjz",
                                                       "en_jtjz", "en_zcfe", "en_jtbl", "en_je"};
+// The ledger window's column titles, in the same order.
+const char* const ColumnTitles[TLedgerCells::Count] = {
+    "账套", "日期", "类型", "计提前单位净值", "计提基准", "信托份额", "计提比例(%)", "金额"};
 
 constexpr int ShownValueLength = 40;
 
@@ -29,7 +32,7 @@ QString Shown(const QVariant& value) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             c = u'?';
     if (text.size() > ShownValueLength)
-        return QStringLiteral("\"%1…\" (%2 characters)")
+        return QStringLiteral("\"%1…\"（共 %2 个字符）")
             .arg(text.left(ShownValueLength), QString::number(text.size()));
     return u'"' + text + u'"';
 }
@@ -97,7 +100,7 @@ bool ReadLedgerDay(const QVariant& value, std::int64_t& day) {
         if (!d.isValid())
             return false;
         day = DateTimeBaseDate().daysTo(d);
-        return true;
+        return day >= FirstLedgerDay && day <= LastLedgerDay;
     }
     if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray)
         return false;
@@ -111,13 +114,17 @@ bool ReadLedgerDay(const QVariant& value, std::int64_t& day) {
     if (!ParseISODay(std::string_view(head.constData(), 10), number) || number < FirstEncodedDay)
         return false;
     day = number;
-    return true;
+    return day >= FirstLedgerDay && day <= LastLedgerDay;
 }
 
 QString TLedgerCells::Refused(int column, const char* why) const {
-    return QStringLiteral("the row l_ztbh %1, d_rq %2, l_tzlb %3 holds %4 in %5, which is %6")
-        .arg(Shown(Values[0]), Shown(Values[1]), Shown(Values[2]), Shown(Values[column]),
-             QString::fromLatin1(ColumnNames[column]), QString::fromLatin1(why));
+    const auto title = [](int c) {
+        return QString::fromUtf8(ColumnTitles[c]);
+    };
+    return QStringLiteral("台账中%1 %2、%3 %4、%5 %6 的一行，%7 [%8] 为 %9，%10")
+        .arg(title(0), Shown(Values[0]), title(1), Shown(Values[1]), title(2), Shown(Values[2]),
+             title(column), QString::fromLatin1(ColumnNames[column]), Shown(Values[column]))
+        .arg(QString::fromUtf8(why));
 }
 
 bool TLedgerCells::AppendTo(RowStore& store, QString& error) const {
@@ -125,21 +132,21 @@ bool TLedgerCells::AppendTo(RowStore& store, QString& error) const {
     std::int32_t kind = 0;
     std::int64_t day = 0;
     if (!ReadLedgerInteger(Values[0], book)) {
-        error = Refused(0, "not an account-set number");
+        error = Refused(0, "不是账套编号");
         return false;
     }
     if (!ReadLedgerDay(Values[1], day)) {
-        error = Refused(1, "not a date");
+        error = Refused(1, "不是 0100-01-01 至 9999-12-31 之间的日期");
         return false;
     }
     if (!ReadLedgerInteger(Values[2], kind) || (kind != 1 && kind != 2)) {
-        error = Refused(2, "not a kind (1 accrual or 2 write-back)");
+        error = Refused(2, "不是台账的类型（1 计提，2 回补）");
         return false;
     }
     std::array<double, Count> amounts{};
     for (int c = 3; c < Count; ++c)
         if (!Values[c].isNull() && !ReadLedgerAmount(Values[c], amounts[c])) {
-            error = Refused(c, "not a finite number");
+            error = Refused(c, "不是有限的数值");
             return false;
         }
     store.Column(0).AppendInt(book);

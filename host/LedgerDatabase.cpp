@@ -246,6 +246,12 @@ std::unique_ptr<TLedgerDatabase> OpenLedgerDatabase(const TDatabaseLocation& loc
     return TSqlLedgerDatabase::OpenSqlite(SqliteFile(location), seedRows);
 }
 
+bool IsReaderRoleName(const QString& name) {
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    return form.match(name).hasMatch() &&
+           !name.startsWith(QStringLiteral("pg_"), Qt::CaseInsensitive);
+}
+
 TLedgerInitialization InitializeLedgerDatabase(const TDatabaseLocation& location, qint64 seedRows,
                                                const QDate& sampleDate) {
     if (location.Kind == TDatabaseLocation::PostgreSQL)

@@ -120,6 +120,11 @@ struct TDatabaseLocation {
     // libpq connection options from the URL's checked parameters,
     // "key=value;key=value" as QSqlDatabase::setConnectOptions takes them.
     QString ConnectOptions;
+    // --init-database on PostgreSQL: the reading role to prepare; empty for
+    // TSqlLedgerDatabase::ReaderRole. One role reads every ledger database
+    // of a server it is granted, so ledgers of different owners on one
+    // server take roles of their own.
+    QString ReaderRole;
     // The session's lock_timeout and statement_timeout, in seconds.
     int LockTimeoutSeconds = DefaultLockTimeoutSeconds;
     int StatementTimeoutSeconds = DefaultStatementTimeoutSeconds;
@@ -132,6 +137,10 @@ struct TDatabaseLocation {
 // forms above.
 bool ParseDatabaseUrl(const QString& url, TDatabaseLocation& location, QString& error,
                       const QString& option = QStringLiteral("--database"));
+// Whether `name` may be a reading role: a letter or "_", then letters,
+// digits and "_", at most 63 characters, not beginning with "pg_" (the
+// server's own roles). Such a name needs no escaping inside double quotes.
+bool IsReaderRoleName(const QString& name);
 // The URL as it may be shown: a password in it is removed.
 QString RedactedDatabaseUrl(const QString& url);
 
@@ -169,8 +178,9 @@ inline constexpr const char* ReaderPasswordVariable = "LWHOST_READER_PASSWORD";
 // database gets the schema and the sample ledger in one transaction (with
 // `seedRows` above 0 the sample of that size replaces what is there); a
 // filled one is checked. On PostgreSQL it then makes sure that the reading
-// role (TSqlLedgerDatabase::ReaderRole) exists, may log in, is read-only by
-// default, and may read the ledger's tables and nothing more; the URL's
+// role (location.ReaderRole, else TSqlLedgerDatabase::ReaderRole) exists,
+// may log in, is read-only by default, and may read the ledger's tables and
+// nothing more; the URL's
 // role must be allowed to create tables and roles. A valid `sampleDate` is
 // the day a written sample ends on (so that two databases get the same
 // sample); otherwise the database's own date. Raises EDatabaseError.

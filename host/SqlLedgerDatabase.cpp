@@ -3,13 +3,16 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <sqlite3.h>
 
 #include "LedgerCells.h"
 #include "PostgresPassword.h"
@@ -17,6 +20,18 @@
 #include "rtl/SysUtils.h"
 
 namespace {
+
+// The system's error number behind the last failed call of an SQLite
+// connection (0 when unknown).
+int SqliteSystemError(const QSqlDatabase& database) {
+    if (!database.isValid() || !database.driver())
+        return 0;
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return 0;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    return connection ? sqlite3_system_errno(connection) : 0;
+}
 
 // The SQL, all of it. Plain SQL that SQLite and PostgreSQL both accept.
 
@@ -76,13 +91,28 @@ const char* const SelectLedger =
     "WHERE f.l_ztbh IN (%1) AND g.vc_user = ? AND f.d_rq >= ? AND f.d_rq <= ?%2 "
     "ORDER BY f.l_ztbh, f.d_rq, f.l_tzlb";
 const char* const LedgerKindCondition = " AND f.l_tzlb = ?";
+// The rows of the same account sets (and kind) whose day the ledger cannot
+// hold: no text of a day from 0100-01-01 to 9999-12-31 (an integer, a
+// number, a text of another form, NULL; on PostgreSQL a day outside that
+// range). They are outside every date range the query can ask for, so the
+// query itself never sees them; one found refuses the answer. The
+// placeholder list goes where %1 stands, the kind's condition where %2
+// stands and the dialect's condition on the day where %3 stands; the user,
+// the kind and the two bounds are bound after the account sets.
+const char* const SelectLedgerBadDay =
+    "SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
+    "FROM lw_fxjjthbtz f JOIN lw_user_grant g ON g.l_ztbh = f.l_ztbh "
+    "WHERE f.l_ztbh IN (%1) AND g.vc_user = ?%2 AND %3 LIMIT 1";
+const char* const CommitReading = "COMMIT";
+const char* const RollbackReading = "ROLLBACK";
 
 const char* const Probe = "SELECT 1";
 
 // PostgreSQL only: the reading role and its rights, and the host's session.
-// The role's name is a constant; the database's name is quoted by the
-// server (format %I); the password is a verifier made by libpq, of base64
-// characters and "$:-" only (checked before use).
+// The role's name goes where %1 stands, in double quotes, checked by
+// IsReaderRoleName first (letters, digits and "_" only); the database's name
+// is quoted by the server (format %I); the password is a verifier made by
+// libpq, of base64 characters and "$:-" only (checked before use).
 const char* const ReadOnlySession = "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY";
 // A setting of the session (lock_timeout, statement_timeout), both values
 // bound.
@@ -90,30 +120,44 @@ const char* const SetSessionSetting = "SELECT set_config(?, ?, false)";
 const char* const SelectRole =
     "SELECT rolsuper OR rolcreaterole OR rolcreatedb OR rolreplication OR rolbypassrls "
     "FROM pg_roles WHERE rolname = ?";
-const char* const CreateReader = "CREATE ROLE lwhost_reader LOGIN";
-const char* const AllowReaderLogin = "ALTER ROLE lwhost_reader LOGIN";
-const char* const SetReaderPassword = "ALTER ROLE lwhost_reader PASSWORD '%1'";
-const char* const ReaderReadOnly =
-    "ALTER ROLE lwhost_reader SET default_transaction_read_only = on";
+const char* const CreateReader = "CREATE ROLE %1 LOGIN";
+const char* const AllowReaderLogin = "ALTER ROLE %1 LOGIN";
+const char* const SetReaderPassword = "ALTER ROLE %1 PASSWORD '%2'";
+const char* const ReaderReadOnly = "ALTER ROLE %1 SET default_transaction_read_only = on";
 const char* const GrantReaderConnect =
-    "DO $$ BEGIN EXECUTE format('GRANT CONNECT ON DATABASE %I TO lwhost_reader', "
+    "DO $$ BEGIN EXECUTE format('GRANT CONNECT ON DATABASE %I TO %1', "
     "current_database()); END $$";
-const char* const GrantReaderSchema = "GRANT USAGE ON SCHEMA public TO lwhost_reader";
+const char* const GrantReaderSchema = "GRANT USAGE ON SCHEMA public TO %1";
 // Nobody but the owner creates objects beside the ledger (PostgreSQL 15's
 // default; older servers let everyone).
 const char* const RevokePublicCreate = "REVOKE CREATE ON SCHEMA public FROM PUBLIC";
 const char* const RevokeReaderTables =
     "REVOKE ALL ON lw_info, lw_account_set, lw_user, lw_user_grant, lw_dictionary_name, "
-    "lw_dictionary, lw_fxjjthbtz FROM lwhost_reader";
+    "lw_dictionary, lw_fxjjthbtz FROM %1";
 const char* const GrantReaderTables =
     "GRANT SELECT ON lw_info, lw_account_set, lw_user, lw_user_grant, lw_dictionary_name, "
-    "lw_dictionary, lw_fxjjthbtz TO lwhost_reader";
+    "lw_dictionary, lw_fxjjthbtz TO %1";
 
-const TSqlDialect SqliteDialect = {"QSQLITE", "SELECT datetime('now', 'localtime')",
-                                   "SELECT count(*) FROM sqlite_master", false};
+// SQLite's days are texts: a text that begins with "9999-12-31" and goes on
+// with a time of day still sorts below "9999-12-31~"; numbers sort below
+// every text, and a text without its "-" after four digits ("10000-01-01")
+// is no day.
+const TSqlDialect SqliteDialect = {"QSQLITE",
+                                   "SELECT datetime('now', 'localtime')",
+                                   "SELECT count(*) FROM sqlite_master",
+                                   "BEGIN",
+                                   "(f.d_rq < ? OR f.d_rq > ? OR substr(f.d_rq, 5, 1) IS NOT '-')",
+                                   "0100-01-01",
+                                   "9999-12-31~",
+                                   false};
 const TSqlDialect PostgresDialect = {"QPSQL",
                                      "SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS.MS')",
-                                     "SELECT count(*) FROM pg_catalog.pg_tables", true};
+                                     "SELECT count(*) FROM pg_catalog.pg_tables",
+                                     "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY",
+                                     "(f.d_rq < ? OR f.d_rq > ? OR f.d_rq IS NULL)",
+                                     "0100-01-01",
+                                     "9999-12-31",
+                                     true};
 
 const char* const VersionKey = "schema_version";
 const char* const HostUserKey = "host_user";
@@ -135,6 +179,8 @@ TSqlLedgerDatabase::~TSqlLedgerDatabase() {
         FDatabase = QSqlDatabase();
         QSqlDatabase::removeDatabase(FConnection);
     }
+    // After the driver: nothing is freed on a closed connection.
+    FFailedQueries.clear();
 }
 
 QString TSqlLedgerDatabase::Redacted(QString text) const {
@@ -144,6 +190,21 @@ QString TSqlLedgerDatabase::Redacted(QString text) const {
 }
 
 QString TSqlLedgerDatabase::Reason(const QSqlError& error) const {
+    // SQLite says "disk I/O error" for every failed write; the system's own
+    // cause is more use, above all a file-size limit (its temporary files
+    // and the journal meet it as the file does).
+    if (!FDialect.Server) {
+        const int code = error.nativeErrorCode().toInt();
+        if ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_FULL) {
+            const int cause = SqliteSystemError(FDatabase);
+            if (cause == EFBIG)
+                return QStringLiteral("File too large: a file of the database would exceed the "
+                                      "file-size limit of this process (ulimit -f)");
+            if (cause == ENOSPC)
+                return QStringLiteral("No space left on device: the database's folder or the "
+                                      "temporary folder is full");
+        }
+    }
     // The server's two timeouts, said so that the user knows what to do.
     if (FDialect.Server && error.nativeErrorCode() == QLatin1String("55P03"))
         return QStringLiteral("another session holds a lock on the ledger; gave up after %1 s "
@@ -178,6 +239,11 @@ void TSqlLedgerDatabase::Fail(const QString& what, const QString& reason) const 
         Redacted(QStringLiteral("Database %1: %2: %3").arg(FDescription, what, reason)));
 }
 
+void TSqlLedgerDatabase::Fail(const QString& what, const QSqlQuery& query) {
+    FFailedQueries.push_back(query);
+    Fail(what, Reason(query.lastError()));
+}
+
 std::unique_ptr<TSqlLedgerDatabase>
 TSqlLedgerDatabase::OpenSqlite(const QString& file, qint64 seedRows, const QDate& sampleDate) {
     std::unique_ptr<TSqlLedgerDatabase> db(new TSqlLedgerDatabase(SqliteDialect, file));
@@ -203,11 +269,13 @@ TLedgerInitialization TSqlLedgerDatabase::InitializePostgres(const TDatabaseLoca
         db->FSecrets << readerPassword;
     db->OpenServer(location, false);
     db->Prepare(true, seedRows, sampleDate);
-    db->GrantReader(readerPassword);
+    const QString role =
+        location.ReaderRole.isEmpty() ? QString::fromLatin1(ReaderRole) : location.ReaderRole;
+    db->GrantReader(role, readerPassword);
     TLedgerInitialization result;
     result.SampleWritten = db->FSampleWritten;
     result.LedgerRows = db->LedgerRowCount();
-    result.ReaderRole = QString::fromLatin1(ReaderRole);
+    result.ReaderRole = role;
     result.ReaderPasswordSet = !readerPassword.isEmpty();
     return result;
 }
@@ -275,11 +343,12 @@ void TSqlLedgerDatabase::StartSession() {
         set.addBindValue(QString::fromLatin1(name));
         set.addBindValue(QStringLiteral("%1s").arg(seconds));
         if (!set.exec())
-            Fail(QStringLiteral("cannot be read"), Reason(set.lastError()));
+            Fail(QStringLiteral("cannot be read"), set);
     }
 }
 
 void TSqlLedgerDatabase::Reconnect(const QString& what) {
+    FFailedQueries.clear();
     FDatabase.close();
     if (!FDatabase.open())
         Fail(what, Reason(FDatabase.lastError()));
@@ -295,35 +364,91 @@ bool TSqlLedgerDatabase::ConnectionAlive() {
 
 void TSqlLedgerDatabase::Reading(const std::function<void()>& body) {
     if (!FDialect.Server) {
-        body();
+        try {
+            body();
+        } catch (...) {
+            FFailedQueries.clear();
+            throw;
+        }
         return;
     }
     // A connection that could not be made again last time.
     if (!FDatabase.isOpen())
         Reconnect(QStringLiteral("cannot be opened"));
-    try {
-        body();
-        return;
-    } catch (const EDatabaseError&) {
-        if (ConnectionAlive())
+    const auto once = [&] {
+        try {
+            body();
+            return true;
+        } catch (const EDatabaseError&) {
+            const bool lost = !ConnectionAlive();
+            DropFailedQueries(lost);
+            if (!lost)
+                throw;
+            return false;
+        } catch (...) {
+            DropFailedQueries(!ConnectionAlive());
             throw;
-    }
+        }
+    };
+    if (once())
+        return;
     Reconnect(QStringLiteral("the connection to the server was lost and cannot be made again"));
-    body();
+    if (!once())
+        Fail(QStringLiteral("the connection to the server was lost"),
+             QStringLiteral("it broke again at once"));
+}
+
+void TSqlLedgerDatabase::DropFailedQueries(bool connectionLost) {
+    // A prepared statement is freed on the server when its query goes; on a
+    // lost connection that cannot be done and the driver would say so on
+    // stderr beside the call's own message. So the lost connection's driver
+    // goes first (with it the statements' server side), then the queries.
+    if (connectionLost && FDatabase.isValid()) {
+        const QString lost = FConnection;
+        static int serial = 0;
+        FConnection =
+            lost.section(QLatin1Char('#'), 0, 0) + QLatin1Char('#') + QString::number(++serial);
+        FDatabase = QSqlDatabase::cloneDatabase(lost, FConnection);
+        QSqlDatabase::removeDatabase(lost);
+    }
+    FFailedQueries.clear();
+}
+
+TSqlLedgerDatabase::TReadSnapshot::TReadSnapshot(TSqlLedgerDatabase& database)
+    : FDatabase(database) {
+    QSqlQuery begin(FDatabase.FDatabase);
+    if (!begin.exec(QString::fromLatin1(FDatabase.FDialect.BeginReading)))
+        FDatabase.Fail(QStringLiteral("cannot start a transaction"), begin);
+}
+
+TSqlLedgerDatabase::TReadSnapshot::~TReadSnapshot() {
+    // A failed call: its statements read nothing more. A connection the
+    // driver found lost has nothing to roll back (the call says why).
+    if (FOpen && FDatabase.FDatabase.isOpen()) {
+        QSqlQuery rollback(FDatabase.FDatabase);
+        rollback.exec(QString::fromLatin1(RollbackReading));
+    }
+}
+
+void TSqlLedgerDatabase::TReadSnapshot::End() {
+    QSqlQuery commit(FDatabase.FDatabase);
+    if (!commit.exec(QString::fromLatin1(CommitReading)))
+        FDatabase.Fail(QStringLiteral("cannot end a transaction"), commit);
+    FOpen = false;
 }
 
 QSqlQuery TSqlLedgerDatabase::Prepared(const QString& statement) {
     QSqlQuery query(FDatabase);
     query.setForwardOnly(true);
     if (!query.prepare(statement))
-        Fail(QStringLiteral("cannot prepare a statement"), Reason(query.lastError()));
+        Fail(QStringLiteral("cannot prepare a statement"), query);
     return query;
 }
 
 void TSqlLedgerDatabase::Execute(const QString& statement, const QString& what) {
     QSqlQuery query(FDatabase);
     if (!query.exec(statement))
-        Fail(what, Reason(query.lastError()));
+        Fail(what, query);
 }
 
 void TSqlLedgerDatabase::Prepare(bool mayWrite, qint64 seedRows, const QDate& sampleDate) {
@@ -332,7 +457,7 @@ void TSqlLedgerDatabase::Prepare(bool mayWrite, qint64 seedRows, const QDate& sa
     {
         QSqlQuery probe(FDatabase);
         if (!probe.exec(QString::fromLatin1(FDialect.ReadCatalogue)) || !probe.next())
-            Fail(QStringLiteral("cannot be read"), Reason(probe.lastError()));
+            Fail(QStringLiteral("cannot be read"), probe);
         // An open statement would keep the tables locked for the sample's
         // DROP TABLE.
         probe.finish();
@@ -363,7 +488,7 @@ void TSqlLedgerDatabase::Prepare(bool mayWrite, qint64 seedRows, const QDate& sa
     QSqlQuery version = Prepared(QString::fromLatin1(SelectInfo));
     version.addBindValue(QString::fromLatin1(VersionKey));
     if (!version.exec())
-        Fail(QStringLiteral("cannot be read"), Reason(version.lastError()));
+        Fail(QStringLiteral("cannot be read"), version);
     const QString found = version.next() ? version.value(0).toString() : QString();
     if (found != QString::number(SchemaVersion))
         Fail(QStringLiteral("cannot be used"),
@@ -377,7 +502,7 @@ void TSqlLedgerDatabase::ReadHostUser() {
     QSqlQuery user = Prepared(QString::fromLatin1(SelectInfo));
     user.addBindValue(QString::fromLatin1(HostUserKey));
     if (!user.exec())
-        Fail(QStringLiteral("cannot be read"), Reason(user.lastError()));
+        Fail(QStringLiteral("cannot be read"), user);
     if (!user.next())
         Fail(QStringLiteral("cannot be used"), QStringLiteral("it names no host user"));
     FHostUser = user.value(0).toString();
@@ -551,18 +676,26 @@ bool TSqlLedgerDatabase::WriteSample(const TSampleLedger& sample, bool onlyWhenE
     return true;
 }
 
-void TSqlLedgerDatabase::GrantReader(const QString& readerPassword) {
-    const QString role = QString::fromLatin1(ReaderRole);
+void TSqlLedgerDatabase::GrantReader(const QString& role, const QString& readerPassword) {
     const QString what = QStringLiteral("the reading role %1 cannot be prepared").arg(role);
+    if (!IsReaderRoleName(role))
+        Fail(what, QStringLiteral("it is no role name (letters, digits and _, at most 63, not "
+                                  "beginning with a digit or pg_)"));
+    // Checked above: nothing in the name needs escaping.
+    const QString quoted = u'"' + role + u'"';
+    const auto statement = [&quoted](const char* text) {
+        const QString sql = QString::fromLatin1(text);
+        return sql.contains(QLatin1String("%1")) ? sql.arg(quoted) : sql;
+    };
     if (!FDatabase.transaction())
         Fail(QStringLiteral("cannot start a transaction"), Reason(FDatabase.lastError()));
     try {
         QSqlQuery existing = Prepared(QString::fromLatin1(SelectRole));
         existing.addBindValue(role);
         if (!existing.exec())
-            Fail(what, Reason(existing.lastError()));
+            Fail(what, existing);
         if (!existing.next()) {
-            Execute(QString::fromLatin1(CreateReader), what);
+            Execute(statement(CreateReader), what);
         } else {
             // A role of that name made elsewhere must not read with more
             // rights than reading.
@@ -571,7 +704,7 @@ void TSqlLedgerDatabase::GrantReader(const QString& readerPassword) {
                                           "(superuser, creating roles or databases, "
                                           "replication or bypassing row security); take "
                                           "them away first"));
-            Execute(QString::fromLatin1(AllowReaderLogin), what);
+            Execute(statement(AllowReaderLogin), what);
         }
         if (!readerPassword.isEmpty()) {
             QString why;
@@ -583,11 +716,11 @@ void TSqlLedgerDatabase::GrantReader(const QString& readerPassword) {
             static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9+/=$:-]+$"));
             if (!safe.match(verifier).hasMatch())
                 Fail(what, QStringLiteral("the password verifier is malformed"));
-            Execute(QString::fromLatin1(SetReaderPassword).arg(verifier), what);
+            Execute(statement(SetReaderPassword).arg(verifier), what);
         }
-        for (const char* statement : {ReaderReadOnly, GrantReaderConnect, GrantReaderSchema,
-                                      RevokePublicCreate, RevokeReaderTables, GrantReaderTables})
-            Execute(QString::fromLatin1(statement), what);
+        for (const char* text : {ReaderReadOnly, GrantReaderConnect, GrantReaderSchema,
+                                 RevokePublicCreate, RevokeReaderTables, GrantReaderTables})
+            Execute(statement(text), what);
         if (!FDatabase.commit())
             Fail(what, Reason(FDatabase.lastError()));
     } catch (...) {
@@ -603,7 +736,7 @@ TAccountBooks TSqlLedgerDatabase::AccountSets() {
         QSqlQuery query = Prepared(QString::fromLatin1(SelectAccountSets));
         query.addBindValue(FHostUser);
         if (!query.exec())
-            Fail(QStringLiteral("account sets"), Reason(query.lastError()));
+            Fail(QStringLiteral("account sets"), query);
         while (query.next()) {
             std::int32_t number = 0;
             std::int32_t grant = 0;
@@ -620,7 +753,7 @@ TAccountBooks TSqlLedgerDatabase::AccountSets() {
             books << TAccountBook{number, query.value(1).toString(), static_cast<unsigned>(grant)};
         }
         if (query.lastError().isValid())
-            Fail(QStringLiteral("account sets"), Reason(query.lastError()));
+            Fail(QStringLiteral("account sets"), query);
     });
     return books;
 }
@@ -632,6 +765,7 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
 
     std::shared_ptr<RowStore> store;
     const bool oneKind = request.Kind != 0;
+    const QString kindCondition = oneKind ? QString::fromLatin1(LedgerKindCondition) : QString();
     Reading([&]() {
         store = NewLedgerRowStore();
         bool restart = true; // each reading starts the blocks again
@@ -641,41 +775,72 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
             restart = false;
             store = NewLedgerRowStore();
         };
+        // Every statement of the query reads the same state of the ledger.
+        TReadSnapshot snapshot(*this);
+        int statement = 0;
         for (qsizetype first = 0; first < numbers.size(); first += QueryGroupSize) {
             const qsizetype count = std::min<qsizetype>(QueryGroupSize, numbers.size() - first);
             QStringList marks;
             for (qsizetype i = 0; i < count; ++i)
                 marks << QStringLiteral("?");
-            const QString statement =
-                QString::fromLatin1(SelectLedger)
-                    .arg(marks.join(QStringLiteral(", ")),
-                         oneKind ? QString::fromLatin1(LedgerKindCondition) : QString());
-            QSqlQuery query = Prepared(statement);
-            for (qsizetype i = 0; i < count; ++i)
-                query.addBindValue(numbers[first + i]);
-            query.addBindValue(FHostUser);
-            query.addBindValue(request.From);
-            query.addBindValue(request.To);
-            if (oneKind)
-                query.addBindValue(request.Kind);
-            if (!query.exec())
-                Fail(QStringLiteral("ledger query"), Reason(query.lastError()));
+            const QString list = marks.join(QStringLiteral(", "));
+            const auto bindBooks = [&](QSqlQuery& query) {
+                for (qsizetype i = 0; i < count; ++i)
+                    query.addBindValue(numbers[first + i]);
+                query.addBindValue(FHostUser);
+            };
 
             // Every cell is checked; one that is not what its column holds
             // refuses the whole answer.
             TLedgerCells cells;
             QString bad;
-            while (query.next()) {
+            const auto readCells = [&](const QSqlQuery& query) {
                 for (int c = 0; c < TLedgerCells::Count; ++c)
                     cells.Values[static_cast<std::size_t>(c)] = query.value(c);
+            };
+            {
+                QSqlQuery check = Prepared(
+                    QString::fromLatin1(SelectLedgerBadDay)
+                        .arg(list, kindCondition, QString::fromLatin1(FDialect.BadDayCondition)));
+                bindBooks(check);
+                if (oneKind)
+                    check.addBindValue(request.Kind);
+                check.addBindValue(QString::fromLatin1(FDialect.FirstDay));
+                check.addBindValue(QString::fromLatin1(FDialect.PastLastDay));
+                if (!check.exec())
+                    Fail(QStringLiteral("ledger query"), check);
+                if (check.next()) {
+                    readCells(check);
+                    const std::shared_ptr<RowStore> one = NewLedgerRowStore();
+                    if (!cells.AppendTo(*one, bad))
+                        Fail(QStringLiteral("ledger query"), bad);
+                }
+                if (check.lastError().isValid())
+                    Fail(QStringLiteral("ledger query"), check);
+            }
+
+            QSqlQuery query = Prepared(QString::fromLatin1(SelectLedger).arg(list, kindCondition));
+            bindBooks(query);
+            query.addBindValue(request.From);
+            query.addBindValue(request.To);
+            if (oneKind)
+                query.addBindValue(request.Kind);
+            if (!query.exec())
+                Fail(QStringLiteral("ledger query"), query);
+            while (query.next()) {
+                readCells(query);
                 if (!cells.AppendTo(*store, bad))
                     Fail(QStringLiteral("ledger query"), bad);
                 if (FBlockSink && store->Column(0).Count() >= LedgerBlockRows)
                     handBlock();
             }
             if (query.lastError().isValid())
-                Fail(QStringLiteral("ledger query"), Reason(query.lastError()));
+                Fail(QStringLiteral("ledger query"), query);
+            if (FStatementObserver)
+                FStatementObserver(statement);
+            ++statement;
         }
+        snapshot.End();
         store->CommitRows();
         if (FBlockSink)
             handBlock();
@@ -702,19 +867,19 @@ std::optional<TDictionaryEntries> TSqlLedgerDatabase::Dictionary(const QString& 
         QSqlQuery known = Prepared(QString::fromLatin1(SelectDictionaryKnown));
         known.addBindValue(name);
         if (!known.exec() || !known.next())
-            Fail(QStringLiteral("dictionary"), Reason(known.lastError()));
+            Fail(QStringLiteral("dictionary"), known);
         if (known.value(0).toLongLong() == 0)
             return;
 
         QSqlQuery query = Prepared(QString::fromLatin1(SelectDictionary));
         query.addBindValue(name);
         if (!query.exec())
-            Fail(QStringLiteral("dictionary"), Reason(query.lastError()));
+            Fail(QStringLiteral("dictionary"), query);
         TDictionaryEntries entries;
         while (query.next())
             entries << TDictionaryEntry{query.value(0).toString(), query.value(1).toString()};
         if (query.lastError().isValid())
-            Fail(QStringLiteral("dictionary"), Reason(query.lastError()));
+            Fail(QStringLiteral("dictionary"), query);
         result = entries;
     });
     return result;
@@ -725,7 +890,7 @@ TDateTime TSqlLedgerDatabase::DatabaseDate() {
     Reading([&]() {
         QSqlQuery query(FDatabase);
         if (!query.exec(QString::fromLatin1(FDialect.CurrentDateTime)) || !query.next())
-            Fail(QStringLiteral("current date"), Reason(query.lastError()));
+            Fail(QStringLiteral("current date"), query);
         // Text in both dialects, so that no driver's time-zone handling
         // shifts the database's local time.
         QString text = query.value(0).toString();
@@ -744,7 +909,7 @@ qint64 TSqlLedgerDatabase::LedgerRowCount() {
     Reading([&]() {
         QSqlQuery query(FDatabase);
         if (!query.exec(QString::fromLatin1(SelectLedgerCount)) || !query.next())
-            Fail(QStringLiteral("ledger rows"), Reason(query.lastError()));
+            Fail(QStringLiteral("ledger rows"), query);
         count = query.value(0).toLongLong();
     });
     return count;

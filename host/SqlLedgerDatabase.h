@@ -39,7 +39,14 @@
 // placeholder per number, in groups of at most QueryGroupSize numbers taken
 // in ascending order, so the groups' sorted answers follow each other in the
 // final order; no value is ever part of the statement's text, and a query
-// writes nothing.
+// writes nothing. All statements of one query run in one read transaction
+// (SQLite: BEGIN, whose shared lock or snapshot lasts to its COMMIT;
+// PostgreSQL: REPEATABLE READ READ ONLY), so the answer is one committed
+// state of the ledger even when a writer commits between them. Each group
+// first looks for a row whose day the ledger cannot hold (an integer, a
+// text that is no day from 0100-01-01 to 9999-12-31): such a row lies
+// outside every date range and would vanish; it refuses the answer as a bad
+// cell does.
 //
 // A server session waits at most lock_timeout for a lock another session
 // holds and runs a statement at most statement_timeout (the URL's, see
@@ -54,19 +61,25 @@
 // password: the URL's password (plain and percent-encoded) and PGPASSWORD
 // are cut out of every driver text, and line breaks are folded.
 //
+// A server statement that failed is kept until the connection is known to
+// be alive: a lost connection's driver is dropped first, so that freeing the
+// statement is not attempted on it (the driver would print its own second
+// message on stderr).
+//
 // Not thread-safe; one connection per object, closed and removed with it.
 
 #include <QDate>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "LedgerDatabase.h"
 
 class QSqlError;
-class QSqlQuery;
 class TSampleLedger;
 
 // What differs between back ends.
@@ -78,6 +91,14 @@ struct TSqlDialect {
     // One statement that reads the database's own catalogue, so that a
     // damaged or locked file fails here, before anything is written to it.
     const char* ReadCatalogue;
+    // Begins the one read transaction of a ledger query: one state of the
+    // ledger for all its statements.
+    const char* BeginReading;
+    // The condition (of f.d_rq, with two placeholders for FirstDay and
+    // PastLastDay) that holds for a row whose day the ledger cannot show.
+    const char* BadDayCondition;
+    const char* FirstDay;
+    const char* PastLastDay;
     // A shared server: the host's connection only reads, the schema is made
     // by the explicit initialization, and a dropped connection is made again.
     bool Server;
@@ -91,7 +112,8 @@ public:
     static constexpr int InsertBatchRows = 250;
     // The schema version this host reads and writes.
     static constexpr int SchemaVersion = 1;
-    // The PostgreSQL role the host reads as.
+    // The PostgreSQL role the host reads as, unless the initialization names
+    // another (TDatabaseLocation::ReaderRole).
     static constexpr const char* ReaderRole = "lwhost_reader";
 
     // Opens (and creates) the SQLite file; see OpenLedgerDatabase. A valid
@@ -127,8 +149,29 @@ public:
     // The connection, for callers that run statements of their own (tools,
     // tests); it stays this object's.
     QSqlDatabase Connection() const { return FDatabase; }
+    // Called after each statement of a ledger query has been read, with its
+    // number from 0, inside the query's read transaction (for callers that
+    // watch the statements, e.g. a writer that must commit between them).
+    using TStatementObserver = std::function<void(int statement)>;
+    void SetStatementObserver(TStatementObserver observer) {
+        FStatementObserver = std::move(observer);
+    }
 
 private:
+    // The read transaction of one ledger query; rolled back unless End()ed.
+    class TReadSnapshot {
+    public:
+        explicit TReadSnapshot(TSqlLedgerDatabase& database);
+        ~TReadSnapshot();
+        TReadSnapshot(const TReadSnapshot&) = delete;
+        TReadSnapshot& operator=(const TReadSnapshot&) = delete;
+        void End();
+
+    private:
+        TSqlLedgerDatabase& FDatabase;
+        bool FOpen = true;
+    };
+
     TSqlLedgerDatabase(const TSqlDialect& dialect, const QString& description);
 
     void OpenFile(const QString& file);
@@ -137,6 +180,9 @@ private:
     // Opens the connection again; raises with `what` when it cannot.
     void Reconnect(const QString& what);
     bool ConnectionAlive();
+    // Frees the failed statements kept; on a lost connection the driver is
+    // replaced by a closed copy first.
+    void DropFailedQueries(bool connectionLost);
     // Runs a call that reads; see the header comment for a dropped
     // connection.
     void Reading(const std::function<void()>& body);
@@ -147,13 +193,15 @@ private:
     // database holds tables once the write lock is taken.
     bool WriteSample(const TSampleLedger& sample, bool onlyWhenEmpty);
     void ReadHostUser();
-    void GrantReader(const QString& readerPassword);
+    void GrantReader(const QString& role, const QString& readerPassword);
     QSqlQuery Prepared(const QString& statement);
     void Execute(const QString& statement, const QString& what);
     // The driver's text of an error, on one line, without secrets.
     QString Reason(const QSqlError& error) const;
     QString Redacted(QString text) const;
     [[noreturn]] void Fail(const QString& what, const QString& reason) const;
+    // Fails with the query's error; the query is kept (see the header).
+    [[noreturn]] void Fail(const QString& what, const QSqlQuery& query);
 
     TSqlDialect FDialect;
     QString FDescription; // names the database in messages
@@ -166,4 +214,6 @@ private:
     QString FHostUser;
     bool FSampleWritten = false;
     const TLedgerBlockSink* FBlockSink = nullptr; // QueryLedger hands its rows in blocks
+    TStatementObserver FStatementObserver;
+    std::vector<QSqlQuery> FFailedQueries;
 };

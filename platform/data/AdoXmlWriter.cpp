@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -46,20 +48,48 @@ std::vector<std::string> AttributeNames(const RowStore& store) {
     return names;
 }
 
-// The output buffer: written through a cursor, grown only when the estimate
-// was short.
+// The most bytes one document may hold (a QByteArray's size, with room for
+// its header and terminating NUL).
+constexpr std::size_t kMaxBytes =
+    static_cast<std::size_t>(std::numeric_limits<qsizetype>::max()) - 64;
+// The first reservation is at most this much, whatever the estimate; the
+// buffer then grows by half while it is small and by this much once it is
+// large, so that it is never reserved far beyond what is written (a large
+// buffer grows in place: the allocator remaps its pages).
+constexpr std::size_t kGrowthBlock = std::size_t{32} << 20;
+
+[[noreturn]] void TooLarge() {
+    throw std::length_error("the document exceeds the largest buffer this program can hold");
+}
+
+std::size_t CheckedAdd(std::size_t a, std::size_t b) {
+    if (a > kMaxBytes || b > kMaxBytes - a)
+        TooLarge();
+    return a + b;
+}
+
+std::size_t CheckedMultiply(std::size_t a, std::size_t b) {
+    if (b != 0 && a > kMaxBytes / b)
+        TooLarge();
+    return a * b;
+}
+
+// The output buffer: written through a cursor, grown a step at a time.
 class TOutput {
 public:
     explicit TOutput(std::size_t estimate) {
-        FOut.resize(static_cast<qsizetype>(std::max<std::size_t>(estimate, 256)));
+        Resize(std::clamp<std::size_t>(estimate, 256, kGrowthBlock));
         FAt = 0;
     }
 
     // Room for `n` more bytes.
     char* Reserve(std::size_t n) {
         const auto size = static_cast<std::size_t>(FOut.size());
-        if (size - FAt < n)
-            FOut.resize(static_cast<qsizetype>(std::max(size + size / 2, FAt + n)));
+        if (size - FAt < n) {
+            const std::size_t step = std::min(std::max<std::size_t>(size / 2, 4096), kGrowthBlock);
+            const std::size_t needed = CheckedAdd(FAt, n);
+            Resize(needed > kMaxBytes - step ? needed : needed + step);
+        }
         return FOut.data() + FAt;
     }
     void Advance(std::size_t n) { FAt += n; }
@@ -107,7 +137,7 @@ public:
     }
     // A text value, converted from UTF-16 and escaped; stops at U+0000.
     void EscapedText(QStringView text) {
-        char* p = Reserve(static_cast<std::size_t>(text.size()) * 3);
+        char* p = Reserve(CheckedMultiply(static_cast<std::size_t>(text.size()), 3));
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t u = text[i].unicode();
             if (u >= 0xD800 && u < 0xE000) {
@@ -123,7 +153,7 @@ public:
                 if (u < 32 || u == '&' || u == '<' || u == '\'') {
                     FAt = static_cast<std::size_t>(p - FOut.data());
                     EscapedByte(static_cast<unsigned char>(u));
-                    p = Reserve(static_cast<std::size_t>(text.size() - i) * 3);
+                    p = Reserve(CheckedMultiply(static_cast<std::size_t>(text.size() - i), 3));
                     continue;
                 }
                 *p++ = static_cast<char>(u);
@@ -164,13 +194,20 @@ public:
 
     QByteArray Take() {
         FOut.resize(static_cast<qsizetype>(FAt));
-        // A short answer's spare room goes back; a long one's shrinks in place.
-        if (static_cast<std::size_t>(FOut.capacity()) - FAt > FAt / 8)
+        // The spare room goes back (a large buffer shrinks in place).
+        if (static_cast<std::size_t>(FOut.capacity()) - FAt > 4096)
             FOut.squeeze();
         return std::move(FOut);
     }
 
 private:
+    // Exactly `size` bytes reserved (QByteArray::resize alone would round
+    // a growth up to a power of two).
+    void Resize(std::size_t size) {
+        FOut.reserve(static_cast<qsizetype>(size));
+        FOut.resize(static_cast<qsizetype>(size));
+    }
+
     QByteArray FOut;
     std::size_t FAt = 0;
 };
@@ -252,7 +289,7 @@ void WriteCell(TOutput& out, const RowStore& store, int column, std::uint32_t ro
     case TColumnStorage::Binary: {
         static constexpr char kHex[] = "0123456789abcdef";
         const QByteArray bytes = c.Bytes(row);
-        char* p = out.Reserve(static_cast<std::size_t>(bytes.size()) * 2);
+        char* p = out.Reserve(CheckedMultiply(static_cast<std::size_t>(bytes.size()), 2));
         for (const char b : bytes) {
             *p++ = kHex[static_cast<unsigned char>(b) >> 4];
             *p++ = kHex[static_cast<unsigned char>(b) & 15];
@@ -285,10 +322,10 @@ std::size_t RowEstimate(const RowStore& store, const std::vector<std::string>& n
             bytes += 5;
             break;
         case TColumnStorage::Text:
-            bytes += c.MemoryBytes() * 3 / 2 / rows;
+            bytes += c.MemoryBytes() / rows * 3 / 2;
             break;
         case TColumnStorage::Binary:
-            bytes += c.MemoryBytes() * 2 / rows;
+            bytes += c.MemoryBytes() / rows * 2;
             break;
         }
     }
@@ -299,9 +336,7 @@ std::size_t RowEstimate(const RowStore& store, const std::vector<std::string>& n
 class TDocument {
 public:
     TDocument(const RowStore& columns, std::size_t expectedRows)
-        : FNames(AttributeNames(columns)),
-          FOut(4096 + static_cast<std::size_t>(columns.ColumnCount()) * 512 +
-               expectedRows * RowEstimate(columns, FNames)) {
+        : FNames(AttributeNames(columns)), FOut(Estimate(columns, expectedRows)) {
         FOut.Put("<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
                  "xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
                  "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>\n"
@@ -360,6 +395,14 @@ public:
                  "\t\t</s:ElementType>\n"
                  "\t</s:Schema>\n");
         FSchemaEnd = FOut.Size();
+    }
+
+    // The first reservation: the schema and `rows` rows (capped by TOutput).
+    std::size_t Estimate(const RowStore& columns, std::size_t rows) const {
+        const std::size_t schema = 4096 + static_cast<std::size_t>(columns.ColumnCount()) * 512;
+        const std::size_t row = RowEstimate(columns, FNames);
+        return rows > (kMaxBytes - schema) / std::max<std::size_t>(row, 1) ? kMaxBytes
+                                                                           : schema + rows * row;
     }
 
     void Rows(const RowStore& store, const TRowView* view) {

@@ -1,8 +1,12 @@
 #pragma once
 // AdoXmlWriter: writes rows as ADO persisted XML (the format AdoXml reads)
 // straight from their columns into one buffer, without building a document
-// tree. The buffer is sized from an estimate of the rows' text before the
-// first byte is written, so a large answer is not copied while it grows.
+// tree. The buffer is first sized from an estimate of the rows' text (at
+// most 32 MiB), then grows by half while small and by 32 MiB blocks once
+// large, so that it is never reserved far beyond what is written (a large
+// buffer grows in place); what is left over goes back at the end. A
+// document beyond the largest buffer (2 GiB in a 32-bit build) raises
+// std::length_error, an allocation that fails std::bad_alloc.
 //
 // The output is UTF-8 (no byte-order mark, no XML declaration), indented
 // with tabs, attributes in single quotes:
@@ -45,8 +49,8 @@ QByteArray WriteRows(const RowStore& store);
 
 // One document from rows that come a block at a time (each a row store with
 // the columns of the first), so that the rows are never all held at once.
-// The buffer is first sized from the first block (four times its rows)
-// and grows by half when that is short.
+// The buffer is first sized from the first block (four times its rows),
+// then grows as above.
 class TBlockWriter {
 public:
     // Writes the schema of `first`'s columns (not its rows: Append them).

@@ -17,9 +17,7 @@ int BussinessMethod(const QString& Method, const QString& ParamXml, Variant& Res
     const TBusinessService service = HostBusinessService();
     const TBusinessVariantService variantService = HostBusinessVariantService();
     if (!service && !variantService) {
-        ErrorText = QStringLiteral("The business method \"%1\" cannot be called: the host has "
-                                   "registered no business service")
-                        .arg(Method);
+        ErrorText = QStringLiteral("无法调用业务方法“%1”：宿主程序没有登记业务服务").arg(Method);
         return CallFailed;
     }
 
@@ -41,17 +39,14 @@ int BussinessMethod(const QString& Method, const QString& ParamXml, Variant& Res
         ErrorText = QString::fromLocal8Bit(e.what());
         return CallFailed;
     } catch (...) {
-        ErrorText =
-            QStringLiteral("The business method \"%1\" failed with an unknown error").arg(Method);
+        ErrorText = QStringLiteral("业务方法“%1”执行失败，原因不明").arg(Method);
         return CallFailed;
     }
 
     if (code < 0) {
         ErrorText = !errorText.isEmpty()
                         ? errorText
-                        : QStringLiteral("The business method \"%1\" failed (code %2)")
-                              .arg(Method)
-                              .arg(code);
+                        : QStringLiteral("业务方法“%1”执行失败（返回码 %2）").arg(Method).arg(code);
         return code;
     }
     Result = std::move(result);

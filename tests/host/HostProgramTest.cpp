@@ -142,8 +142,9 @@ void CheckWindowPicture(const QString& file, int ppi, QSize size = QSize()) {
 TEST_F(HostProgramTest, HelpListsEveryOption) {
     const TRun run = Run({QStringLiteral("--help")});
     EXPECT_EQ(run.ExitCode, 0);
-    for (const char* option : {"--help", "--screenshot", "--database", "--init-database", "--dump",
-                               "--books", "--from", "--to", "--kind", "--seed-rows"})
+    for (const char* option :
+         {"--help", "--screenshot", "--database", "--init-database", "--dump", "--books", "--from",
+          "--to", "--kind", "--seed-rows", "--reader-role"})
         EXPECT_TRUE(run.Out.contains(QString::fromLatin1(option))) << option;
     EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
     EXPECT_FALSE(QFile::exists(SettingsFile()));
@@ -174,6 +175,19 @@ TEST_F(HostProgramTest, BadCommandLinesGetOneLineAndExitCode2) {
         {"--init-database", "postgresql://ledger:s3cret@db.example/ledger", "--kind", "1"},
         {"--init-database", "sqlite:a.db", "--database", "sqlite:b.db"},
         {"--init-database", "mysql://ledger:s3cret@db.example/ledger"},
+        // The reading role: only when a server is prepared, only a plain name.
+        {"--reader-role", "ledger_b"},
+        {"--database", "postgresql://ledger:s3cret@db.example/ledger", "--reader-role", "b"},
+        {"--init-database", "sqlite:a.db", "--reader-role", "ledger_b"},
+        {"--init-database", "postgresql://ledger:s3cret@db.example/ledger", "--reader-role", ""},
+        {"--init-database", "postgresql://ledger:s3cret@db.example/ledger", "--reader-role",
+         "b\"; DROP ROLE x; --"},
+        {"--init-database", "postgresql://ledger:s3cret@db.example/ledger", "--reader-role",
+         "1reader"},
+        {"--init-database", "postgresql://ledger:s3cret@db.example/ledger", "--reader-role",
+         "pg_monitor"},
+        {"--init-database", "postgresql://ledger:s3cret@db.example/ledger", "--reader-role",
+         QString(64, u'r')},
         {"--database", "mysql://ledger:s3cret@db.example/ledger"},
         {"--books", "x"},
         {"--books", "1,x"},

@@ -6,11 +6,16 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstring>
+#include <malloc.h>
+#include <new>
+#include <stdexcept>
 
 #include "LedgerDatabaseFixture.h"
 #include "data/AdoXml.h"
 #include "data/AdoXmlWriter.h"
 #include "host/LedgerBusinessService.h"
+#include "host/SqlLedgerDatabase.h"
 #include "lwfalib/lwBusiness.h"
 #include "lwfalib/lwXmlToRecordSet.h"
 #include "lwfalib/psADOData.h"
@@ -208,6 +213,29 @@ TEST_F(LedgerBusinessServiceTest, DatabaseFailuresAndUnknownMethodsAreNegative) 
     EXPECT_TRUE(FResult.isEmpty());
 }
 
+// A refused answer ends its read transaction: the next query reads again
+// and a writer is not kept out.
+TEST_F(LedgerBusinessServiceTest, ARefusedAnswerLeavesNoReadTransactionOpen) {
+    const QString param = Param(QStringLiteral("1"), QStringLiteral("1900-01-01"),
+                                QStringLiteral("2100-01-01"), QStringLiteral("0"));
+    ASSERT_EQ(Query(param), 0) << FError.toStdString();
+    for (const QString& damage :
+         {QStringLiteral("UPDATE lw_fxjjthbtz SET en_je = 'abc' WHERE l_ztbh = 1"),
+          QStringLiteral("UPDATE lw_fxjjthbtz SET d_rq = 45000 WHERE rowid = (SELECT MIN(rowid) "
+                         "FROM lw_fxjjthbtz WHERE l_ztbh = 1)")}) {
+        SCOPED_TRACE(damage.toStdString());
+        Check(QStringLiteral("BEGIN"));
+        Check(damage);
+        Check(QStringLiteral("COMMIT"));
+        EXPECT_EQ(Query(param), TLedgerBusinessService::DatabaseFailed);
+        EXPECT_TRUE(FError.contains(QStringLiteral("台账中账套 \"1\""))) << FError.toStdString();
+        // The writer commits at once: no shared lock is left behind.
+        Check(QStringLiteral("BEGIN IMMEDIATE"));
+        Check(QStringLiteral("DELETE FROM lw_fxjjthbtz WHERE l_ztbh = 1"));
+        Check(QStringLiteral("ROLLBACK"));
+    }
+}
+
 TEST_F(LedgerBusinessServiceTest, ManyAccountSetsAreQueriedInGroupsInOrder) {
     // Account sets beyond one statement's group of numbers, with rows of
     // the host's user in three groups.
@@ -336,6 +364,89 @@ TEST(LedgerBusinessServiceBlocks, TheAnswerIsWrittenFromTheBlocksOfTheLastReadin
     EXPECT_EQ(result.AsUtf8(), AdoXml::WriteRows(*database.QueryLedger({})));
 }
 
+// A database whose rows no longer fit the address space after two blocks
+// (as a 32-bit host meets it), the second time through a writer's size
+// bound.
+class TExhaustedDatabase : public TBlockDatabase {
+public:
+    explicit TExhaustedDatabase(bool lengthError) : FLengthError(lengthError) {}
+    void QueryLedgerBlocks(const TLedgerQuery&, const TLedgerBlockSink& sink) override {
+        sink(*Rows(1, 3), true);
+        sink(*Rows(4, 2), false);
+        if (FLengthError)
+            throw std::length_error("the document exceeds the largest buffer");
+        throw std::bad_alloc();
+    }
+
+private:
+    bool FLengthError;
+};
+
+TEST(LedgerBusinessServiceBlocks, AnAnswerBeyondTheAddressSpaceSaysSoWithItsRowCount) {
+    for (const bool lengthError : {false, true}) {
+        SCOPED_TRACE(lengthError ? "length" : "allocation");
+        TExhaustedDatabase database(lengthError);
+        TLedgerBusinessService service(database);
+        Variant result = Variant(QStringLiteral("before"));
+        QString error;
+        EXPECT_EQ(service.Call(QString::fromLatin1(LedgerQueryMethod),
+                               Param(QStringLiteral("1"), QStringLiteral("2000-01-01"),
+                                     QStringLiteral("2100-01-01"), QStringLiteral("0")),
+                               result, error),
+                  TLedgerBusinessService::DatabaseFailed);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("账套数据过大：答复写入 5 行后")))
+            << error.toStdString();
+        EXPECT_FALSE(error.contains(QLatin1Char('\n')));
+        EXPECT_EQ(result.AsString(), QStringLiteral("before"));
+    }
+}
+
+// A large answer written a block at a time: the memory it holds (the C
+// library's mapped blocks) never runs far beyond what is written (a 32 MiB
+// growth step and a little; a growth by half would be 100 MiB beyond at the
+// end), it is handed back without spare room, and it is the document of its
+// rows.
+TEST(LedgerBusinessServiceBlocks, ALargeAnswerIsNeverReservedFarBeyondWhatIsWritten) {
+    const std::shared_ptr<RowStore> first = TBlockDatabase::Rows(1, 10);
+    const std::shared_ptr<RowStore> block =
+        TBlockDatabase::Rows(11, static_cast<int>(LedgerBlockRows));
+    const QByteArray head = AdoXml::WriteRows(*first);
+    const QByteArray blockRows = AdoXml::WriteRows(*block);
+    const qsizetype blockData = blockRows.indexOf("\t\t<z:row");
+    const qsizetype blockEnd = blockRows.lastIndexOf("\t</rs:data>");
+    const auto blockBytes = static_cast<std::size_t>(blockEnd - blockData);
+    ASSERT_GT(blockBytes, std::size_t{4} << 20);
+    const int blocks = static_cast<int>((std::size_t{200} << 20) / blockBytes);
+
+    const std::size_t mappedBefore = mallinfo2().hblkhd;
+    std::size_t mostBeyond = 0;
+    bool measured = false;
+    QByteArray answer;
+    {
+        AdoXml::TBlockWriter writer(*first);
+        writer.Append(*first);
+        for (int i = 0; i < blocks; ++i) {
+            writer.Append(*block);
+            const std::size_t written = static_cast<std::size_t>(head.size()) +
+                                        static_cast<std::size_t>(i + 1) * blockBytes;
+            const std::size_t mapped = mallinfo2().hblkhd - mappedBefore;
+            measured = measured || mapped > written / 2;
+            if (mapped > written)
+                mostBeyond = std::max(mostBeyond, mapped - written);
+        }
+        answer = writer.Finish();
+    }
+    if (!measured)
+        GTEST_SKIP() << "the C library's allocator does not count mapped blocks (sanitizers)";
+    EXPECT_LE(mostBeyond, std::size_t{34} << 20);
+    EXPECT_LE(answer.capacity() - answer.size(), 4096) << answer.capacity();
+    QByteArray expected = head.left(head.lastIndexOf("\t</rs:data>"));
+    for (int i = 0; i < blocks; ++i)
+        expected += blockRows.mid(blockData, blockEnd - blockData);
+    expected += "\t</rs:data>\n</xml>\n";
+    EXPECT_TRUE(answer == expected);
+}
+
 } // namespace
 
 TEST(LedgerBusinessServiceBlocks, AnAnswerOfManyBlocksIsTheDocumentOfItsRows) {
@@ -366,3 +477,117 @@ TEST(LedgerBusinessServiceBlocks, AnAnswerOfManyBlocksIsTheDocumentOfItsRows) {
         << error.toStdString();
     EXPECT_TRUE(result.AsUtf8() == AdoXml::WriteRows(*rows));
 }
+
+namespace {
+
+// A transfer of 1,000.00 between account sets 2 and 1001, whose rows lie in
+// the first and the third statement of a query of 1,200 account sets.
+class OneStateTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FDir.isValid());
+        FFile = FDir.filePath(QStringLiteral("l.sqlite"));
+        OpenSqlite().reset(); // the sample
+        QSqlDatabase db = Writer();
+        QSqlQuery query(db);
+        for (const QString& sql :
+             {QStringLiteral("PRAGMA journal_mode = %1").arg(QString::fromLatin1(GetParam())),
+              QStringLiteral("INSERT INTO lw_account_set VALUES (1001, 'x', 1001)"),
+              QStringLiteral("INSERT INTO lw_user_grant VALUES ('1001', 1001, 3)"),
+              QStringLiteral("INSERT INTO lw_fxjjthbtz VALUES (2, '1999-05-31', 1, 1, 2, 2, 1, "
+                             "1000)"),
+              QStringLiteral("INSERT INTO lw_fxjjthbtz VALUES (1001, '1999-05-31', 1, 1, 2, 2, "
+                             "1, 0)")})
+            ASSERT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+    }
+    void TearDown() override {
+        if (QSqlDatabase::contains(WriterConnection)) {
+            QSqlDatabase::database(WriterConnection).close();
+            QSqlDatabase::removeDatabase(WriterConnection);
+        }
+    }
+
+    std::unique_ptr<TSqlLedgerDatabase> OpenSqlite() {
+        return TSqlLedgerDatabase::OpenSqlite(FFile, 0);
+    }
+    // A connection of its own that never waits for a lock.
+    QSqlDatabase Writer() {
+        if (QSqlDatabase::contains(WriterConnection))
+            return QSqlDatabase::database(WriterConnection);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), WriterConnection);
+        db.setDatabaseName(FFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        EXPECT_TRUE(db.open());
+        return db;
+    }
+    // Moves 1,000.00 from account set 2 to 1001 in one transaction; answers
+    // whether it was committed.
+    bool Transfer() {
+        QSqlDatabase db = Writer();
+        QSqlQuery query(db);
+        const bool done =
+            query.exec(QStringLiteral("BEGIN")) &&
+            query.exec(QStringLiteral("UPDATE lw_fxjjthbtz SET en_je = en_je - 1000 "
+                                      "WHERE l_ztbh = 2 AND d_rq = '1999-05-31'")) &&
+            query.exec(QStringLiteral("UPDATE lw_fxjjthbtz SET en_je = en_je + 1000 "
+                                      "WHERE l_ztbh = 1001 AND d_rq = '1999-05-31'")) &&
+            query.exec(QStringLiteral("COMMIT"));
+        if (!done)
+            query.exec(QStringLiteral("ROLLBACK"));
+        return done;
+    }
+    static TLedgerQuery Query() {
+        TLedgerQuery query;
+        for (int n = 1; n <= 1200; ++n)
+            query.AccountSets << n;
+        query.From = QDate(1999, 5, 31);
+        query.To = QDate(1999, 5, 31);
+        query.Kind = 1;
+        return query;
+    }
+    static double Total(const RowStore& rows) {
+        double total = 0;
+        for (std::uint32_t i = 0; i < rows.RowCount(); ++i)
+            total += rows.Column(7).Real(i);
+        return total;
+    }
+
+    static inline const QString WriterConnection = QStringLiteral("test-writer");
+    QTemporaryDir FDir;
+    QString FFile;
+};
+
+} // namespace
+
+// The writer commits (or, in rollback-journal mode, tries to commit) after
+// the query's first statement: the answer is one committed state, with the
+// 1,000.00 counted once.
+TEST_P(OneStateTest, AWriterCommittingBetweenTheStatementsIsNotSeenHalf) {
+    const std::unique_ptr<TSqlLedgerDatabase> database = OpenSqlite();
+    int statements = 0;
+    bool committed = false;
+    database->SetStatementObserver([&](int statement) {
+        ++statements;
+        if (statement == 0)
+            committed = Transfer();
+    });
+    const std::shared_ptr<RowStore> rows = database->QueryLedger(Query());
+    EXPECT_EQ(statements, 3);
+    ASSERT_EQ(rows->RowCount(), 2u);
+    EXPECT_EQ(Total(*rows), 1000.0);
+    // In WAL mode the writer commits beside the reader; in rollback-journal
+    // mode the reader's shared lock keeps it out until the query has ended.
+    EXPECT_EQ(committed, std::strcmp(GetParam(), "wal") == 0);
+    if (!committed) {
+        ASSERT_TRUE(Transfer());
+    }
+
+    // The next query reads the state after the transfer.
+    database->SetStatementObserver({});
+    const std::shared_ptr<RowStore> after = database->QueryLedger(Query());
+    ASSERT_EQ(after->RowCount(), 2u);
+    EXPECT_EQ(after->Column(7).Real(0), 0.0);
+    EXPECT_EQ(after->Column(7).Real(1), 1000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(JournalModes, OneStateTest, ::testing::Values("delete", "wal"));

@@ -125,7 +125,7 @@ TEST_F(HostServices, BusinessMethodFailuresAnswerNegativeWithAText) {
         int code;
         const char* errorContains;
     } cases[] = {
-        {"no service", {}, -1, "no business service"},
+        {"no service", {}, -1, "无法调用业务方法“lwFxjjthbtz_query”：宿主程序没有登记业务服务"},
         {"failure with a text",
          [](const QString&, const QString&, QString&, QString& e) {
              e = QStringLiteral("账套 9 不存在");
@@ -134,7 +134,7 @@ TEST_F(HostServices, BusinessMethodFailuresAnswerNegativeWithAText) {
          -3, "账套 9 不存在"},
         {"failure without a text",
          [](const QString&, const QString&, QString&, QString&) { return -2; }, -2,
-         "\"lwFxjjthbtz_query\" failed (code -2)"},
+         "业务方法“lwFxjjthbtz_query”执行失败（返回码 -2）"},
         {"class library exception",
          [](const QString&, const QString&, QString& r, QString&) -> int {
              r = QStringLiteral("<partial");
@@ -148,7 +148,7 @@ TEST_F(HostServices, BusinessMethodFailuresAnswerNegativeWithAText) {
          -1, "socket closed"},
         {"other exception",
          [](const QString&, const QString&, QString&, QString&) -> int { throw 42; }, -1,
-         "unknown error"},
+         "业务方法“lwFxjjthbtz_query”执行失败，原因不明"},
     };
     for (const auto& c : cases) {
         RegisterBusinessService(c.service);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -94,6 +95,25 @@ int ClosedPort() {
         ::close(s);
     return port;
 }
+
+// Qt's own messages (on stderr in the host) while it lives.
+class TQtMessages {
+public:
+    TQtMessages() {
+        Caught().clear();
+        FPrevious = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { Caught() << text; });
+    }
+    ~TQtMessages() { qInstallMessageHandler(FPrevious); }
+    QStringList Take() { return std::exchange(Caught(), {}); }
+
+private:
+    static QStringList& Caught() {
+        static QStringList caught;
+        return caught;
+    }
+    QtMessageHandler FPrevious = nullptr;
+};
 
 void ExpectOneCleanLine(const QString& text, const QStringList& secrets) {
     EXPECT_TRUE(text.startsWith(QStringLiteral("Database postgresql://"))) << text.toStdString();
@@ -517,6 +537,10 @@ TEST_F(PgBackendTest, ADroppedConnectionIsMadeAgainOnTheNextCall) {
                                       QStringLiteral("2100-01-01"), "0");
     const TAnswer first = Ask(*pg, LedgerQueryMethod, param);
     ASSERT_EQ(first.Code, 0) << first.Error.toStdString();
+    // The call's answer is the one message: the driver adds none of its own
+    // (once: "Unable to free statement" for each statement of the lost
+    // connection).
+    TQtMessages qt;
 
     const auto terminate = [&](int pid) {
         ASSERT_GT(pid, 0);
@@ -540,6 +564,7 @@ TEST_F(PgBackendTest, ADroppedConnectionIsMadeAgainOnTheNextCall) {
     ASSERT_EQ(again.Code, 0) << again.Error.toStdString();
     EXPECT_EQ(again.Result, first.Result);
     EXPECT_NE(Backend(*pg), backend);
+    EXPECT_EQ(qt.Take(), QStringList());
 
     // Gone and not to be reached: one negative answer with one line, and
     // again on the call after; once it is back, the next call works.
@@ -557,12 +582,127 @@ TEST_F(PgBackendTest, ADroppedConnectionIsMadeAgainOnTheNextCall) {
     ExpectOneCleanLine(still.Error, {password});
     EXPECT_TRUE(still.Error.contains(QStringLiteral("cannot be opened")))
         << still.Error.toStdString();
+    EXPECT_EQ(qt.Take(), QStringList());
 
     server.Admin(QString(),
                  QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS true").arg(database));
     const TAnswer back = Ask(*pg, LedgerQueryMethod, param);
     ASSERT_EQ(back.Code, 0) << back.Error.toStdString();
     EXPECT_EQ(back.Result, first.Result);
+    EXPECT_EQ(qt.Take(), QStringList());
+}
+
+// The connection cut by the server while the rows come (after the first
+// block): with the server reachable the call reads again and answers; with
+// it unreachable the call ends with its one message. Either way the driver
+// says nothing of its own (once: "Unable to free statement", for the
+// statement of the lost connection).
+TEST_F(PgBackendTest, AConnectionCutWhileTheRowsComeGivesOneMessage) {
+    PgTestServer& server = PgTestServer::Instance();
+    const QString database = server.NewDatabase();
+    const qint64 seeded = 3 * static_cast<qint64>(LedgerBlockRows);
+    InitializeLedgerDatabase(server.AdminLocation(database), seeded, SampleDay);
+    const std::unique_ptr<TLedgerDatabase> reader = OpenReader(database);
+    TLedgerQuery query;
+    for (const TAccountBook& book : reader->AccountSets())
+        query.AccountSets << book.Number;
+    query.From = QDate(1900, 1, 1);
+    query.To = QDate(9999, 12, 31);
+    const qint64 all = static_cast<qint64>(reader->QueryLedger(query)->RowCount());
+    ASSERT_GT(all, 2 * static_cast<qint64>(LedgerBlockRows));
+    for (const bool reachable : {true, false}) {
+        SCOPED_TRACE(reachable ? "reachable" : "unreachable");
+        const int backend = Backend(*reader);
+        ASSERT_GT(backend, 0);
+        TQtMessages qt;
+        qint64 rows = 0;
+        bool cut = false;
+        const auto read = [&] {
+            reader->QueryLedgerBlocks(query, [&](const RowStore& block, bool restart) {
+                if (restart)
+                    rows = 0;
+                rows += static_cast<qint64>(block.RowCount());
+                if (cut)
+                    return;
+                cut = true;
+                if (!reachable)
+                    server.Admin(QString(),
+                                 QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS false")
+                                     .arg(database));
+                server.Admin(QString(),
+                             QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend));
+            });
+        };
+        if (reachable) {
+            read();
+            EXPECT_EQ(rows, all);
+        } else {
+            try {
+                read();
+                ADD_FAILURE() << "the call answered";
+            } catch (const EDatabaseError& e) {
+                ExpectOneCleanLine(e.Message(), {});
+                EXPECT_TRUE(
+                    e.Message().contains(QStringLiteral("connection to the server was lost")))
+                    << e.Message().toStdString();
+            }
+            server.Admin(
+                QString(),
+                QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS true").arg(database));
+        }
+        EXPECT_TRUE(cut);
+        EXPECT_EQ(qt.Take().join(QStringLiteral(" | ")).toStdString(), "");
+    }
+}
+
+// A transfer of 1,000.00 committed on the server after the first of the
+// query's three statements (1,200 account sets): the answer is one committed
+// state, the amount counted once.
+TEST_F(PgBackendTest, AWriterCommittingBetweenTheStatementsIsNotSeenHalf) {
+    PgTestServer& server = PgTestServer::Instance();
+    const QString database = server.NewDatabase();
+    InitializeLedgerDatabase(server.AdminLocation(database), 0, SampleDay);
+    for (const char* sql :
+         {"INSERT INTO lw_account_set VALUES (1001, 'x', 1001)",
+          "INSERT INTO lw_user_grant SELECT vc_value, 1001, 3 FROM lw_info WHERE vc_key = "
+          "'host_user'",
+          "INSERT INTO lw_fxjjthbtz VALUES (2, '1999-05-31', 1, 1, 2, 2, 1, 1000)",
+          "INSERT INTO lw_fxjjthbtz VALUES (1001, '1999-05-31', 1, 1, 2, 2, 1, 0)"})
+        server.Admin(database, QString::fromLatin1(sql));
+    const std::unique_ptr<TLedgerDatabase> reader = OpenReader(database);
+    auto* pg = dynamic_cast<TSqlLedgerDatabase*>(reader.get());
+    ASSERT_TRUE(pg);
+    const QString transfer = QStringLiteral(
+        "UPDATE lw_fxjjthbtz SET en_je = CASE WHEN l_ztbh = 2 THEN en_je - 1000 ELSE en_je + "
+        "1000 END WHERE d_rq = '1999-05-31' AND l_ztbh IN (2, 1001)");
+    int statements = 0;
+    pg->SetStatementObserver([&](int statement) {
+        ++statements;
+        if (statement == 0)
+            server.Admin(database, transfer);
+    });
+    TLedgerQuery query;
+    for (int n = 1; n <= 1200; ++n)
+        query.AccountSets << n;
+    query.From = query.To = QDate(1999, 5, 31);
+    query.Kind = 1;
+    const auto amounts = [&] {
+        const std::shared_ptr<RowStore> rows = pg->QueryLedger(query);
+        QList<double> found;
+        for (std::uint32_t i = 0; i < rows->RowCount(); ++i)
+            found << rows->Column(7).Real(i);
+        return found;
+    };
+    EXPECT_EQ(amounts(), (QList<double>{1000, 0}));
+    EXPECT_EQ(statements, 3);
+    EXPECT_EQ(server
+                  .Admin(database, QStringLiteral("SELECT SUM(en_je) FROM lw_fxjjthbtz WHERE "
+                                                  "l_ztbh = 1001"))
+                  .toDouble(),
+              1000.0)
+        << "the writer did not commit";
+    pg->SetStatementObserver({});
+    EXPECT_EQ(amounts(), (QList<double>{0, 1000}));
 }
 
 TEST_F(PgBackendTest, TwoConnectionsAtOnceAnswerAlike) {
@@ -600,9 +740,12 @@ TEST_F(PgBackendTest, BadCellsOnTheServerRefuseTheAnswerByName) {
         const char* Says; // empty: taken
     };
     const TCase cases[] = {
-        {QStringLiteral("en_je = 'NaN'"), "\"NaN\" in en_je"},
-        {QStringLiteral("l_tzlb = 7"), "\"7\" in l_tzlb"},
+        {QStringLiteral("en_je = 'NaN'"), "金额 [en_je] 为 \"NaN\""},
+        {QStringLiteral("l_tzlb = 7"), "类型 [l_tzlb] 为 \"7\""},
         {QStringLiteral("en_je = 123456789012.12345678"), ""},
+        // Outside every range the window can ask for: once the row vanished.
+        {QStringLiteral("d_rq = '10000-01-01'"), "日期 [d_rq] 为"},
+        {QStringLiteral("d_rq = '0099-12-31'"), "日期 [d_rq] 为 \"0099-12-31\""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Set.toStdString());
@@ -621,9 +764,9 @@ TEST_F(PgBackendTest, BadCellsOnTheServerRefuseTheAnswerByName) {
         EXPECT_EQ(answer.Code, TLedgerBusinessService::DatabaseFailed);
         ExpectOneCleanLine(answer.Error, {});
         // The driver reads NaN as the double, shown "nan".
-        EXPECT_TRUE(answer.Error.contains(QString::fromLatin1(c.Says), Qt::CaseInsensitive))
+        EXPECT_TRUE(answer.Error.contains(QString::fromUtf8(c.Says), Qt::CaseInsensitive))
             << answer.Error.toStdString();
-        EXPECT_TRUE(answer.Error.contains(QStringLiteral("the row l_ztbh \"1\"")))
+        EXPECT_TRUE(answer.Error.contains(QStringLiteral("台账中账套 \"1\"")))
             << answer.Error.toStdString();
         EXPECT_TRUE(answer.Result.isEmpty());
     }

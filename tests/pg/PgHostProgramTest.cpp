@@ -2,6 +2,7 @@
 // the database once; the host, reading as the reading role, dumps the same
 // grid as over an SQLite file with the same sample, also when two hosts run
 // at once; failures to connect are one line on stderr without the password.
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -196,4 +197,48 @@ TEST_F(PgHostProgramTest, ALockedLedgerEndsTheRunWithOneLineNamingTheServer) {
                            QStringLiteral("--from"), QStringLiteral("2000-01-01")});
     EXPECT_EQ(free.ExitCode, 0) << free.Err.toStdString();
     EXPECT_GT(free.Out.count(QLatin1Char('\n')), 50);
+}
+
+// Two owners' ledgers on one server: the second is prepared with a reading
+// role of its own (a name that needs its quotes: upper case), which reads
+// it and not the first; the first's lwhost_reader does not read the second.
+TEST_F(PgHostProgramTest, AReaderRoleOfItsOwnReadsOnlyItsOwnersLedger) {
+    PgTestServer& server = PgTestServer::Instance();
+    const QString first = server.NewDatabase();
+    const QString second = server.NewDatabase();
+    const QString role = QStringLiteral("Owner_B_%1").arg(QCoreApplication::applicationPid());
+    const QString password = qEnvironmentVariable(ReaderPasswordVariable);
+    ASSERT_FALSE(password.isEmpty()) << "the server hands over no reader password";
+
+    TRun run = Run({QStringLiteral("--init-database"), server.Url(server.AdminUser(), first)});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    run = Run({QStringLiteral("--init-database"), server.Url(server.AdminUser(), second),
+               QStringLiteral("--reader-role"), role});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("hosts read it as %1 (password set").arg(role)))
+        << run.Out.toStdString();
+    EXPECT_EQ(server
+                  .Admin(second, QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname = "
+                                                "'%1' AND NOT rolsuper AND rolcanlogin")
+                                     .arg(role))
+                  .toInt(),
+              1);
+
+    const auto dump = [&](const QString& user, const QString& database) {
+        return Run({QStringLiteral("--database"), server.Url(user, database, password),
+                    QStringLiteral("--dump")});
+    };
+    const QString reader = QString::fromLatin1(TSqlLedgerDatabase::ReaderRole);
+    const TRun own = dump(role, second);
+    EXPECT_EQ(own.ExitCode, 0) << own.Err.toStdString();
+    EXPECT_GT(own.Out.count(QLatin1Char('\n')), 10) << own.Out.toStdString();
+    EXPECT_EQ(dump(reader, first).Out, own.Out);
+    for (const auto& [user, database] : {std::pair{role, first}, std::pair{reader, second}}) {
+        SCOPED_TRACE((user + QLatin1Char('@') + database).toStdString());
+        const TRun other = dump(user, database);
+        EXPECT_NE(other.ExitCode, 0);
+        EXPECT_TRUE(other.Err.contains(QStringLiteral("permission denied")))
+            << other.Err.toStdString();
+        EXPECT_TRUE(other.Out.isEmpty()) << other.Out.toStdString();
+    }
 }

@@ -426,6 +426,37 @@ TEST_F(HostFaultsTest, ExportTargetsFollowTheOneFileRule) {
     EXPECT_TRUE(Leftovers({}).filter(QStringLiteral(".tmp")).isEmpty())
         << Leftovers({}).join(' ').toStdString();
 }
+
+// A file-size limit met by SQLite (the file being filled, or its own
+// temporary file while a large query sorts): one message that names the
+// cause, not "disk I/O error".
+TEST_F(HostFaultsTest, AFileSizeLimitInSqliteIsSaidAsFileTooLarge) {
+    const QString big = Path("big.db");
+    MakeDatabase(big, 60000);
+    const QStringList cases[] = {
+        {QStringLiteral("--init-database"), QStringLiteral("sqlite:") + Path("new.db"),
+         QStringLiteral("--seed-rows"), QStringLiteral("20000")},
+        {QStringLiteral("--database"), QStringLiteral("sqlite:") + big, QStringLiteral("--dump"),
+         QStringLiteral("--from"), QStringLiteral("1900-01-01")},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const THostRun run = RunHost(FHome.path(), arguments, [](QProcess& p) {
+            p.setChildProcessModifier([] {
+                std::signal(SIGXFSZ, SIG_DFL);
+                const rlimit limit{64 * 1024, 64 * 1024};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        });
+        const QString err = HostLine(run.Err);
+        std::printf("[ %s, file-size limit ] exit %d: %s\n", qPrintable(arguments[0]), run.ExitCode,
+                    qPrintable(err));
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_TRUE(err.contains(QStringLiteral("File too large"))) << err.toStdString();
+        EXPECT_FALSE(run.Err.contains(QStringLiteral("disk I/O error"))) << run.Err.toStdString();
+    }
+}
+
 } // namespace
 
 namespace {
@@ -526,7 +557,7 @@ TEST_F(HostFaultsTest, AFailedExportSaysItsCauseOnceAndNothingElse) {
     EXPECT_EQ(failed.ExitCode, 1);
     const QStringList failedLines = lines(failed.Err);
     ASSERT_EQ(failedLines.size(), 1) << failed.Err.toStdString();
-    EXPECT_TRUE(failedLines[0].contains(QStringLiteral("\"abc\" in en_je")))
+    EXPECT_TRUE(failedLines[0].contains(QStringLiteral("金额 [en_je] 为 \"abc\"")))
         << failedLines[0].toStdString();
     EXPECT_FALSE(QFile::exists(target));
 

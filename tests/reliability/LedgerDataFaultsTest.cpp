@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "ReliabilityHost.h"
 
@@ -95,30 +96,45 @@ TEST_F(LedgerDataFaultsTest, CellsThatAreNotWhatTheirColumnHoldsRefuseTheWholeAn
     const int goodLines = static_cast<int>(good.Out.count(QLatin1Char('\n')));
     ASSERT_GT(goodLines, 10);
 
+    // The window's column titles: the message names a column by its title.
+    const QStringList titles = good.Out.section(QLatin1Char('\n'), 0, 0).split(QLatin1Char('\t'));
     struct TCase {
         const char* Column;
         QString Value; // SQL
         QString Shown; // how the message shows it (empty: the row is taken)
+        const char* Title;
     };
     const QString manyDigits = QStringLiteral("'1%1'").arg(QString(1000, u'0'));
     const QString longFraction = QStringLiteral("'0.5%1'").arg(QString(400, u'3'));
     const TCase cases[] = {
-        {"en_je", QStringLiteral("'abc'"), QStringLiteral("\"abc\"")},
-        {"en_je", QStringLiteral("'Infinity'"), QStringLiteral("\"Infinity\"")},
-        {"en_je", QStringLiteral("'NaN'"), QStringLiteral("\"NaN\"")},
-        {"en_jtjz", manyDigits, QStringLiteral("(1001 characters)")},
-        {"en_jtbl", QStringLiteral("''"), QStringLiteral("\"\"")},
-        {"en_jtbl", QStringLiteral("'12' || char(10) || '34'"), QStringLiteral("\"12?34\"")},
-        {"l_tzlb", QStringLiteral("7"), QStringLiteral("\"7\"")},
-        {"l_tzlb", QStringLiteral("'accrual'"), QStringLiteral("\"accrual\"")},
-        {"l_tzlb", QStringLiteral("NULL"), QStringLiteral("NULL")},
-        {"l_tzlb", QStringLiteral("1.5"), QStringLiteral("\"1.5\"")},
-        {"d_rq", QStringLiteral("'2026-06-31'"), QStringLiteral("\"2026-06-31\"")},
-        {"d_rq", QStringLiteral("'2024-02-30'"), QStringLiteral("\"2024-02-30\"")},
+        {"en_je", QStringLiteral("'abc'"), QStringLiteral("\"abc\""), "金额"},
+        {"en_je", QStringLiteral("'Infinity'"), QStringLiteral("\"Infinity\""), "金额"},
+        {"en_je", QStringLiteral("'NaN'"), QStringLiteral("\"NaN\""), "金额"},
+        {"en_jtjz", manyDigits, QStringLiteral("（共 1001 个字符）"), "计提基准"},
+        {"en_jtbl", QStringLiteral("''"), QStringLiteral("\"\""), "计提比例(%)"},
+        {"en_jtbl", QStringLiteral("'12' || char(10) || '34'"), QStringLiteral("\"12?34\""),
+         "计提比例(%)"},
+        {"l_tzlb", QStringLiteral("7"), QStringLiteral("\"7\""), "类型"},
+        {"l_tzlb", QStringLiteral("'accrual'"), QStringLiteral("\"accrual\""), "类型"},
+        {"l_tzlb", QStringLiteral("NULL"), QStringLiteral("NULL"), "类型"},
+        {"l_tzlb", QStringLiteral("1.5"), QStringLiteral("\"1.5\""), "类型"},
+        {"d_rq", QStringLiteral("'2026-06-31'"), QStringLiteral("\"2026-06-31\""), "日期"},
+        {"d_rq", QStringLiteral("'2024-02-30'"), QStringLiteral("\"2024-02-30\""), "日期"},
+        // Days outside every range the window can ask for: once they
+        // vanished from the grid and the totals.
+        {"d_rq", QStringLiteral("45322"), QStringLiteral("\"45322\""), "日期"},
+        {"d_rq", QStringLiteral("45322.5"), QStringLiteral("\"45322.5\""), "日期"},
+        {"d_rq", QStringLiteral("'0099-12-31'"), QStringLiteral("\"0099-12-31\""), "日期"},
+        {"d_rq", QStringLiteral("'10000-01-01'"), QStringLiteral("\"10000-01-01\""), "日期"},
+        {"d_rq", QStringLiteral("'yesterday'"), QStringLiteral("\"yesterday\""), "日期"},
+        {"d_rq", QStringLiteral("NULL"), QStringLiteral("NULL"), "日期"},
+        {"d_rq", QStringLiteral("x'32303234'"), QStringLiteral("\"2024\""), "日期"},
         // Taken: a NULL amount shows empty, more digits than a double holds
-        // are rounded.
-        {"en_je", QStringLiteral("NULL"), QString()},
-        {"en_zcfe", longFraction, QString()},
+        // are rounded, a day with a time of day is that day.
+        {"en_je", QStringLiteral("NULL"), QString(), ""},
+        {"en_zcfe", longFraction, QString(), ""},
+        {"d_rq", QStringLiteral("'9999-12-31 10:00:00'"), QString(), ""},
+        {"d_rq", QStringLiteral("'0100-01-01'"), QString(), ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Column) + " = " + c.Value.left(40).toStdString());
@@ -129,16 +145,24 @@ TEST_F(LedgerDataFaultsTest, CellsThatAreNotWhatTheirColumnHoldsRefuseTheWholeAn
         if (c.Shown.isEmpty()) {
             EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
             EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
-            EXPECT_EQ(run.Out.count(QLatin1Char('\n')), goodLines);
+            // A valid day outside the shown range is no row of the grid.
+            const bool outside = std::strcmp(c.Column, "d_rq") == 0;
+            EXPECT_EQ(run.Out.count(QLatin1Char('\n')), goodLines - (outside ? 1 : 0));
             continue;
         }
         EXPECT_EQ(run.ExitCode, 1);
         ASSERT_EQ(lines.size(), 1) << run.Err.toStdString();
         const QString& line = lines[0];
         EXPECT_TRUE(line.contains(Path("bad.db"))) << line.toStdString();
-        EXPECT_TRUE(line.contains(QStringLiteral("the row l_ztbh "))) << line.toStdString();
-        EXPECT_TRUE(line.contains(c.Shown + QStringLiteral(" in ") + QString::fromLatin1(c.Column)))
+        // In the window's words: the row by its key's titles, the column by
+        // its title with the field name in brackets, then the value.
+        EXPECT_TRUE(line.contains(QStringLiteral("台账中账套 \""))) << line.toStdString();
+        const QString title = QString::fromUtf8(c.Title);
+        EXPECT_TRUE(titles.contains(title)) << c.Title << " is no column title of the window";
+        EXPECT_TRUE(
+            line.contains(QStringLiteral("%1 [%2] 为 ").arg(title, QString::fromLatin1(c.Column))))
             << line.toStdString();
+        EXPECT_TRUE(line.contains(c.Shown)) << line.toStdString();
         // Only the titles: no row of the refused answer is shown.
         EXPECT_EQ(run.Out.count(QLatin1Char('\n')), 1) << run.Out.toStdString();
     }
