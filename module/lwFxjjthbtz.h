@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "common/lwStdCall.h"
+#include "rtl/StdCall.h"
 #include "vcl/Messages.h"
 
 class TForm;
