@@ -12,9 +12,9 @@
 #include "data/AdoXmlWriter.h"
 #include "host/LedgerBusinessService.h"
 #include "lwfalib/lwBusiness.h"
+#include "lwfalib/lwCommonProtocol.h"
 #include "lwfalib/lwXmlToRecordSet.h"
 #include "lwfalib/psADOData.h"
-#include "runtime/lwCommon/lwCommonProtocol.h"
 
 namespace {
 
