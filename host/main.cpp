@@ -37,7 +37,7 @@
 #include "vcl/Application.h"
 #include "vcl/Forms.h"
 #include "vcl/Messages.h"
-#include "vcl/ModalWork.h"
+#include "vcl/ProgressSettings.h"
 
 namespace {
 
@@ -184,17 +184,17 @@ int Run(const THostOptions& options, bool noDisplay) {
     if (options.Headless() || noDisplay) {
         dialogs.emplace();
         // No one sees a progress dialog: progress goes to a terminal.
-        TModalWork::SetProgressOnTerminal(true);
+        TProgressSettings::SetOnTerminal(true);
     }
 
     // How long an export or print runs before it shows its progress.
-    int progressAfter = TModalWork::ProgressDelay();
+    int progressAfter = TProgressSettings::Delay();
     try {
         ReadIniValue(HostSettingsFileName(), QStringLiteral("lwhost"),
                      QStringLiteral("ProgressAfterMs"), progressAfter);
     } catch (const Exception&) {
     }
-    TModalWork::SetProgressDelay(progressAfter);
+    TProgressSettings::SetDelay(progressAfter);
 
     std::unique_ptr<TLedgerDatabase> database;
     TAccountBooks books;
