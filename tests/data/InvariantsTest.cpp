@@ -37,7 +37,7 @@ TEST(DataInvariants, ReadsOutsideTheRowsColumnsOrViewAbort) {
          [&] {
              (void)store->Column(store->ColumnCount());
          }},
-        {"position <= ViewSize",
+        {"\\(position\\) <= ViewSize\\(\\)",
          [&] {
              (void)rs->RowAt(3);
          }},
