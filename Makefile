@@ -9,21 +9,42 @@ JOBS       ?= $(shell nproc)
 WERROR     ?= ON
 CMAKE_ARGS ?=
 
-.PHONY: all setup build build-asan run test test-runs test-fast bench fuzz clean
+.PHONY: all setup build build-asan run test test-runs test-fast bench fuzz clean FORCE
 
 all: build
 
 setup:
 	@scripts/setup
 
-$(BUILD)/build.ninja: | setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLW_WERROR=$(WERROR) $(CMAKE_ARGS)
+# Each build folder keeps the configure arguments it was made with in
+# configure.args, rewritten only when they change; build.ninja depends on it,
+# so a changed CMAKE_ARGS or WERROR configures the folder again, from a fresh
+# cache (an option dropped from CMAKE_ARGS does not linger).
+# $(call configure_args,<folder>,<arguments>)
+define configure_args
+	@mkdir -p $(1)
+	@printf '%s\n' '$(subst ','\'',$(2))' > $(1)/configure.args.new
+	@if cmp -s $(1)/configure.args.new $(1)/configure.args; then rm -f $(1)/configure.args.new; \
+	else rm -f $(1)/CMakeCache.txt; mv -f $(1)/configure.args.new $(1)/configure.args; fi
+endef
+
+BUILD_ARGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DLW_WERROR=$(WERROR) $(CMAKE_ARGS)
+ASAN_ARGS  = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DLW_SANITIZE=ON -DLW_WERROR=$(WERROR) $(CMAKE_ARGS)
+
+$(BUILD)/configure.args: FORCE
+	$(call configure_args,$(BUILD),$(BUILD_ARGS))
+
+$(BUILD)/build.ninja: $(BUILD)/configure.args | setup
+	cmake -S . -B $(BUILD) $(BUILD_ARGS)
 
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-$(ASAN_BUILD)/build.ninja: | setup
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DLW_SANITIZE=ON -DLW_WERROR=$(WERROR) $(CMAKE_ARGS)
+$(ASAN_BUILD)/configure.args: FORCE
+	$(call configure_args,$(ASAN_BUILD),$(ASAN_ARGS))
+
+$(ASAN_BUILD)/build.ninja: $(ASAN_BUILD)/configure.args | setup
+	cmake -S . -B $(ASAN_BUILD) $(ASAN_ARGS)
 
 build-asan: setup $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
@@ -82,8 +103,13 @@ I386_TOOLCHAIN   := $(CURDIR)/cmake/i386-linux-gnu.cmake
 setup-i386:
 	@scripts/setup i386
 
-$(I386_BUILD)/build.ninja: | setup-i386
-	cmake -S . -B $(I386_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(I386_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DLW_WERROR=$(WERROR) $(CMAKE_ARGS)
+I386_ARGS = -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(I386_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DLW_WERROR=$(WERROR) $(CMAKE_ARGS)
+
+$(I386_BUILD)/configure.args: FORCE
+	$(call configure_args,$(I386_BUILD),$(I386_ARGS))
+
+$(I386_BUILD)/build.ninja: $(I386_BUILD)/configure.args | setup-i386
+	cmake -S . -B $(I386_BUILD) $(I386_ARGS)
 
 build-i386: setup-i386 $(I386_BUILD)/build.ninja
 	cmake --build $(I386_BUILD) -j $(JOBS)

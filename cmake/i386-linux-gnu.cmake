@@ -31,5 +31,7 @@ set(ENV{PKG_CONFIG_PATH} "")
 # Doubles are IEEE doubles, as on every other target: SSE2 arithmetic instead
 # of the x87 unit, whose 80-bit intermediates would change rounding (display
 # masks, compensated sums, date comparisons) from one build to the other.
+# These seed CMAKE_C_FLAGS/CMAKE_CXX_FLAGS; the root CMakeLists.txt refuses
+# to configure when the flags given instead leave SSE2 arithmetic out.
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")

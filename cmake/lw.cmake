@@ -38,3 +38,37 @@ function(lw_test name)
         TIMEOUT 600
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1")
 endfunction()
+
+# lw_layer_root(<var> <name> <folders...>): an include root in the build tree
+# holding only the named top-level folders (symbolic links to them). Code
+# compiled with it reaches "folder/Header.h" of exactly those folders; an
+# include of any other folder of the tree fails to build.
+function(lw_layer_root var name)
+    set(root ${PROJECT_BINARY_DIR}/layers/${name})
+    file(MAKE_DIRECTORY ${root})
+    foreach(folder ${ARGN})
+        if(NOT IS_SYMLINK ${root}/${folder})
+            file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+        endif()
+    endforeach()
+    set(${var} ${root} PARENT_SCOPE)
+endfunction()
+
+# lw_module_part(<folder> SOURCES <sources...> [SEES <folders...>]): the
+# sources of one folder of the module library, compiled as an object library
+# of their own that sees the platform, the folder itself and the module's
+# folders it uses (SEES, the layers below it) and nothing else. The objects
+# join lwFxjjthbtzCore (module/CMakeLists.txt), which every user of the
+# module's code links.
+function(lw_module_part folder)
+    cmake_parse_arguments(M "" "" "SOURCES;SEES" ${ARGN})
+    set(target lwFxjjthbtz_${folder})
+    add_library(${target} OBJECT ${M_SOURCES})
+    lw_layer_root(root ${folder} ${folder} ${M_SEES})
+    target_include_directories(${target} PRIVATE ${root})
+    target_link_libraries(${target} PRIVATE lwvcl lwLib lwfaLib Qt6::Core Qt6::Gui Qt6::Widgets)
+    set_target_properties(${target} PROPERTIES
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    target_sources(lwFxjjthbtzCore INTERFACE $<TARGET_OBJECTS:${target}>)
+endfunction()

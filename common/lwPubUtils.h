@@ -34,8 +34,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "common/lwStdCall.h"
 #include "rtl/DateUtils.h"
+#include "rtl/StdCall.h"
 #include "rtl/Variants.h"
 
 class TStrings;

@@ -11,7 +11,7 @@
 
 #include "data/AdoXmlWriter.h"
 #include "data/Recordset.h"
-#include "runtime/lwCommon/lwCommonProtocol.h"
+#include "lwfalib/lwCommonProtocol.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 //   write-backs). Answers the ledger rows (l_ztbh, d_rq, l_tzlb and the five
 //   amounts) sorted by account set, date and kind.
 // - "lwCommon_GetDictionary", "lwCommon_GetDatabaseDate": the common run-time
-//   library's two methods (runtime/lwCommon/lwCommonProtocol.h).
+//   library's two methods (lwfalib/lwCommonProtocol.h).
 //
 // Codes: 0 success; BadParameters when the document or a value is wrong (the
 // text names the value and what is wrong with it; nothing is asked of the

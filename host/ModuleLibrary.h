@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "module/lwFxjjthbtz.h"
+#include "lwfalib/lwModuleApi.h"
 
 // The module library's file in `directory`.
 QString ModuleLibraryFile(const QString& directory);

@@ -44,7 +44,7 @@
 #include "vcl/Application.h"
 #include "vcl/Forms.h"
 #include "vcl/Messages.h"
-#include "vcl/ModalWork.h"
+#include "vcl/ProgressSettings.h"
 
 namespace {
 
@@ -226,7 +226,7 @@ int Run(const THostOptions& options, bool noDisplay) {
     if (options.Headless() || noDisplay) {
         dialogs.emplace();
         // No one sees a progress dialog: progress goes to a terminal.
-        TModalWork::SetProgressOnTerminal(true);
+        TProgressSettings::SetOnTerminal(true);
     }
 
     // Settings files that cannot serve (a device, a FIFO, too large) are
@@ -240,13 +240,13 @@ int Run(const THostOptions& options, bool noDisplay) {
         ReportStartupWarning(warning + QStringLiteral("。使用默认设置。"), boxes);
 
     // How long an export or print runs before it shows its progress.
-    int progressAfter = TModalWork::ProgressDelay();
+    int progressAfter = TProgressSettings::Delay();
     try {
         ReadIniValue(settingsFile, QStringLiteral("lwhost"), QStringLiteral("ProgressAfterMs"),
                      progressAfter);
     } catch (const Exception&) {
     }
-    TModalWork::SetProgressDelay(progressAfter);
+    TProgressSettings::SetDelay(progressAfter);
 
     std::unique_ptr<TLedgerDatabase> database;
     TAccountBooks books;

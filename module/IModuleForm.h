@@ -11,7 +11,7 @@
 #include <QUuid>
 #include <cstdint>
 
-#include "common/lwStdCall.h"
+#include "rtl/StdCall.h"
 
 inline const QUuid IID_IModuleForm{0x49ABFB68, 0x728E, 0x467A, 0x95, 0xFF, 0xFA,
                                    0x0C,       0x04,   0x2D,   0xD4, 0xB4};

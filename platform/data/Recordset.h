@@ -42,6 +42,7 @@
 #include "FilterCriteria.h"
 #include "RowStore.h"
 #include "SortOrder.h"
+#include "rtl/Assert.h"
 #include "rtl/Variants.h"
 
 class Recordset;
@@ -140,6 +141,7 @@ public:
     // record (-1 without one), and the 1-based view position of a stored
     // row (0 when it is not in the view).
     std::uint32_t RowAt(int position) const {
+        LW_ASSERT(position >= 1 && static_cast<std::size_t>(position) <= ViewSize());
         const auto i = static_cast<std::size_t>(position - 1);
         return FIdentity ? static_cast<std::uint32_t>(i) : FView[i];
     }

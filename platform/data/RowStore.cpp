@@ -300,6 +300,8 @@ void RowStore::CommitRows() {
                                      .arg(FInfos.front().Name)
                                      .arg(n));
     FRowCount = n;
+    for (const TColumnData& c : FColumns)
+        LW_ASSERT(c.Count() == FRowCount && !(c.HasNulls() && c.Nulls().size() != FRowCount));
 }
 
 void RowStore::ShrinkToFit() {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ADOInt.h"
+#include "rtl/Assert.h"
 #include "rtl/Variants.h"
 
 // How a column stores its values.
@@ -59,6 +60,9 @@ public:
     void SetScaled(bool scaled) { FScaled = scaled; }
     // A number cell as a double (a scaled integer divided by 10000).
     double Number(std::size_t row) const {
+        LW_ASSERT(row < FCount);
+        LW_ASSERT(FStorage == TColumnStorage::Integer || FStorage == TColumnStorage::Float ||
+                  FStorage == TColumnStorage::Date);
         return FStorage == TColumnStorage::Integer
                    ? (FScaled ? static_cast<double>(FInts[row]) / 10000.0
                               : static_cast<double>(FInts[row]))
@@ -66,13 +70,26 @@ public:
     }
     std::size_t Count() const { return FCount; }
     bool HasNulls() const { return !FNulls.empty(); }
-    bool IsNull(std::size_t row) const { return !FNulls.empty() && FNulls[row] != 0; }
+    bool IsNull(std::size_t row) const {
+        LW_ASSERT(row < FCount);
+        return !FNulls.empty() && FNulls[row] != 0;
+    }
 
     // Typed reads; the caller knows the storage (Date reads as Real).
-    std::int64_t Int(std::size_t row) const { return FInts[row]; }
-    double Real(std::size_t row) const { return FReals[row]; }
-    bool Bool(std::size_t row) const { return FBools[row] != 0; }
+    std::int64_t Int(std::size_t row) const {
+        LW_ASSERT(row < FInts.size());
+        return FInts[row];
+    }
+    double Real(std::size_t row) const {
+        LW_ASSERT(row < FReals.size());
+        return FReals[row];
+    }
+    bool Bool(std::size_t row) const {
+        LW_ASSERT(row < FBools.size());
+        return FBools[row] != 0;
+    }
     QStringView Text(std::size_t row) const {
+        LW_ASSERT(row + 1 < FOffsets.size());
         return QStringView(FChars.data() + FOffsets[row], FOffsets[row + 1] - FOffsets[row]);
     }
     QByteArray Bytes(std::size_t row) const;
@@ -133,6 +150,7 @@ struct TRowView {
     const std::uint32_t* Perm = nullptr;
     std::size_t Count = 0;
     std::uint32_t Row(std::size_t i) const {
+        LW_ASSERT(i < Count);
         return Perm ? Perm[i] : static_cast<std::uint32_t>(i);
     }
 };
@@ -145,11 +163,18 @@ public:
     // (without regard to case) or an unsupported type.
     int AddColumn(const TColumnInfo& info);
     int ColumnCount() const { return static_cast<int>(FInfos.size()); }
-    const TColumnInfo& Info(int column) const { return FInfos[static_cast<std::size_t>(column)]; }
+    const TColumnInfo& Info(int column) const {
+        LW_ASSERT(column >= 0 && column < ColumnCount());
+        return FInfos[static_cast<std::size_t>(column)];
+    }
     const TColumnData& Column(int column) const {
+        LW_ASSERT(column >= 0 && column < ColumnCount());
         return FColumns[static_cast<std::size_t>(column)];
     }
-    TColumnData& Column(int column) { return FColumns[static_cast<std::size_t>(column)]; }
+    TColumnData& Column(int column) {
+        LW_ASSERT(column >= 0 && column < ColumnCount());
+        return FColumns[static_cast<std::size_t>(column)];
+    }
     // The column of that field name, compared without regard to case; -1.
     int IndexOf(QStringView name) const;
 

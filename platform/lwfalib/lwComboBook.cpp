@@ -121,14 +121,6 @@ private:
     TlwComboBook* FBox;
 };
 
-template <typename F> void TlwComboBook::Guarded(F&& code) {
-    try {
-        code();
-    } catch (...) {
-        HandleCurrentException();
-    }
-}
-
 TlwComboBook::TlwComboBook(TComponent* AOwner) : QComboBox(nullptr), TControl(AOwner, this) {
     setInsertPolicy(QComboBox::NoInsert);
     FFilter = new QSortFilterProxyModel(this);
@@ -144,14 +136,14 @@ TlwComboBook::TlwComboBook(TComponent* AOwner) : QComboBox(nullptr), TControl(AO
     list->viewport()->installEventFilter(this);
     FPopup->Filter->installEventFilter(this);
     connect(FPopup->Filter, &QLineEdit::textChanged, this,
-            [this](const QString& text) { Guarded([&] { FilterChanged(text); }); });
+            [this](const QString& text) { RunGuarded([&] { FilterChanged(text); }); });
     connect(FPopup->SelectAll, &QPushButton::clicked, this,
-            [this] { Guarded([this] { ChooseShown(true); }); });
+            [this] { RunGuarded([this] { ChooseShown(true); }); });
     connect(FPopup->SelectNone, &QPushButton::clicked, this,
-            [this] { Guarded([this] { ChooseShown(false); }); });
+            [this] { RunGuarded([this] { ChooseShown(false); }); });
 
     connect(TlwHostServicesNotifier::Instance(), &TlwHostServicesNotifier::AccountBooksChanged,
-            this, [this] { Guarded([this] { Reload(); }); });
+            this, [this] { RunGuarded([this] { Reload(); }); });
     Reload();
 }
 
@@ -301,7 +293,7 @@ void TlwComboBook::PopupClosed() {
     // Qt is still closing the pop-up here; the change (and the query it
     // starts) runs once that is done.
     QMetaObject::invokeMethod(
-        this, [this] { Guarded([this] { Announce(); }); }, Qt::QueuedConnection);
+        this, [this] { RunGuarded([this] { Announce(); }); }, Qt::QueuedConnection);
 }
 
 void TlwComboBook::showPopup() {
@@ -531,7 +523,7 @@ void TlwComboBook::ToggleByUser(int row) {
         return;
     QList<bool> chosen = FChosen;
     chosen[row] = !chosen.at(row);
-    Guarded([&] { SetChosen(chosen); });
+    RunGuarded([&] { SetChosen(chosen); });
 }
 
 void TlwComboBook::ChooseByUser(int row) {
@@ -539,7 +531,7 @@ void TlwComboBook::ChooseByUser(int row) {
         return;
     QList<bool> chosen(FChosen.size(), false);
     chosen[row] = true;
-    Guarded([&] {
+    RunGuarded([&] {
         SetChosen(chosen);
         hidePopup();
     });

@@ -143,9 +143,6 @@ private:
     // The list row (filtered) of a registered row, and back.
     int SourceRow(int listRow) const;
     QList<int> ChosenNumbers() const;
-    // Runs code that Qt called into (a user's change, the registry's signal):
-    // an exception goes to Application->HandleException, not into Qt.
-    template <typename F> void Guarded(F&& code);
     void RebuildItems();
     // Puts the check marks of the rows whose choice differs from `before`
     // (all rows without it) and renews the shown text and the tool tip.

@@ -3,9 +3,7 @@
 #include <QDir>
 #include <QSet>
 
-#ifdef LW_HAVE_LWLIB
 #include "lwlib/lwIni.h"
-#endif
 
 namespace {
 
@@ -36,9 +34,7 @@ QString CheckedLibraryDir(const QString& directory) {
 
 void ApplySettingsFile(const QString& fileName) {
     Registry().SettingsFile = fileName;
-#ifdef LW_HAVE_LWLIB
     SetIniFilename(fileName);
-#endif
 }
 
 void AnnounceAccountBooks() {

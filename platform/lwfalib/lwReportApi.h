@@ -2,12 +2,13 @@
 // lwReportApi: the two routines of the report run-time library lwReport
 // ("lwReport.dll", liblwReport.so), as the report actions call them. The
 // actions find them by name at each use (GetLibProcAddress, lwLibLoader.h);
-// the library exports them with C linkage under exactly these names:
+// the library exports them with C linkage under exactly these names, in the
+// standard call convention on 32-bit x86 (LW_STDCALL, rtl/StdCall.h):
 //
-//   extern "C" LW_REPORT_EXPORT bool LW_REPORT_CALL
+//   extern "C" LW_REPORT_EXPORT bool LW_STDCALL
 //   ReportToExcel(QObject* Action, QWidget* ReportView, const wchar_t* FileName,
 //                 QString* ErrorText);
-//   extern "C" LW_REPORT_EXPORT bool LW_REPORT_CALL
+//   extern "C" LW_REPORT_EXPORT bool LW_STDCALL
 //   ReportPrint(QObject* Action, QWidget* ReportView, QString* ErrorText);
 //
 // Typedefs only; nothing here is linked. Module, platform and run-time
@@ -49,16 +50,10 @@
 
 #include <QString>
 
+#include "rtl/StdCall.h"
+
 class QObject;
 class QWidget;
-
-// The calling convention of the routines: __stdcall on 32-bit Windows, as
-// the maker's libraries use there, the platform's only convention elsewhere.
-#if defined(_WIN32) && !defined(_WIN64)
-#define LW_REPORT_CALL __stdcall
-#else
-#define LW_REPORT_CALL
-#endif
 
 // For the library's definitions: the routines stay visible in a library
 // built with hidden visibility.
@@ -74,8 +69,8 @@ inline constexpr const char* LwReportToExcelRoutine = "ReportToExcel";
 inline constexpr const char* LwReportPrintRoutine = "ReportPrint";
 
 extern "C" {
-typedef bool(LW_REPORT_CALL* TReportToExcelProc)(QObject* Action, QWidget* ReportView,
-                                                 const wchar_t* FileName, QString* ErrorText);
-typedef bool(LW_REPORT_CALL* TReportPrintProc)(QObject* Action, QWidget* ReportView,
-                                               QString* ErrorText);
+typedef bool(LW_STDCALL* TReportToExcelProc)(QObject* Action, QWidget* ReportView,
+                                             const wchar_t* FileName, QString* ErrorText);
+typedef bool(LW_STDCALL* TReportPrintProc)(QObject* Action, QWidget* ReportView,
+                                           QString* ErrorText);
 }

@@ -61,20 +61,17 @@ struct TVariantBytes {
     static std::uint8_t StoreOf(const Variant& v) {
         if (v.IsArray())
             return kArray;
-        switch (v.FData.index()) {
-        case 1:
+        if (std::holds_alternative<bool>(v.FData))
             return kBool;
-        case 2:
+        if (std::holds_alternative<qint64>(v.FData))
             return kInt;
-        case 3:
+        if (std::holds_alternative<double>(v.FData))
             return kDouble;
-        case 4:
+        if (std::holds_alternative<QString>(v.FData))
             return kText;
-        case 5:
+        if (std::holds_alternative<QByteArray>(v.FData))
             return kBytes;
-        default:
-            return kNone;
-        }
+        return kNone;
     }
 
     static std::size_t Size(const Variant& v) {
@@ -228,7 +225,7 @@ struct TVariantBytes {
                 ReadInto(p, v[low + i]);
             return;
         }
-        if (store == kText && v.FData.index() == 4) {
+        if (store == kText && std::holds_alternative<QString>(v.FData)) {
             p += 3;
             const auto len = static_cast<qsizetype>(GetVarint(p));
             QString& s = std::get<QString>(v.FData);

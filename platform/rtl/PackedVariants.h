@@ -38,6 +38,8 @@ public:
 
 private:
     static constexpr std::size_t kBlock = std::size_t(1) << 16;
+    // An entry's place keeps its offset within the block in 16 bits.
+    static_assert(kBlock <= (std::size_t(1) << 16), "a block offset must fit in 16 bits");
 
     // Where an entry's bytes start: block number in the high 16 bits, offset
     // in the low ones.

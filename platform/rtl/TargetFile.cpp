@@ -10,14 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -37,22 +33,11 @@ QString NamedPrefix(const QFileInfo& target) {
 
 // Moves from over to, replacing to; the system's reason on failure.
 bool ReplaceFile(const QString& from, const QString& to, QString& reason) {
-#ifdef Q_OS_WIN
-    if (MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
-                    reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    reason = qt_error_string(static_cast<int>(GetLastError()));
-    return false;
-#else
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
     reason = qt_error_string(errno);
     return false;
-#endif
 }
-
-#ifndef Q_OS_WIN
 
 // Whether open() refused O_TMPFILE itself (the kernel or the file system
 // lacks it), rather than the folder.
@@ -75,7 +60,9 @@ int OpenUnnamed(const QString& folder, int access, mode_t mode) {
 
 // A new named file "<prefix><random>.tmp" in `folder`, locked, with `mode`;
 // -1 with errno. It has no permissions until it is locked, so that a
-// cleaner never takes it for a stale one.
+// cleaner never takes it for a stale one; one that cannot be locked (a file
+// system without flock) is removed again and refused, since a cleaner could
+// take it while it is written.
 int OpenNamed(const QString& folder, const QString& prefix, int access, mode_t mode,
               QString& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -83,7 +70,13 @@ int OpenNamed(const QString& folder, const QString& prefix, int access, mode_t m
         const int fd = ::open(QFile::encodeName(path).constData(),
                               O_CREAT | O_EXCL | O_NOFOLLOW | access | O_CLOEXEC, 0);
         if (fd >= 0) {
-            ::flock(fd, LOCK_EX | LOCK_NB);
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                const int code = errno;
+                ::unlink(QFile::encodeName(path).constData());
+                ::close(fd);
+                errno = code;
+                return -1;
+            }
             ::fchmod(fd, mode);
             return fd;
         }
@@ -139,8 +132,6 @@ mode_t NewFileMode(const QFileInfo& target, bool replaces) {
         return existing.st_mode & 07777;
     return 0666;
 }
-
-#endif
 
 } // namespace
 
@@ -214,23 +205,6 @@ bool TargetFile::Create(const QString& fileName, QString& error) {
     const bool replaces = resolved.Kind == TFileKind::Regular;
     FFolder = target.absolutePath();
     const QString& folder = FFolder;
-#ifdef Q_OS_WIN
-    const QString base = folder + u'/' + NamedPrefix(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        FFile.setFileName(base + RandomPart() + QStringLiteral(".tmp"));
-        if (FFile.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            FActive = true;
-            FNamed = FPath = FFile.fileName();
-            if (target.exists())
-                FFile.setPermissions(QFile::permissions(fileName));
-            return true;
-        }
-        if (FFile.error() != QFileDevice::OpenError || !FFile.exists())
-            break;
-    }
-    error = WriteError(FFile.errorString());
-    return false;
-#else
     RemoveStale(folder, NamedPrefix(target));
     const mode_t mode = NewFileMode(target, replaces);
     int fd = OpenUnnamed(folder, O_RDWR, mode);
@@ -243,10 +217,17 @@ bool TargetFile::Create(const QString& fileName, QString& error) {
         errno = EOPNOTSUPP;
     }
     if (fd >= 0) {
-        FUnnamed = true;
-        FPath = QStringLiteral("/proc/self/fd/%1").arg(fd);
-        // Held as well once Commit names it, until the rename.
-        ::flock(fd, LOCK_EX | LOCK_NB);
+        // Held as well once Commit names it, until the rename; refused like
+        // a named file when it cannot be.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            FUnnamed = true;
+            FPath = QStringLiteral("/proc/self/fd/%1").arg(fd);
+        } else {
+            const int code = errno;
+            ::close(fd);
+            fd = -1;
+            errno = code;
+        }
     } else if (TmpFileRefused(errno)) {
         FUnnamed = false;
         fd = OpenNamed(folder, NamedPrefix(target), O_RDWR, replaces ? mode : LessUmask(mode),
@@ -256,6 +237,7 @@ bool TargetFile::Create(const QString& fileName, QString& error) {
     if (fd < 0) {
         error = WriteError(qt_error_string(errno));
         FNamed.clear();
+        FPath.clear();
         return false;
     }
     if (replaces)
@@ -272,7 +254,6 @@ bool TargetFile::Create(const QString& fileName, QString& error) {
     FHandle = fd;
     FActive = true;
     return true;
-#endif
 }
 
 bool TargetFile::CreateScratch(QFile& scratch, QString& error) const {
@@ -283,16 +264,6 @@ bool TargetFile::CreateScratch(QFile& scratch, QString& error) const {
                     .arg(QDir::toNativeSeparators(folder), qt_error_string(code));
         return false;
     };
-#ifdef Q_OS_WIN
-    QString path = folder + u'/' + NamedPrefix(target) + RandomPart() + QStringLiteral(".tmp");
-    scratch.setFileName(path);
-    if (!scratch.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        error = QStringLiteral("无法在文件夹“%1”中创建临时文件：%2")
-                    .arg(QDir::toNativeSeparators(folder), scratch.errorString());
-        return false;
-    }
-    return true;
-#else
     int fd = OpenUnnamed(folder, O_RDWR, 0600);
     if (fd < 0 && TmpFileRefused(errno)) {
         QString path;
@@ -309,7 +280,6 @@ bool TargetFile::CreateScratch(QFile& scratch, QString& error) const {
         return fail(code);
     }
     return true;
-#endif
 }
 
 bool TargetFile::Commit(QString& error) {
@@ -333,7 +303,6 @@ bool TargetFile::Commit(QString& error) {
         return true;
     }
     QString reason;
-#ifndef Q_OS_WIN
     if (FUnnamed) {
         // A name in the target's folder first (linkat does not replace), then
         // the rename over the target.
@@ -354,7 +323,6 @@ bool TargetFile::Commit(QString& error) {
             return false;
         }
     }
-#endif
     if (!ReplaceFile(FNamed, FResolved, reason)) {
         error =
             QStringLiteral("无法替换文件“%1”：%2").arg(QDir::toNativeSeparators(FTarget), reason);
@@ -376,11 +344,9 @@ void TargetFile::Discard() {
     if (!FNamed.isEmpty())
         QFile::remove(FNamed);
     FNamed.clear();
-#ifndef Q_OS_WIN
     if (FHandle >= 0)
         ::close(FHandle);
     FHandle = -1;
-#endif
     FPath.clear();
     FUnnamed = false;
 }

@@ -25,16 +25,6 @@ THeld* Find(const QWidget* window) {
     return nullptr;
 }
 
-bool& OnTerminal() {
-    static bool onTerminal = false;
-    return onTerminal;
-}
-
-int& Delay() {
-    static int delay = 1000;
-    return delay;
-}
-
 } // namespace
 
 TModalWork::TModalWork(QWidget* widget) : FWindow(widget ? widget->window() : nullptr) {
@@ -68,20 +58,4 @@ bool TModalWork::Holds(const QWidget* widget) {
 void TModalWork::Defer(QWidget* widget, std::function<void()> call) {
     if (THeld* held = widget ? Find(widget->window()) : nullptr)
         held->Waiting.emplace_back(widget, std::move(call));
-}
-
-bool TModalWork::ProgressOnTerminal() {
-    return OnTerminal();
-}
-
-void TModalWork::SetProgressOnTerminal(bool onTerminal) {
-    OnTerminal() = onTerminal;
-}
-
-int TModalWork::ProgressDelay() {
-    return Delay();
-}
-
-void TModalWork::SetProgressDelay(int milliseconds) {
-    Delay() = milliseconds < 0 ? 0 : milliseconds;
 }

@@ -13,11 +13,7 @@
 //   the window's close box) is held back by the modal dialog itself, through
 //   Qt's application modality.
 //
-// Progress display: a host without a person to see a dialog (a headless
-// run) sets ProgressOnTerminal; work then reports its progress as lines on
-// stderr, and only when stderr is a terminal, instead of in a dialog.
-// ProgressDelay (milliseconds, 1000 unless the host sets another): work
-// that runs longer shows its progress; 0 shows it from the start.
+// How the work shows its progress is the host's setting (ProgressSettings.h).
 //
 // Nests: works on the same window count; works on other windows are
 // independent. Not thread-safe (the user-interface thread only).
@@ -39,11 +35,6 @@ public:
     // Keeps `call` for `widget`'s window until its work ends; it then runs
     // unless `widget` has gone.
     static void Defer(QWidget* widget, std::function<void()> call);
-
-    static bool ProgressOnTerminal();
-    static void SetProgressOnTerminal(bool onTerminal);
-    static int ProgressDelay();
-    static void SetProgressDelay(int milliseconds);
 
 private:
     QPointer<QWidget> FWindow;

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <exception>
 
-#include "lwCommonProtocol.h"
 #include "lwfalib/lwBusiness.h"
+#include "lwfalib/lwCommonProtocol.h"
 #include "lwfalib/lwXMLOperator.h"
 #include "lwfalib/lwXmlToRecordSet.h"
 #include "lwlib/lwMsgBox.h"

@@ -21,24 +21,17 @@
 //   DictName is a NUL-terminated wide text; null answers 0.
 //
 // How it reaches the database: through the host's business service only
-// (BussinessMethod of lwfaLib) with the two methods of lwCommonProtocol.h.
+// (BussinessMethod of lwfaLib) with the two methods of lwfalib/lwCommonProtocol.h.
 // The host registers its service before it loads the module, so the library
 // needs no start-up call, no connection and no file path of its own; any host
 // that answers the two methods (a test's stand-in as well) serves it.
 //
-// LW_STDCALL is this library's own copy of the routines' calling convention
-// (__stdcall on 32-bit Windows, the only one elsewhere), so the library
-// depends on the platform libraries only and not on the module's headers.
+// Both routines use the standard call convention on 32-bit x86 (LW_STDCALL,
+// rtl/StdCall.h), as the module's pointer types do (common/lwPubUtils.h).
 
 #include <cstdint>
 
-#ifndef LW_STDCALL
-#if defined(_WIN32) && !defined(_WIN64)
-#define LW_STDCALL __stdcall
-#else
-#define LW_STDCALL
-#endif
-#endif
+#include "rtl/StdCall.h"
 
 #if defined(_WIN32)
 #define LW_COMMON_EXPORT extern "C" __declspec(dllexport)

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "vcl/Controls.h"
-#include "vcl/ModalWork.h"
+#include "vcl/ProgressSettings.h"
 
 namespace lwreport {
 
@@ -36,7 +36,7 @@ bool StderrIsTerminal() {
 ReportProgress::ReportProgress(QWidget* view, const QString& caption, const QString& doing,
                                const QString& cancelled)
     : FView(view), FCaption(caption), FDoing(doing), FCancelledText(cancelled),
-      FOnTerminal(TModalWork::ProgressOnTerminal()) {}
+      FOnTerminal(TProgressSettings::OnTerminal()) {}
 
 ReportProgress::~ReportProgress() {
     Stop();
@@ -49,7 +49,7 @@ void ReportProgress::Start(qint64 rows) {
     FShown = false;
     FCancelled = false;
     FLastUpdate = 0;
-    FDelay = TModalWork::ProgressDelay();
+    FDelay = TProgressSettings::Delay();
     FClock.start();
 }
 

@@ -2,7 +2,7 @@
 // ReportProgress: the progress of a long export or print, and its 取消.
 //
 // A run (Start … Stop) reports the rows it has done with Step. A run that
-// takes longer than about a second (the host's TModalWork::ProgressDelay)
+// takes longer than about a second (the host's TProgressSettings::Delay)
 // shows its progress: once it has run that long, or earlier, from a tenth of
 // it on, when the rows done so far let it predict a longer run. Shorter runs
 // show nothing.
@@ -17,7 +17,7 @@
 // "打印已取消。"), which the writers and the printer take as a failure: they
 // leave no file and any old one as it was.
 //
-// On the terminal (TModalWork::ProgressOnTerminal, a headless host): no
+// On the terminal (TProgressSettings::OnTerminal, a headless host): no
 // dialog and no 取消; the same line goes to stderr, renewed in place, and only
 // when stderr is a terminal.
 //

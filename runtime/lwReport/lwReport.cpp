@@ -108,9 +108,9 @@ template <typename Work> bool Guarded(QString* errorText, Work&& work) {
 
 } // namespace
 
-extern "C" LW_REPORT_EXPORT bool LW_REPORT_CALL ReportToExcel(QObject* Action, QWidget* ReportView,
-                                                              const wchar_t* FileName,
-                                                              QString* ErrorText) {
+extern "C" LW_REPORT_EXPORT bool LW_STDCALL ReportToExcel(QObject* Action, QWidget* ReportView,
+                                                          const wchar_t* FileName,
+                                                          QString* ErrorText) {
     return Guarded(ErrorText, [&](QString& error) {
         const QString fileName = FileName ? QString::fromWCharArray(FileName) : QString();
         if (fileName.isEmpty()) {
@@ -134,8 +134,8 @@ extern "C" LW_REPORT_EXPORT bool LW_REPORT_CALL ReportToExcel(QObject* Action, Q
     });
 }
 
-extern "C" LW_REPORT_EXPORT bool LW_REPORT_CALL ReportPrint(QObject* Action, QWidget* ReportView,
-                                                            QString* ErrorText) {
+extern "C" LW_REPORT_EXPORT bool LW_STDCALL ReportPrint(QObject* Action, QWidget* ReportView,
+                                                        QString* ErrorText) {
     return Guarded(ErrorText, [&](QString& error) {
         std::unique_ptr<GridReportTable> table = GridReportTable::FromView(ReportView, error);
         if (!table)

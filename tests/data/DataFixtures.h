@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "ErrorOf.h"
+#include "PrintTo.h"
 #include "data/Recordset.h"
 #include "data/RowStore.h"
 #include "rtl/SysUtils.h"
@@ -61,19 +63,4 @@ inline std::vector<int> Ids(const Recordset& rs) {
     for (std::size_t i = 0; i < view.Count; ++i)
         ids.push_back(static_cast<int>(rs.Rows().Column(column).Int(view.Row(i))));
     return ids;
-}
-
-// The message of the Exception `f` raises, or "" when it raises none.
-template <typename F> QString ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return {};
-}
-
-// Readable QStrings in test failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
 }

@@ -218,8 +218,7 @@ protected:
             RunHost(arguments + QStringList{QStringLiteral("--export"), file}, FHome.path());
         EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
         // The written workbook's path on stdout.
-        EXPECT_EQ(run.Out.trimmed(),
-                  QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+        EXPECT_EQ(run.Out.trimmed(), QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
         return run.ExitCode == 0;
     }
 

@@ -21,11 +21,7 @@
 
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
+using TRun = THostRun;
 
 class HostProgramTest : public ::testing::Test {
 protected:
@@ -38,10 +34,7 @@ protected:
 
     // The user's folders all lie in the test's temporary folder.
     QProcessEnvironment Environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), FHome.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), FHome.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), FHome.filePath(QStringLiteral("config")));
+        QProcessEnvironment env = HostEnvironment(FHome.path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FHome.filePath(QStringLiteral("runtime")));
         // A desktop-sized screen: the window fits as designed.
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), OffscreenPlatform(QSize(1920, 1200)));
@@ -66,20 +59,7 @@ protected:
 
     TRun Run(const QStringList& arguments, const QProcessEnvironment& env,
              int timeoutMs = 120000) const {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(LW_HOST_EXE), arguments);
-        TRun run;
-        if (!process.waitForStarted(30000) || !process.waitForFinished(timeoutMs)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "lwhost did not finish: " << arguments.join(' ').toStdString();
-            return run;
-        }
-        run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.Out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        run.Err = QString::fromLocal8Bit(process.readAllStandardError());
-        return run;
+        return RunHostProgram(QStringLiteral(LW_HOST_EXE), arguments, env, timeoutMs);
     }
     TRun Run(const QStringList& arguments) const { return Run(arguments, Environment()); }
 

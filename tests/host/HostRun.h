@@ -4,15 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
-struct THostRun {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
+#include "HostProcess.h"
 
 // The ledger's footer rows end every dump of an open grid: the row count with
 // the accruals ("计提合计"), the write-backs and the net.
@@ -32,32 +27,10 @@ inline QStringList WithoutFooter(QStringList lines) {
 // Runs `program` (which starts lwhost itself, such as script(1)) in lwhost's
 // environment.
 inline THostRun RunHostThrough(const QString& program, const QStringList& arguments,
-                               const QString& home, int timeoutMs = 300000);
+                               const QString& home, int timeoutMs = 300000) {
+    return RunHostProgram(program, arguments, HostEnvironment(home), timeoutMs);
+}
 
 inline THostRun RunHost(const QStringList& arguments, const QString& home, int timeoutMs = 300000) {
     return RunHostThrough(QStringLiteral(LW_HOST_EXE), arguments, home, timeoutMs);
-}
-
-inline THostRun RunHostThrough(const QString& program, const QStringList& arguments,
-                               const QString& home, int timeoutMs) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    THostRun run;
-    if (!process.waitForStarted(30000) || !process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "lwhost did not finish: " << arguments.join(' ').toStdString();
-        return run;
-    }
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
 }

@@ -17,9 +17,9 @@
 #include "host/LedgerBusinessService.h"
 #include "host/SqlLedgerDatabase.h"
 #include "lwfalib/lwBusiness.h"
+#include "lwfalib/lwCommonProtocol.h"
 #include "lwfalib/lwXmlToRecordSet.h"
 #include "lwfalib/psADOData.h"
-#include "runtime/lwCommon/lwCommonProtocol.h"
 
 namespace {
 

@@ -14,44 +14,23 @@
 
 namespace {
 
-struct TLedgerRun {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
+using TLedgerRun = THostRun;
 
 class LedgerHostTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(FHome.isValid()); }
 
     TLedgerRun Run(const QStringList& arguments, bool display = true) const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), FHome.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), FHome.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), FHome.filePath(QStringLiteral("config")));
+        QProcessEnvironment env = HostEnvironment(FHome.path());
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        if (display) {
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        } else {
+        if (!display) {
             for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
                 env.remove(QString::fromLatin1(name));
         }
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(LW_HOST_EXE),
-                      QStringList{QStringLiteral("--database"), QStringLiteral("sqlite:") + Db()} +
-                          arguments);
-        TLedgerRun run;
-        if (!process.waitForStarted(30000) || !process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "lwhost did not finish: " << arguments.join(' ').toStdString();
-            return run;
-        }
-        run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.Out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        run.Err = QString::fromLocal8Bit(process.readAllStandardError());
-        return run;
+        return RunHostProgram(
+            QStringLiteral(LW_HOST_EXE),
+            QStringList{QStringLiteral("--database"), QStringLiteral("sqlite:") + Db()} + arguments,
+            env);
     }
 
     QString Db() const { return FHome.filePath(QStringLiteral("ledger.db")); }

@@ -25,7 +25,7 @@
 #include "lwlib/lwComboBoxValue.h"
 #include "module/lwFxjjthbtz.h"
 #include "vcl/ActnList.h"
-#include "vcl/ModalWork.h"
+#include "vcl/ProgressSettings.h"
 #include "vcl/ToolBar.h"
 
 namespace {
@@ -106,12 +106,12 @@ private:
 class ReportProgressTest : public SampleWindowTest {
 protected:
     void SetUp() override {
-        TModalWork::SetProgressDelay(0);
+        TProgressSettings::SetDelay(0);
         SampleWindowTest::SetUp();
     }
     void TearDown() override {
         SampleWindowTest::TearDown();
-        TModalWork::SetProgressDelay(1000);
+        TProgressSettings::SetDelay(1000);
     }
 
     // Exports with the tool bar's button into `file` without the save dialog

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <memory>
 
+#include "PrintTo.h"
 #include "grid/DBGridEh.h"
 #include "host/GridDump.h"
 #include "host/HostOptions.h"
@@ -23,10 +24,6 @@
 #include "lwfalib/lwComboBook.h"
 #include "lwfalib/lwHostServices.h"
 #include "vcl/Forms.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 class SampleWindowTest : public ::testing::Test {
 protected:

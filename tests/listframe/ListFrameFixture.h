@@ -13,6 +13,8 @@
 #include <ostream>
 #include <vector>
 
+#include "ErrorOf.h"
+#include "PrintTo.h"
 #include "data/ADODB.h"
 #include "data/AdoXml.h"
 #include "listframe/Base_ListFrame.h"
@@ -166,35 +168,3 @@ struct DpiScope {
     DpiScope(const DpiScope&) = delete;
     DpiScope& operator=(const DpiScope&) = delete;
 };
-
-// The message of the Exception `f` raises, or "" when it raises none.
-template <typename F> QString ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return {};
-}
-
-// Readable values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const Variant& v, std::ostream* os) {
-    if (v.IsNull()) {
-        *os << "Null";
-    } else if (v.IsEmpty()) {
-        *os << "Empty";
-    } else if (v.IsArray()) {
-        *os << "[";
-        for (int i = v.LowBound(); i <= v.HighBound(); ++i) {
-            if (i > v.LowBound())
-                *os << ", ";
-            PrintTo(v[i], os);
-        }
-        *os << "] (" << v.LowBound() << ".." << v.HighBound() << ")";
-    } else {
-        *os << v.AsString().toStdString() << " (type " << v.Type() << ")";
-    }
-}

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include "ElfExports.h"
 #include "ModalDialogWatcher.h"
 #include "common/lwPubUtils.h"
 #include "host/LedgerBusinessService.h"
@@ -150,4 +151,20 @@ TEST_F(LwCommonTest, WithoutAnAnswerNothingIsFilledAndZeroAnsweredAfterOneWarnin
     EXPECT_EQ(FFill(nullptr, &keys, &items), 0);
     EXPECT_TRUE(unchanged());
     EXPECT_EQ(watcher.Count(), 0);
+}
+
+// On 32-bit x86 FillDictionaryToItems removes its three pointer arguments
+// itself, as the module's stdcall pointer type expects (GetDatabaseDate has
+// none, so both conventions look alike there).
+TEST(LwCommonExports, FillDictionaryToItemsUsesTheStandardCallConventionOn32BitX86) {
+#if !defined(__i386__)
+    GTEST_SKIP() << "one calling convention only on this target";
+#else
+    const TElfExports exports = ReadElfExports(QStringLiteral(LW_RUNTIME_DIR "/") +
+                                               LibraryFileName(QStringLiteral("lwCommon")));
+    ASSERT_TRUE(exports.Error.isEmpty()) << exports.Error.toStdString();
+    const TElfExport* fill = exports.Find(QStringLiteral("FillDictionaryToItems"));
+    ASSERT_NE(fill, nullptr);
+    EXPECT_TRUE(ReturnsPoppingArguments(fill->Code, 12));
+#endif
 }

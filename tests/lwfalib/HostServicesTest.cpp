@@ -7,9 +7,7 @@
 #include "lwfalib/lwHostServices.h"
 #include "lwfalib/lwModuleInfo.h"
 
-#ifdef LW_HAVE_LWLIB
 #include "lwlib/lwIni.h"
-#endif
 
 namespace {
 
@@ -39,9 +37,7 @@ TEST_F(HostServices, RegistersEverythingAtOnceAndClears) {
     EXPECT_TRUE(HostModuleInfo());
     EXPECT_EQ(HostSettingsFile(), services.SettingsFile);
     EXPECT_EQ(HostLibraryDir(), QStringLiteral("/opt/lwhost/lib"));
-#ifdef LW_HAVE_LWLIB
     EXPECT_EQ(IniFilename(), services.SettingsFile);
-#endif
     EXPECT_EQ(booksChanged.count(), 1);
 
     ClearHostServices();
@@ -50,9 +46,7 @@ TEST_F(HostServices, RegistersEverythingAtOnceAndClears) {
     EXPECT_FALSE(HostModuleInfo());
     EXPECT_TRUE(HostSettingsFile().isEmpty());
     EXPECT_TRUE(HostLibraryDir().isEmpty());
-#ifdef LW_HAVE_LWLIB
     EXPECT_TRUE(IniFilename().isEmpty());
-#endif
     EXPECT_EQ(booksChanged.count(), 2);
 }
 

@@ -24,8 +24,8 @@
 #include "host/LedgerBusinessService.h"
 #include "host/PostgresPassword.h"
 #include "host/SqlLedgerDatabase.h"
+#include "lwfalib/lwCommonProtocol.h"
 #include "rtl/SysUtils.h"
-#include "runtime/lwCommon/lwCommonProtocol.h"
 
 namespace {
 

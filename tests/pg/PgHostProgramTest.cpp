@@ -7,16 +7,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "HostProcess.h"
 #include "PgTestServer.h"
 #include "host/SqlLedgerDatabase.h"
 
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
+using TRun = THostRun;
 
 class PgHostProgramTest : public ::testing::Test {
 protected:
@@ -28,33 +25,15 @@ protected:
     // The user's folders lie in the test's temporary folder; the server's
     // settings (LW_PG_URL, PGPASSFILE, the reader's password) come along.
     QProcessEnvironment Environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), FHome.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), FHome.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), FHome.filePath(QStringLiteral("config")));
+        QProcessEnvironment env = HostEnvironment(FHome.path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FHome.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return env;
     }
 
     void Start(QProcess& process, const QStringList& arguments) const {
-        process.setProcessEnvironment(Environment());
-        process.start(QStringLiteral(LW_HOST_EXE), arguments);
+        StartHost(process, QStringLiteral(LW_HOST_EXE), arguments, Environment());
     }
-    static TRun Finish(QProcess& process) {
-        TRun run;
-        if (!process.waitForStarted(30000) || !process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "lwhost did not finish: "
-                          << process.arguments().join(' ').toStdString();
-            return run;
-        }
-        run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.Out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        run.Err = QString::fromLocal8Bit(process.readAllStandardError());
-        return run;
-    }
+    static TRun Finish(QProcess& process) { return FinishHost(process); }
     TRun Run(const QStringList& arguments) const {
         QProcess process;
         Start(process, arguments);

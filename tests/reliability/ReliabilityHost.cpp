@@ -92,32 +92,13 @@ qint64 ResidentBytes() {
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
 }
 
-QProcessEnvironment HostEnvironment(const QString& home) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return env;
-}
-
 THostRun RunHost(const QString& home, const QStringList& arguments,
                  const std::function<void(QProcess&)>& prepare, const QString& program) {
     QProcess process;
     process.setProcessEnvironment(HostEnvironment(home));
     if (prepare)
         prepare(process);
-    process.start(program.isEmpty() ? QStringLiteral(LW_HOST_EXE) : program, arguments);
-    THostRun run;
-    if (!process.waitForStarted(30000) || !process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "lwhost did not finish: " << arguments.join(' ').toStdString();
-        return run;
-    }
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    StartHost(process, program.isEmpty() ? QStringLiteral(LW_HOST_EXE) : program, arguments,
+              process.processEnvironment());
+    return FinishHost(process, 120000);
 }

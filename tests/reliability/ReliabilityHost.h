@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "HostProcess.h"
 #include "lwfalib/lwHostServices.h"
 #include "module/lwFxjjthbtz.h"
 #include "tests/ledger/LedgerTestService.h"
@@ -68,21 +69,12 @@ QString DeviceNode(const QString& folder);
 // Resident memory of this process in bytes (/proc/self/statm).
 qint64 ResidentBytes();
 
-struct THostRun {
-    int ExitCode = -1; // -1: crashed or did not finish
-    QString Out;
-    QString Err;
-};
-
 // Runs an lwhost program (default: the built one) with its user folders in
 // `home` and Qt's offscreen platform; `prepare` may change the QProcess
 // before it starts (a child-process modifier).
 THostRun RunHost(const QString& home, const QStringList& arguments,
                  const std::function<void(QProcess&)>& prepare = {},
                  const QString& program = QString());
-
-// The environment RunHost gives lwhost.
-QProcessEnvironment HostEnvironment(const QString& home);
 
 #include "vcl/Component.h"
 

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "ElfExports.h"
 #include "ModalDialogWatcher.h"
 #include "ReportGridFixture.h"
 #include "WorkbookReader.h"
@@ -51,6 +52,23 @@ TEST(ReportLibrary, ExportsExactlyReportToExcelAndReportPrint) {
     EXPECT_EQ(names, (QStringList{QStringLiteral("ReportPrint"), QStringLiteral("ReportToExcel")}));
     EXPECT_NE(LoadReportToExcel(), nullptr);
     EXPECT_NE(LoadReportPrint(), nullptr);
+}
+
+// On 32-bit x86 both routines remove their own arguments (four and three
+// pointers), as the actions calling them through stdcall pointers expect.
+TEST(ReportLibrary, RoutinesUseTheStandardCallConventionOn32BitX86) {
+#if !defined(__i386__)
+    GTEST_SKIP() << "one calling convention only on this target";
+#else
+    const TElfExports exports = ReadElfExports(QStringLiteral(LW_REPORT_LIBRARY_FILE));
+    ASSERT_TRUE(exports.Error.isEmpty()) << exports.Error.toStdString();
+    for (const auto& [name, bytes] :
+         {std::pair{"ReportToExcel", 16}, std::pair{"ReportPrint", 12}}) {
+        const TElfExport* routine = exports.Find(QString::fromLatin1(name));
+        ASSERT_NE(routine, nullptr) << name;
+        EXPECT_TRUE(ReturnsPoppingArguments(routine->Code, bytes)) << name;
+    }
+#endif
 }
 
 TEST(ReportLibrary, TheWorkbookHoldsTheGridsTitlesRowsOrderValuesAndFormats) {

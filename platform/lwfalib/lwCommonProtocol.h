@@ -3,7 +3,8 @@
 // the database. The library has no connection of its own: it asks the host's
 // business service (BussinessMethod of lwfaLib), which the host registered,
 // and the host answers from its database. Host and library share this header
-// and nothing else.
+// and nothing else; it lies in lwfaLib, beside the business method, where
+// both reach it.
 //
 // Both answers are ADO persisted XML (read with XmlToRecordSet):
 //
