@@ -10,9 +10,10 @@
 namespace {
 
 // The search entry by entry: the first entry equal by the key rule.
-int PlainIndexOf(const TVariantList& list, const Variant& key) {
+int PlainIndexOf(const TVariantList& list, const Variant& key,
+                 const TRowKeyRule& rule = TRowKeyRule()) {
     for (int i = 0; i < list.Count(); ++i)
-        if (VarSameValueText(list.Get(i), key))
+        if (rule.Same(list.Get(i), key))
             return i;
     return -1;
 }
@@ -75,6 +76,38 @@ TEST(RowKeyIndex, AnswersAsTheSearchEntryByEntry) {
         for (const Variant& p : c.probes + c.entries)
             EXPECT_EQ(index.IndexOf(list, p), PlainIndexOf(list, p)) << VarToStr(p).toStdString();
     }
+}
+
+TEST(RowKeyIndex, NumericKeysAtAScaleAndRemovalsInPlace) {
+    // Keys of (numeric(…, 2), text): the entries come in as Doubles, the
+    // probes as Currency and texts.
+    const TRowKeyRule rule({2, -1});
+    TVariantList list;
+    TRowKeyIndex index;
+    index.SetRule(rule);
+    std::vector<Variant> keys;
+    for (int i = 0; i < 400; ++i)
+        keys.push_back(VarArrayOf({Variant(i * 1.1), Variant(QStringLiteral("k%1").arg(i % 7))}));
+    // Adds and removals by the index in a fixed pseudo-random order, each
+    // answer checked against the search entry by entry.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 6000; ++step) {
+        const Variant& key = keys[next(static_cast<std::uint32_t>(keys.size()))];
+        const Variant probe = VarArrayOf({Variant(Currency::FromDouble(key[0].AsDouble())),
+                                          Variant(key[1].AsString().toUpper())});
+        const int plain = PlainIndexOf(list, probe, rule);
+        ASSERT_EQ(index.IndexOf(list, probe), plain) << step;
+        if (plain >= 0 && next(3) != 0)
+            index.Remove(list, plain);
+        else
+            index.Add(list, key);
+    }
+    for (const Variant& key : keys)
+        EXPECT_EQ(index.IndexOf(list, key), PlainIndexOf(list, key, rule));
 }
 
 TEST(RowKeyIndex, ManyKeysAndChangesMadeBesideTheIndex) {
