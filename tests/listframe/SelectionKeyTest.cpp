@@ -6,6 +6,7 @@
 
 #include "ListFrameFixture.h"
 #include "listframe/RowKeyIndex.h"
+#include "listframe/RowSelection.h"
 
 namespace {
 
@@ -110,6 +111,21 @@ TEST(RowKeyIndex, NumericKeysAtAScaleAndRemovalsInPlace) {
         EXPECT_EQ(index.IndexOf(list, key), PlainIndexOf(list, key, rule));
 }
 
+TEST(RowSelection, ToggleAddsOrRemovesTheFirstEqualEntry) {
+    TRowSelection selection;
+    selection.SetRule(TRowKeyRule({2}));
+    EXPECT_TRUE(selection.Toggle(Variant(1.1)));
+    EXPECT_TRUE(selection.Toggle(Variant(2.2)));
+    selection.Add(Variant(1.1));
+    EXPECT_FALSE(selection.Toggle(Variant(Currency::FromScaled(11000))));
+    ASSERT_EQ(selection.Count(), 2);
+    EXPECT_EQ(selection.List().Get(0), Variant(2.2));
+    EXPECT_TRUE(selection.Contains(Variant("1.10")));
+    EXPECT_TRUE(selection.Remove(Variant(1.1)));
+    EXPECT_FALSE(selection.Remove(Variant(1.1)));
+    EXPECT_EQ(selection.IndexOf(Variant(2.2)), 0);
+}
+
 TEST(RowKeyIndex, ManyKeysAndChangesMadeBesideTheIndex) {
     TVariantList list;
     TRowKeyIndex index;
@@ -171,6 +187,32 @@ TEST_F(SelectionKeys, AKeyWhoseCaseChangesStaysSelectedAndChecked) {
     EXPECT_EQ(CheckOf(QStringLiteral("ROW1")), cbChecked);
     EXPECT_EQ(CheckOf(QStringLiteral("Row2")), cbUnchecked);
     EXPECT_TRUE(F->IsSelected(Variant("row1")));
+}
+
+TEST_F(SelectionKeys, AKeptEntryBecomesItsRowsCurrentKey) {
+    F->SetMultiSelect(true);
+    F->SelectList()->Clear();
+    F->SelectList()->Add(Variant("row3"));
+    F->SelectList()->Add(Variant("ROW1"));
+    QTest::keyClick(F->DBGridEh1, Qt::Key_F5);
+    EXPECT_EQ(Selected(), (QStringList{QStringLiteral("Row3"), QStringLiteral("Row1")}));
+}
+
+TEST_F(SelectionKeys, ARefreshOfTheCurrentRowThatIsGoneStaysWhereTheReloadLeftIt) {
+    // The reload leaves the data set on its last row.
+    F->OnRefresh = TRefreshEvent(F, [this](TDataSet*& ds) {
+        F->QueryRows(ds);
+        ds->Last();
+    });
+    ASSERT_TRUE(GoTo(F->ADODataSet1, QStringLiteral("VC_BZ"), QStringLiteral("Row5")));
+    F->Xml = WithoutRow(F->Xml, QStringLiteral("Row5"));
+    F->RefreshData(Null());
+    EXPECT_EQ(Current(F->ADODataSet1), QStringLiteral("Row8"));
+    // A key given and gone: the old record number instead.
+    ASSERT_TRUE(GoTo(F->ADODataSet1, QStringLiteral("VC_BZ"), QStringLiteral("Row3")));
+    F->Xml = WithoutRow(F->Xml, QStringLiteral("Row3"));
+    F->RefreshData(Variant("Row3"));
+    EXPECT_EQ(Current(F->ADODataSet1), QStringLiteral("Row4"));
 }
 
 TEST_F(SelectionKeys, TheVetoHoldsWhenSelectionStartsAndOnEveryF5) {
