@@ -292,7 +292,7 @@ void TBaseListFrame::RefreshList() {
         if (!VarIsClear(key) && OnCanSelect)
             OnCanSelect(key, can);
         if (!VarIsClear(key) && can) {
-            FSelection->Add(key);
+            FSelection->Add(key, CurrentStoredRow());
             DBGridEh1->Refresh();
         }
     }

@@ -267,6 +267,9 @@ public:
 
     // The selection list, or nullptr while MultiSelect is off.
     TVariantList* SelectList() const { return FSelection ? &FSelection->List() : nullptr; }
+    // The selection itself (nullptr while MultiSelect is off): a footer
+    // declares its totals there and reads them while TotalsCurrent holds.
+    TRowSelection* RowSelection() const { return FSelection.get(); }
     // The key field names, in order (separator ",").
     const TStringList& KeyFields() const { return FKeyFields; }
 
@@ -367,6 +370,9 @@ private:
     void RunMenuItem(TMenuItem* item, TAction* fallback);
     // Gives the selection the key rule of the key fields of the data shown.
     void FollowKeyRule();
+    // The stored row of the data set's current record, where the data set
+    // shows a recordset's stored rows (-1 otherwise).
+    std::int64_t CurrentStoredRow();
     // The key field names joined by ";" for Locate.
     QString LocateFieldList() const;
 

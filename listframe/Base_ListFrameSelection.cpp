@@ -63,7 +63,7 @@ struct TBaseListFrame::Selection {
     // Adds the key at the end when it is not in the list yet, else removes
     // it; the caller has asked OnCanSelect.
     static void Flip(TBaseListFrame& f, const Variant& key) {
-        f.FSelection->Toggle(key);
+        f.FSelection->Toggle(key, f.CurrentStoredRow());
         f.DBGridEh1->Refresh();
     }
 
@@ -84,11 +84,17 @@ struct TBaseListFrame::Selection {
             f.FSelection->Add(key);
     }
 
-    // Adds the key of the reader's current record when allowed.
-    static void AddKey(TBaseListFrame& f, const TRowKeyReader& reader) {
+    // Adds the key of the clone's current record (read by `reader`) when
+    // allowed, one row of a walk that began with an empty list.
+    static void AddKey(TBaseListFrame& f, const TRowKeyReader& reader, const Recordset& clone) {
         Variant key;
         reader.Read(key);
-        if (!VarIsClear(key) && CanSelect(f, key))
+        if (VarIsClear(key) || !CanSelect(f, key))
+            return;
+        const std::int64_t row = clone.CurrentRow();
+        if (row >= 0)
+            f.FSelection->AddWalked(key, static_cast<std::uint32_t>(row));
+        else
             f.FSelection->Add(key);
     }
 
@@ -147,7 +153,7 @@ struct TBaseListFrame::Selection {
                     const int position = clone->AbsolutePosition();
                     if (position < lo || position > hi)
                         break;
-                    AddKey(f, reader);
+                    AddKey(f, reader, *clone);
                     clone->MoveNext();
                 }
                 f.FSelection->Complete();
@@ -166,12 +172,13 @@ struct TBaseListFrame::Selection {
         const TScreenCursor busy(crHourGlass);
         if (auto* ado = dynamic_cast<TCustomADODataSet*>(ds); ado && ado->Recordset()) {
             const RecordsetPtr clone = CloneOf(*ado->Recordset(), false);
+            f.FSelection->Clear(); // empty already: the totals start from zero
             if (clone->RecordCount() > 0) {
                 clone->MoveFirst();
                 f.FSelection->Reserve(static_cast<std::size_t>(clone->RecordCount()));
                 const TRowKeyReader reader(f.FKeyFields, *clone);
                 while (!clone->adoEOF()) {
-                    AddKey(f, reader);
+                    AddKey(f, reader, *clone);
                     clone->MoveNext();
                 }
                 f.FSelection->Complete();
@@ -219,7 +226,7 @@ void TBaseListFrame::SetMultiSelect(bool Value) {
         Variant key;
         GetCurrentKey(key);
         if (!VarIsClear(key) && Selection::CanSelect(*this, key)) {
-            FSelection->Add(key);
+            FSelection->Add(key, CurrentStoredRow());
             DBGridEh1->Refresh();
         }
     } else {
@@ -282,7 +289,7 @@ void TBaseListFrame::GridMouseDown(TObject*, TMouseButton Button, TShiftState Sh
         }
         FSelection->Clear();
         if (!VarIsClear(key))
-            FSelection->Add(key);
+            FSelection->Add(key, CurrentStoredRow());
         DBGridEh1->Refresh();
     }
 }
@@ -299,6 +306,11 @@ void TBaseListFrame::SelectTitleClick(TColumnEh* Column) {
 }
 
 // ------------------------------------------------- keeping it with the data
+
+std::int64_t TBaseListFrame::CurrentStoredRow() {
+    auto* ado = dynamic_cast<TCustomADODataSet*>(dsData->DataSet());
+    return ado && ado->Active() && ado->Recordset() ? ado->ActiveRow() : -1;
+}
 
 void TBaseListFrame::FollowKeyRule() {
     if (FSelection)

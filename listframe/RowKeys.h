@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "data/ADODB.h"
@@ -59,6 +60,10 @@ public:
     // Whether `key` is exactly the row's key (values and kinds, texts with
     // their case): false where unsure.
     virtual bool IsExactly(const Variant& key) = 0;
+    // The rows walked and the stored row Next moved to, where the walk is
+    // over stored rows (nullptr and -1 otherwise).
+    virtual std::shared_ptr<const RowStore> Store() const { return nullptr; }
+    virtual std::int64_t Row() const { return -1; }
 };
 
 // The rows of an ADO recordset, in its stored order under its filter.
@@ -68,6 +73,8 @@ public:
     bool Next() override;
     void Read(Variant& key) override { FReader.ReadStored(FRow, key); }
     bool IsExactly(const Variant& key) override { return FReader.SameAsStored(key, FRow); }
+    std::shared_ptr<const RowStore> Store() const override { return FClone->SharedRows(); }
+    std::int64_t Row() const override { return FRow; }
 
 private:
     RecordsetPtr FClone;

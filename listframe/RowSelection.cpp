@@ -6,6 +6,26 @@
 
 TRowSelection::TRowSelection() : FList(std::make_unique<TVariantList>()) {}
 
+void TRowSelection::Add(const Variant& key, std::int64_t row) {
+    const bool current = TotalsCurrent() && row >= 0;
+    const bool counted = current && Contains(key);
+    FIndex.Add(*FList, key);
+    if (!current)
+        return;
+    if (!counted)
+        FTotals.AddRow(static_cast<std::uint32_t>(row));
+    TotalsFollow();
+}
+
+void TRowSelection::AddWalked(const Variant& key, std::uint32_t row) {
+    const bool current = TotalsCurrent();
+    FIndex.Add(*FList, key);
+    if (current) {
+        FTotals.AddRow(row);
+        TotalsFollow();
+    }
+}
+
 bool TRowSelection::Remove(const Variant& key) {
     const int i = IndexOf(key);
     if (i < 0)
@@ -14,17 +34,77 @@ bool TRowSelection::Remove(const Variant& key) {
     return true;
 }
 
-bool TRowSelection::Toggle(const Variant& key) {
-    if (Remove(key))
-        return false;
-    Add(key);
-    return true;
+bool TRowSelection::Toggle(const Variant& key, std::int64_t row) {
+    const bool current = TotalsCurrent() && row >= 0;
+    const bool added = !Remove(key);
+    if (added)
+        FIndex.Add(*FList, key);
+    if (!current)
+        return added;
+    if (added)
+        FTotals.AddRow(static_cast<std::uint32_t>(row));
+    else if (!Contains(key))
+        FTotals.RemoveRow(static_cast<std::uint32_t>(row));
+    TotalsFollow();
+    return added;
+}
+
+void TRowSelection::Clear() {
+    FList->Clear();
+    if (FTotals.Declared()) {
+        FTotals.Clear();
+        TotalsFollow();
+    }
+}
+
+void TRowSelection::DeclareTotals(std::vector<TAmountSum> sums, TKeyRows& rows) {
+    FTotals.Declare(rows.Store(), std::move(sums));
+    RecountTotals(rows);
+}
+
+void TRowSelection::RecountTotals(TKeyRows& rows) {
+    if (!FTotals.Declared())
+        return;
+    std::shared_ptr<const RowStore> store = rows.Store();
+    if (!store) {
+        FTotals.Invalidate();
+        return;
+    }
+    FTotals.Rebind(std::move(store));
+    if (FList->Count() > 0) {
+        Variant key;
+        while (rows.Next()) {
+            rows.Read(key);
+            if (Contains(key))
+                FTotals.AddRow(static_cast<std::uint32_t>(rows.Row()));
+        }
+    }
+    TotalsFollow();
+}
+
+void TRowSelection::RebindTotals(const TKeyRows* rows) {
+    if (!FTotals.Declared())
+        return;
+    if (!rows) {
+        FTotals.Clear();
+        TotalsFollow();
+    } else if (std::shared_ptr<const RowStore> store = rows->Store()) {
+        FTotals.Rebind(std::move(store));
+        TotalsFollow();
+    } else {
+        FTotals.Invalidate();
+    }
 }
 
 void TRowSelection::Validate(TKeyRows* rows, const TAllowed& allowed) {
     const int count = FList->Count();
-    if (count == 0)
+    if (count == 0) {
+        RebindTotals(rows);
         return;
+    }
+    // The rows the totals will count, with the entry each first equals.
+    const bool totals = FTotals.Declared() && rows && rows->Store();
+    std::vector<std::pair<std::uint32_t, int>> counted;
     // One walk over the rows: each row's key marks every entry equal to it;
     // the first row of an entry gives it its current value.
     // found: 0 not found, 1 found with the row's key in current, 2 found
@@ -42,6 +122,8 @@ void TRowSelection::Validate(TKeyRows* rows, const TAllowed& allowed) {
         while (rows->Next()) {
             if (inPlace && next < count && !found[static_cast<std::size_t>(next)] &&
                 (FList->GetInto(next, stored), rows->IsExactly(stored))) {
+                if (totals)
+                    counted.emplace_back(static_cast<std::uint32_t>(rows->Row()), next);
                 found[static_cast<std::size_t>(next++)] = 2;
                 continue;
             }
@@ -56,8 +138,11 @@ void TRowSelection::Validate(TKeyRows* rows, const TAllowed& allowed) {
                 if (first < 0 || i < first)
                     first = i;
             });
-            if (first >= 0)
+            if (first >= 0) {
                 next = first + 1;
+                if (totals)
+                    counted.emplace_back(static_cast<std::uint32_t>(rows->Row()), first);
+            }
         }
     }
     // The host's veto, from the last entry to the first.
@@ -67,12 +152,21 @@ void TRowSelection::Validate(TKeyRows* rows, const TAllowed& allowed) {
             if (found[at] && !allowed(found[at] == 2 ? FList->Get(i) : current[at]))
                 found[at] = 0;
         }
+    const auto countKept = [&] {
+        RebindTotals(rows);
+        if (!totals)
+            return;
+        for (const auto& [row, entry] : counted)
+            if (found[static_cast<std::size_t>(entry)])
+                FTotals.AddRow(row);
+    };
     // Every key kept: each takes its row's value in place. Otherwise the
     // kept ones make the list anew, in their order.
     if (std::all_of(found.begin(), found.end(), [](char f) { return f != 0; })) {
         for (int i = 0; i < count; ++i)
             if (found[static_cast<std::size_t>(i)] == 1)
                 FIndex.Replace(*FList, i, current[static_cast<std::size_t>(i)]);
+        countKept();
         return;
     }
     for (int i = 0; i < count; ++i)
@@ -82,6 +176,7 @@ void TRowSelection::Validate(TKeyRows* rows, const TAllowed& allowed) {
     for (int i = 0; i < count; ++i)
         if (found[static_cast<std::size_t>(i)])
             FIndex.Add(*FList, current[static_cast<std::size_t>(i)]);
+    countKept();
 }
 
 int TRowSelection::Recall(quint64 fields, std::int64_t row) {

@@ -19,6 +19,14 @@
 //   row now holds "Row1" reads "Row1" afterwards (the first row of the data
 //   set's order that equals it gives the value; the veto is asked with it).
 // - The kept entries keep their order.
+//
+// Totals (SelectionTotals.h), once declared, follow the rows the selection
+// is told of: Toggle and AddWalked with the row, Clear, and Validate, which
+// works them out again over the new rows in its pass. Rows are told by their
+// place in the stored rows; a key names one row (rows with equal keys count
+// as they were told of). A change without a row, or one made to the list
+// beside this class, leaves them out of date (TotalsCurrent false) until the
+// next Clear or Validate.
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +34,7 @@
 
 #include "listframe/RowKeyIndex.h"
 #include "listframe/RowKeys.h"
+#include "listframe/SelectionTotals.h"
 #include "lwlib/lwVariantList.h"
 #include "rtl/Variants.h"
 
@@ -47,14 +56,22 @@ public:
     // The position of the first entry equal to `key`, -1 when none.
     int IndexOf(const Variant& key) { return FIndex.IndexOf(*FList, key); }
     bool Contains(const Variant& key) { return IndexOf(key) >= 0; }
-    // Appends the key (the caller decides whether it may be there already).
-    void Add(const Variant& key) { FIndex.Add(*FList, key); }
-    // Removes the first entry equal to `key`; false when none is.
+    // Appends the key (the caller decides whether it may be there already)
+    // of stored row `row`, which counts unless an entry equal to the key was
+    // there; without a row (-1) the totals are left out of date.
+    void Add(const Variant& key, std::int64_t row = -1);
+    // Appends the key of stored row `row`, one row of a walk over distinct
+    // rows that began with Clear (select-all, a range): the row counts.
+    void AddWalked(const Variant& key, std::uint32_t row);
+    // Removes the first entry equal to `key`; false when none is. The totals
+    // are left out of date.
     bool Remove(const Variant& key);
     // Removes the first entry equal to `key`, or appends the key when none
-    // is; true when it was added.
-    bool Toggle(const Variant& key);
-    void Clear() { FList->Clear(); }
+    // is; true when it was added. `row` (-1: unknown) is the row whose key
+    // it is: it stops counting once no entry equals the key, or counts when
+    // added.
+    bool Toggle(const Variant& key, std::int64_t row = -1);
+    void Clear();
     // Makes room for `more` Adds; Complete files them into the index at once
     // (a bulk selection calls it when done).
     void Reserve(std::size_t more) { FIndex.Reserve(*FList, more); }
@@ -65,6 +82,19 @@ public:
     // Keeps the entries that a row of `rows` equals and `allowed` (when set)
     // allows, with their rows' keys; `rows` null: there are no rows.
     void Validate(TKeyRows* rows, const TAllowed& allowed);
+
+    // Declares totals over the stored rows that `rows` walks and counts the
+    // rows selected now, in one pass; they are kept up from then on (and
+    // re-bound to the new rows by Validate). `rows` must walk stored rows.
+    void DeclareTotals(std::vector<TAmountSum> sums, TKeyRows& rows);
+    // Works declared totals out again over `rows` (one pass), as after a
+    // change the totals did not take in.
+    void RecountTotals(TKeyRows& rows);
+    // No totals to keep up.
+    void ForgetTotals() { FTotals.Forget(); }
+    const TSelectionTotals& Totals() const { return FTotals; }
+    // Whether Totals hold the totals of the rows selected now.
+    bool TotalsCurrent() const { return FTotals.Valid() && FTotalsRevision == FList->Revision(); }
 
     // The record number Shift ranges start from, -1 when none.
     int Anchor() const { return FAnchor; }
@@ -78,8 +108,15 @@ public:
     void ForgetRows() { FRows.Fields = 0; }
 
 private:
+    // The totals follow the list as it is now (after a change they took in).
+    void TotalsFollow() { FTotalsRevision = FList->Revision(); }
+    // Re-binds the totals to the walk's rows (or leaves them out of date).
+    void RebindTotals(const TKeyRows* rows);
+
     std::unique_ptr<TVariantList> FList;
     TRowKeyIndex FIndex;
+    TSelectionTotals FTotals;
+    quint64 FTotalsRevision = 0; // the list's revision the totals follow
     int FAnchor = -1;
     struct {
         quint64 Fields = 0;
