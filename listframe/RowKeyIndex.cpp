@@ -180,6 +180,17 @@ bool TRowKeyRule::SameScalar(const Variant& a, const Variant& b, int scale) cons
         if (inA || inB)
             return inA && inB && x == y;
     }
+    // Integers exactly against Currency and against floats; any other mix by
+    // its Double values (so that Currency 1.1 equals Double 1.1).
+    if (IsWholeKind(ta) || IsWholeKind(tb)) {
+        const Variant& whole = IsWholeKind(ta) ? a : b;
+        const Variant& other = IsWholeKind(ta) ? b : a;
+        if (other.Type() == varCurrency)
+            return static_cast<__int128>(whole.AsInt64()) * Currency::Scale ==
+                   other.AsCurrency().Value;
+        return static_cast<long double>(whole.AsInt64()) ==
+               static_cast<long double>(other.AsDouble());
+    }
     const double x = AsDoubleValue(a), y = AsDoubleValue(b);
     return x == y || (std::isnan(x) && std::isnan(y));
 }
