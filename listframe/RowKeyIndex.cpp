@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "listframe/Int128.h"
 #include "rtl/DateUtils.h"
 #include "rtl/StrUtils.h"
 
@@ -63,35 +64,20 @@ std::uint8_t KindOf(const Variant& v) {
 constexpr double kScaledRange = 1e15;
 constexpr int kMaxScale = 18;
 
-__int128 PowerOfTen(int n) {
-    __int128 p = 1;
-    for (int i = 0; i < n; ++i)
-        p *= 10;
-    return p;
-}
-
-// a / b rounded half away from zero (b > 0).
-__int128 DivideRounded(__int128 a, __int128 b) {
-    const __int128 q = a / b, r = a % b;
-    if (2 * (r < 0 ? -r : r) >= b)
-        return q + (a < 0 ? -1 : 1);
-    return q;
-}
-
 // The number rounded to `scale` decimals as an integer (value × 10^scale);
 // false when it lies beyond the scaled range (or is no number). Doubles are
 // first taken to four decimals as a Currency is, so that a Double and the
 // Currency read from it round alike.
-bool Scaled(const Variant& v, int scale, __int128& out) {
+bool Scaled(const Variant& v, int scale, TInt128& out) {
     const TVarType t = v.Type();
     if (IsWholeKind(t)) {
         const qint64 i = v.AsInt64();
         if (!(std::fabs(static_cast<double>(i)) < kScaledRange))
             return false;
-        out = static_cast<__int128>(i) * PowerOfTen(scale);
+        out = scale == 0 ? TInt128(i) : TInt128(i) * TInt128::PowerOfTen(scale);
         return true;
     }
-    __int128 fourths = 0; // the value × 10^4
+    TInt128 fourths; // the value × 10^4
     if (t == varCurrency) {
         fourths = v.AsCurrency().Value;
     } else {
@@ -99,14 +85,14 @@ bool Scaled(const Variant& v, int scale, __int128& out) {
         if (!(std::fabs(d) < kScaledRange))
             return false;
         if (scale > 4) {
-            out = static_cast<__int128>(std::nearbyint(
-                static_cast<long double>(d) * static_cast<long double>(PowerOfTen(scale))));
+            out = TInt128::FromLongDouble(static_cast<long double>(d) *
+                                          static_cast<long double>(TInt128::PowerOfTen(scale)));
             return true;
         }
-        fourths = static_cast<__int128>(std::nearbyint(d * Currency::Scale));
+        fourths = static_cast<std::int64_t>(std::nearbyint(d * Currency::Scale));
     }
-    out = scale >= 4 ? fourths * PowerOfTen(scale - 4)
-                     : DivideRounded(fourths, PowerOfTen(4 - scale));
+    out = scale >= 4 ? fourths * TInt128::PowerOfTen(scale - 4)
+                     : fourths.DividedByPowerOfTen(4 - scale);
     return true;
 }
 
@@ -175,7 +161,7 @@ bool TRowKeyRule::SameScalar(const Variant& a, const Variant& b, int scale) cons
     if (ta == varCurrency && tb == varCurrency && scale < 0)
         return a.AsCurrency().Value == b.AsCurrency().Value;
     if (scale >= 0) {
-        __int128 x = 0, y = 0;
+        TInt128 x, y;
         const bool inA = Scaled(a, scale, x), inB = Scaled(b, scale, y);
         if (inA || inB)
             return inA && inB && x == y;
@@ -186,8 +172,7 @@ bool TRowKeyRule::SameScalar(const Variant& a, const Variant& b, int scale) cons
         const Variant& whole = IsWholeKind(ta) ? a : b;
         const Variant& other = IsWholeKind(ta) ? b : a;
         if (other.Type() == varCurrency)
-            return static_cast<__int128>(whole.AsInt64()) * Currency::Scale ==
-                   other.AsCurrency().Value;
+            return TInt128(whole.AsInt64()) * Currency::Scale == TInt128(other.AsCurrency().Value);
         return static_cast<long double>(whole.AsInt64()) ==
                static_cast<long double>(other.AsDouble());
     }
@@ -207,10 +192,11 @@ std::uint32_t TRowKeyRule::ScalarHash(const Variant& v, int scale) const {
     if (!IsNumberKind(v.Type()))
         return v.Type();
     if (scale >= 0) {
-        __int128 x = 0;
+        TInt128 x;
         if (Scaled(v, scale, x))
-            return Mix(Hash64(static_cast<std::uint64_t>(x)),
-                       Hash64(static_cast<std::uint64_t>(x >> 64)));
+            return x.High() == (x.IsNegative() ? ~std::uint64_t{0} : 0)
+                       ? Hash64(x.Low())
+                       : Mix(Hash64(x.Low()), Hash64(x.High()));
     }
     double d = AsDoubleValue(v);
     if (d == 0)

@@ -7,21 +7,6 @@
 
 namespace {
 
-__int128 PowerOfTen(int n) {
-    __int128 p = 1;
-    for (int i = 0; i < n; ++i)
-        p *= 10;
-    return p;
-}
-
-// a / b rounded half away from zero (b > 0).
-__int128 DivideRounded(__int128 a, __int128 b) {
-    const __int128 q = a / b, r = a % b;
-    if (2 * (r < 0 ? -r : r) >= b)
-        return q + (a < 0 ? -1 : 1);
-    return q;
-}
-
 bool HoldsNumbers(TColumnStorage s) {
     return s == TColumnStorage::Integer || s == TColumnStorage::Float;
 }
@@ -62,7 +47,6 @@ void TSelectionTotals::Declare(std::shared_ptr<const RowStore> rows, std::vector
         TState s;
         sum.Decimals = std::clamp(sum.Decimals, 0, 18);
         s.Sum = std::move(sum);
-        s.Scale = PowerOfTen(s.Sum.Decimals);
         s.Direct = std::pow(10.0, 15 - s.Sum.Decimals);
         s.ScaleD = std::pow(10.0, s.Sum.Decimals);
         FSums.push_back(std::move(s));
@@ -113,17 +97,17 @@ void TSelectionTotals::Clear() {
     FValid = Declared();
 }
 
-__int128 TSelectionTotals::Amount(const TState& s, std::uint32_t row) const {
+TInt128 TSelectionTotals::Amount(const TState& s, std::uint32_t row) const {
     const TColumnData& c = FRows->Column(s.Column);
     if (c.IsNull(row))
         return 0;
     if (c.Storage() == TColumnStorage::Integer) {
-        const __int128 v = c.Int(row);
+        const TInt128 v(c.Int(row));
         if (!c.Scaled())
-            return v * s.Scale;
+            return v * TInt128::PowerOfTen(s.Sum.Decimals);
         // A Currency: the value × 10^4.
-        return s.Sum.Decimals >= 4 ? v * PowerOfTen(s.Sum.Decimals - 4)
-                                   : DivideRounded(v, PowerOfTen(4 - s.Sum.Decimals));
+        return s.Sum.Decimals >= 4 ? v * TInt128::PowerOfTen(s.Sum.Decimals - 4)
+                                   : v.DividedByPowerOfTen(4 - s.Sum.Decimals);
     }
     const double d = c.Real(row);
     if (!std::isfinite(d))
@@ -139,9 +123,9 @@ __int128 TSelectionTotals::Amount(const TState& s, std::uint32_t row) const {
         return 0;
     const int whole = static_cast<int>(std::floor(std::log10(magnitude))) + 1;
     const int kept = std::clamp(15 - whole, 0, s.Sum.Decimals);
-    const auto rounded = static_cast<__int128>(
-        std::nearbyint(static_cast<long double>(d) * static_cast<long double>(PowerOfTen(kept))));
-    return rounded * PowerOfTen(s.Sum.Decimals - kept);
+    const TInt128 rounded = TInt128::FromLongDouble(
+        static_cast<long double>(d) * static_cast<long double>(TInt128::PowerOfTen(kept)));
+    return rounded * TInt128::PowerOfTen(s.Sum.Decimals - kept);
 }
 
 int TSelectionTotals::SignOf(const TState& s, std::uint32_t row) const {
@@ -166,17 +150,20 @@ void TSelectionTotals::Apply(std::uint32_t row, int direction) {
     for (TState& s : FSums) {
         if (s.Column < 0)
             continue;
-        const int sign = SignOf(s, row);
-        if (sign != 0)
-            s.Total += Amount(s, row) * (sign * direction);
+        const int sign = SignOf(s, row) * direction;
+        if (sign == 1)
+            s.Total += Amount(s, row);
+        else if (sign == -1)
+            s.Total -= Amount(s, row);
+        else if (sign != 0)
+            s.Total += Amount(s, row) * sign;
     }
 }
 
 double TSelectionTotals::Rounded(int i, int decimals) const {
     const TState& s = FSums[static_cast<std::size_t>(i)];
     decimals = std::clamp(decimals, 0, s.Sum.Decimals);
-    const __int128 step = PowerOfTen(s.Sum.Decimals - decimals);
-    const __int128 r = DivideRounded(s.Total, step);
-    return static_cast<double>(static_cast<long double>(r) /
-                               static_cast<long double>(PowerOfTen(decimals)));
+    const TInt128 r = s.Total.DividedByPowerOfTen(s.Sum.Decimals - decimals);
+    return static_cast<double>(r.ToLongDouble() /
+                               static_cast<long double>(TInt128::PowerOfTen(decimals)));
 }

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "listframe/Int128.h"
+
 class RowStore;
 
 // One total: the amount field, the decimals kept and the signs.
@@ -67,7 +69,7 @@ public:
     const TAmountSum& Sum(int i) const { return FSums[static_cast<std::size_t>(i)].Sum; }
     bool Usable(int i) const { return FSums[static_cast<std::size_t>(i)].Column >= 0; }
     // The total as an integer at Sum(i).Decimals decimals.
-    __int128 Scaled(int i) const { return FSums[static_cast<std::size_t>(i)].Total; }
+    TInt128 Scaled(int i) const { return FSums[static_cast<std::size_t>(i)].Total; }
     // The total rounded to `decimals` (at most Sum(i).Decimals), as a double
     // for display.
     double Rounded(int i, int decimals) const;
@@ -79,15 +81,14 @@ private:
         TAmountSum Sum;
         int Column = -1;
         int SignColumn = -1;
-        __int128 Total = 0;
-        __int128 Scale = 1; // 10^Decimals
-        double Direct = 0;  // amounts below it are scaled directly
-        double ScaleD = 1;  // 10^Decimals
+        TInt128 Total;
+        double Direct = 0; // amounts below it are scaled directly
+        double ScaleD = 1; // 10^Decimals
         // Signs by the sign column's value, for values 0..Fast.size()-1.
         std::vector<int> Fast;
     };
     void Apply(std::uint32_t row, int direction);
-    __int128 Amount(const TState& s, std::uint32_t row) const;
+    TInt128 Amount(const TState& s, std::uint32_t row) const;
     int SignOf(const TState& s, std::uint32_t row) const;
 
     std::shared_ptr<const RowStore> FRows;

@@ -19,20 +19,12 @@ std::shared_ptr<const RowStore> LedgerRows(const QString& xml) {
     return AdoXml::Read(xml)->SharedRows();
 }
 
-__int128 ScaledOf(double v, int decimals) {
-    return static_cast<__int128>(
-        std::roundl(static_cast<long double>(v) * std::pow(10.0L, decimals)));
+TInt128 ScaledOf(double v, int decimals) {
+    return TInt128::FromLongDouble(static_cast<long double>(v) * std::pow(10.0L, decimals));
 }
 
-std::string Text(__int128 v) {
-    const bool negative = v < 0;
-    unsigned __int128 m = negative ? -static_cast<unsigned __int128>(v) : v;
-    std::string s;
-    do {
-        s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
-        m /= 10;
-    } while (m);
-    return negative ? "-" + s : s;
+std::string Text(const TInt128& v) {
+    return v.ToString();
 }
 
 } // namespace
@@ -125,7 +117,7 @@ protected:
         const TRowSelection* s = F->RowSelection();
         ASSERT_TRUE(s->TotalsCurrent());
         TDataSet* ds = F->ADODataSet1;
-        __int128 all = 0, net = 0;
+        TInt128 all, net;
         std::int64_t rows = 0;
         for (int r = 1; r <= ds->RecordCount(); ++r) {
             TDataSet::ActiveRecordScope at(*ds, r);
@@ -135,7 +127,7 @@ protected:
             TField* amount = ds->FieldByName(QStringLiteral("EN_JE"));
             if (amount->IsNull())
                 continue;
-            const __int128 v = ScaledOf(amount->AsFloat(), 6);
+            const TInt128 v = ScaledOf(amount->AsFloat(), 6);
             all += v;
             net += ds->FieldByName(QStringLiteral("L_TZLB"))->AsInteger() == 1 ? v : -v;
         }
