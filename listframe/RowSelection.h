@@ -6,8 +6,9 @@
 //
 // Every change the frame makes goes through this class, which keeps the
 // index current in place: Add and Remove cost O(1) in the index (a removal
-// frees the entry's slot, no rehash). A host may change the list itself; the
-// index then rebuilds once at the next question.
+// frees the entry's slot, no rehash; the list itself still closes the gap
+// in its packed entries). A host may change the list itself; the index then
+// rebuilds once at the next question.
 //
 // Validate keeps the selection consistent with new rows, in one pass over
 // them. An entry is kept when some row's key equals it by the key rule and
@@ -16,8 +17,9 @@
 // each other (a text "1.10" and a text "1.1" against a numeric key 1.1).
 // Behaviours a host can see:
 // - A kept entry is replaced by its row's current key: an entry "row1" whose
-//   row now holds "Row1" reads "Row1" afterwards (the first row of the data
-//   set's order that equals it gives the value; the veto is asked with it).
+//   row now holds "Row1" reads "Row1" afterwards (the first row that equals
+//   it, in the recordset's stored order, gives the value; the veto is asked
+//   with it).
 // - The kept entries keep their order.
 //
 // Totals (SelectionTotals.h), once declared, follow the rows the selection
