@@ -7,7 +7,8 @@
 // - a press of the find dialog's find button that finds nothing under
 //   "<全部>" at most 2 times that raw walk: the search visits every other row
 //   once and tests each column's shown text (and a formatted amount's plain
-//   value); the grid does not follow the cursor meanwhile.
+//   value); the grid does not follow the cursor meanwhile; likewise for a
+//   Chinese text, which no amount's text can hold.
 // The raw walk's texts are checked equal to the grid's before the runs. The
 // list is shown, so the grid takes part. All are measured in the same run;
 // the program prints the ratios and exits non-zero above a limit.
@@ -160,13 +161,14 @@ void BM_ShownTexts(benchmark::State& state) {
     benchmark::DoNotOptimize(total);
 }
 
-void BM_FindNothingUnderAll(benchmark::State& state) {
+// A press under "<全部>" for `text`, found nowhere.
+void FindNothing(benchmark::State& state, const QString& text) {
     TBenchList& list = List();
     TDataSet* ds = list.ADODataSet1;
     TlwFindDialog* dialog = new TlwFindDialog(&list);
     dialog->AddScopeItem(QStringLiteral("All"), QStringLiteral("<全部>"));
     dialog->SetScope(QStringLiteral("All"));
-    dialog->SetFindText(QStringLiteral("99999.999"));
+    dialog->SetFindText(text);
     for (auto _ : state) {
         ds->SetRecNo(1);
         const auto start = Clock::now();
@@ -178,9 +180,20 @@ void BM_FindNothingUnderAll(benchmark::State& state) {
     dialog->Free();
 }
 
+// Digits and a point: the amount's shown and plain texts may both hold it.
+void BM_FindNothingUnderAll(benchmark::State& state) {
+    FindNothing(state, QStringLiteral("99999.999"));
+}
+
+// Chinese text, which no number's text holds: the amounts are not formatted.
+void BM_FindTextNothingUnderAll(benchmark::State& state) {
+    FindNothing(state, QStringLiteral("无此备注"));
+}
+
 BENCHMARK(BM_RawTexts)->Apply(ManualFastest<5, 1>);
 BENCHMARK(BM_ShownTexts)->Apply(ManualFastest<5, 1>);
 BENCHMARK(BM_FindNothingUnderAll)->Apply(ManualFastest<5, 1>);
+BENCHMARK(BM_FindTextNothingUnderAll)->Apply(ManualFastest<5, 1>);
 
 } // namespace
 
@@ -197,6 +210,8 @@ int main(int argc, char** argv) {
              "BM_RawTexts", kTextsLimit);
     AddRatio(checks, reporter, "find nothing under <全部> / raw walk of the texts, 10^6 rows",
              "BM_FindNothingUnderAll", "BM_RawTexts", kFindLimit);
+    AddRatio(checks, reporter, "find a Chinese text nowhere under <全部> / raw walk, 10^6 rows",
+             "BM_FindTextNothingUnderAll", "BM_RawTexts", kFindLimit);
     const int over = PrintChecks(checks);
     if (reporter.Errors)
         std::printf("a run failed\n");

@@ -11,7 +11,9 @@
 //   times the paint with none;
 // - F5 (RefreshList: the rows read again from an ADO XML answer, as the
 //   ledger reads the service's, then the selection checked against them)
-//   with every row selected at most 1.5 times F5 with none.
+//   with every row selected at most 1.5 times F5 with none;
+// - select all and F5 with every row selected, likewise, while the selection
+//   keeps running totals of the amounts (all, and kind 1 minus kind 2).
 // The list is a ledger list (key L_ZTBH, D_RQ, L_TZLB) with multi-select on,
 // shown, so the grid takes part. Both sides are measured in the same run;
 // the program prints the ratios and exits non-zero when one is above the
@@ -236,6 +238,53 @@ void BM_RefreshAllSelected(benchmark::State& state) {
     List().Answer.clear();
 }
 
+// Totals of the amounts (all, and kind 1 minus kind 2) kept by the
+// selection; `on` false forgets them.
+void KeepTotals(TBenchList& list, bool on) {
+    TRowSelection* selection = list.RowSelection();
+    if (!on) {
+        selection->ForgetTotals();
+        return;
+    }
+    TRecordsetKeyRows rows(list.KeyFields(), *list.ADODataSet1->Recordset());
+    selection->DeclareTotals(
+        {{QStringLiteral("EN_JE"), 2 + TSelectionTotals::kGuardDigits, QString(), {}},
+         {QStringLiteral("EN_JE"),
+          2 + TSelectionTotals::kGuardDigits,
+          QStringLiteral("L_TZLB"),
+          {{1, 1}, {2, -1}}}},
+        rows);
+}
+
+void BM_SelectAllWithTotals(benchmark::State& state) {
+    TBenchList& list = List();
+    list.ADODataSet1->SetSort(QString());
+    TColumnEh* check = list.ColumnByField(QStringLiteral("_Select"), false);
+    list.SelectList()->Clear();
+    KeepTotals(list, true);
+    for (auto _ : state) {
+        list.RowSelection()->Clear();
+        const auto start = Clock::now();
+        list.SelectTitleClick(check);
+        SetIterationTime(state, start);
+        if (list.SelectList()->Count() != kRows || !list.RowSelection()->TotalsCurrent() ||
+            list.RowSelection()->Totals().RowCount() != kRows)
+            state.SkipWithError("select all missed rows or totals");
+    }
+    KeepTotals(list, false);
+}
+
+void BM_RefreshAllSelectedWithTotals(benchmark::State& state) {
+    TBenchList& list = List();
+    SelectEveryRow(list, true);
+    KeepTotals(list, true);
+    Refresh(state, true);
+    if (!list.RowSelection()->TotalsCurrent() || list.RowSelection()->Totals().RowCount() != kRows)
+        state.SkipWithError("the refresh lost the totals");
+    KeepTotals(list, false);
+    List().Answer.clear();
+}
+
 BENCHMARK(BM_WalkAll)->Apply(ManualFastest<5, 1>);
 BENCHMARK(BM_SelectAll)->Apply(ManualFastest<5, 1>);
 BENCHMARK(BM_WalkSortedRange)->Apply(ManualFastest<5, 1>);
@@ -244,6 +293,8 @@ BENCHMARK(BM_PaintNoneSelected)->Apply(ManualFastest<9, 1>);
 BENCHMARK(BM_PaintAllSelected)->Apply(ManualFastest<9, 1>);
 BENCHMARK(BM_RefreshNoneSelected)->Apply(ManualFastest<3, 1>);
 BENCHMARK(BM_RefreshAllSelected)->Apply(ManualFastest<3, 1>);
+BENCHMARK(BM_SelectAllWithTotals)->Apply(ManualFastest<5, 1>);
+BENCHMARK(BM_RefreshAllSelectedWithTotals)->Apply(ManualFastest<3, 1>);
 
 } // namespace
 
@@ -264,6 +315,10 @@ int main(int argc, char** argv) {
              "BM_PaintAllSelected", "BM_PaintNoneSelected", kPaintLimit);
     AddRatio(checks, reporter, "F5, every row selected / none selected, 10^6 rows",
              "BM_RefreshAllSelected", "BM_RefreshNoneSelected", kRefreshLimit);
+    AddRatio(checks, reporter, "select all keeping totals / clone walk building the keys",
+             "BM_SelectAllWithTotals", "BM_WalkAll", kLimit);
+    AddRatio(checks, reporter, "F5, every row selected, totals kept / none selected",
+             "BM_RefreshAllSelectedWithTotals", "BM_RefreshNoneSelected", kRefreshLimit);
     std::printf("heap per selected key after select-all, 10^6 rows: %.1f B (limit %.0f B)\n",
                 keyBytes, kKeyBytesLimit);
     checks.push_back({"heap per selected key / 100 B, 10^6 rows", keyBytes / kKeyBytesLimit, 1.0});

@@ -5,11 +5,8 @@
 
 #include <QPointer>
 #include <algorithm>
-#include <iterator>
-#include <vector>
 
 #include "data/ADOInt.h"
-#include "lwfalib/psADOData.h"
 #include "rtl/SysUtils.h"
 #include "vcl/ImgList.h"
 #include "vcl/Menus.h"
@@ -20,9 +17,8 @@
 TBaseListFrame::TBaseListFrame(TComponent* AOwner) : TFrame(AOwner) {
     CreateComponents();
     // FKeyFields keeps "," as its separator for the frame's whole life; no
-    // selection list, no anchor, no saved pop-up handler yet.
+    // selection, no saved pop-up handler yet.
     FKeyFields.SetDelimiter(u',');
-    FSelectAnchor = -1;
     SetShowHint(true);
     FSavedOnPopup = nullptr;
     // Set directly: a virtual setter called from a constructor would not
@@ -35,7 +31,7 @@ TBaseListFrame::TBaseListFrame(TComponent* AOwner) : TFrame(AOwner) {
 }
 
 TBaseListFrame::~TBaseListFrame() {
-    FSelectList.reset();
+    FSelection.reset();
     FKeyFields.Clear();
     // The owned components go while the frame is still whole.
     DestroyComponents();
@@ -184,84 +180,7 @@ void TBaseListFrame::GetCurrentKey(Variant& AKey) {
 }
 
 void TBaseListFrame::ReadRowKey(TDataSet* ADataSet, Recordset* ARecordset, Variant& AKey) {
-    const auto value = [&](const QString& name) -> Variant {
-        if (ARecordset)
-            return TpsADOData::GetFieldValue(ARecordset->Fields().Item(name));
-        if (!ADataSet)
-            return Null();
-        return ADataSet->FieldByName(name)->AsVariant();
-    };
-    const int count = FKeyFields.Count();
-    if (count == 1) {
-        AKey = value(FKeyFields[0]);
-        return;
-    }
-    AKey = VarArrayCreate(0, count - 1, varVariant);
-    for (int i = 0; i < count; ++i)
-        AKey.SetElement(i, value(FKeyFields[i]));
-}
-
-TBaseListFrame::TRowKeyReader::TRowKeyReader(const TStringList& keyFields, Recordset& rows)
-    : FStore(&rows.Rows()) {
-    for (int i = 0; i < keyFields.Count(); ++i) {
-        FFields.push_back(&rows.Fields().Item(keyFields[i]));
-        FColumns.push_back(FFields.back()->Index());
-    }
-}
-
-void TBaseListFrame::TRowKeyReader::ReadStored(std::uint32_t row, Variant& AKey) const {
-    if (FColumns.size() == 1) {
-        AKey = FStore->Value(FColumns[0], row);
-        return;
-    }
-    AKey = VarArrayCreate(0, static_cast<int>(FColumns.size()) - 1, varVariant);
-    for (std::size_t i = 0; i < FColumns.size(); ++i)
-        AKey.SetElement(static_cast<int>(i), FStore->Value(FColumns[i], row));
-}
-
-bool TBaseListFrame::TRowKeyReader::SameAsStored(const Variant& key, std::uint32_t row) const {
-    const auto same = [&](const Variant& e, int column) {
-        const TColumnData& c = FStore->Column(column);
-        if (c.IsNull(row))
-            return e.IsNull();
-        const TVarType t = e.Type();
-        switch (c.Storage()) {
-        case TColumnStorage::Integer:
-            return (t == varInteger || t == varInt64 || t == varSmallint) &&
-                   e.AsInt64() == c.Int(row);
-        case TColumnStorage::Float:
-            return t == varDouble && FStore->Info(column).Type != adCurrency &&
-                   e.AsDouble() == c.Real(row);
-        case TColumnStorage::Date:
-            return t == varDate && e.AsDouble() == c.Real(row);
-        case TColumnStorage::Boolean:
-            return t == varBoolean && e.AsBoolean() == c.Bool(row);
-        case TColumnStorage::Text:
-            return e.IsString() && QStringView(e.AsString()) == c.Text(row);
-        case TColumnStorage::Binary:
-            return false;
-        }
-        return false;
-    };
-    if (FColumns.size() == 1)
-        return !key.IsArray() && same(key, FColumns[0]);
-    if (!key.IsArray() || key.LowBound() != 0 ||
-        key.ElementCount() != static_cast<int>(FColumns.size()))
-        return false;
-    for (std::size_t i = 0; i < FColumns.size(); ++i)
-        if (!same(key[static_cast<int>(i)], FColumns[i]))
-            return false;
-    return true;
-}
-
-void TBaseListFrame::TRowKeyReader::Read(Variant& AKey) const {
-    if (FFields.size() == 1) {
-        AKey = TpsADOData::GetFieldValue(*FFields[0]);
-        return;
-    }
-    AKey = VarArrayCreate(0, static_cast<int>(FFields.size()) - 1, varVariant);
-    for (std::size_t i = 0; i < FFields.size(); ++i)
-        AKey.SetElement(static_cast<int>(i), TpsADOData::GetFieldValue(*FFields[i]));
+    ReadRowKeyOf(FKeyFields, ADataSet, ARecordset, AKey);
 }
 
 bool TBaseListFrame::NeedsRecordsetKey(TDataSet* ADataSet) {
@@ -304,7 +223,8 @@ void TBaseListFrame::RefreshData(const Variant& AKey) {
     Variant key = AKey;
     if (!OnRefresh)
         return;
-    FSelectedRow.List = nullptr;
+    if (FSelection)
+        FSelection->ForgetRows();
 
     TDataSet* ds = dsData->DataSet();
     QPointer<TDataSet> disabled;
@@ -365,171 +285,24 @@ void TBaseListFrame::RefreshData(const Variant& AKey) {
 
 void TBaseListFrame::RefreshList() {
     RefreshData(Null());
-    if (MultiSelect() && FSelectList->Count() == 0) {
+    if (MultiSelect() && FSelection->Count() == 0) {
         Variant key;
         GetCurrentKey(key);
         bool can = true;
         if (!VarIsClear(key) && OnCanSelect)
             OnCanSelect(key, can);
         if (!VarIsClear(key) && can) {
-            FSelectIndex.Add(*FSelectList, key);
+            FSelection->Add(key, CurrentStoredRow());
             DBGridEh1->Refresh();
         }
     }
 }
 
-void TBaseListFrame::ValidateSelection() {
-    if (!FSelectList)
-        return;
-    TDataSet* ds = dsData->DataSet();
-    if (!ds || !ds->Active() || FLookField.isEmpty()) {
-        FSelectList->Clear();
-        return;
-    }
-    const int count = FSelectList->Count();
-    if (count == 0)
-        return;
-
-    // One walk over the rows: each row's key finds its entry through the
-    // index; the first row of an entry gives it its current value.
-    // found: 0 not found, 1 found with the row's key in current, 2 found
-    // holding exactly the row's key already.
-    std::vector<Variant> current(static_cast<std::size_t>(count));
-    std::vector<char> found(static_cast<std::size_t>(count), 0);
-    int next = 0; // the entry the next row is likely to hold
-    const auto visit = [&](const Variant& key) {
-        const int i = FSelectIndex.IndexOf(*FSelectList, key);
-        if (i >= 0 && !found[static_cast<std::size_t>(i)]) {
-            found[static_cast<std::size_t>(i)] = 1;
-            current[static_cast<std::size_t>(i)] = key;
-        }
-        if (i >= 0)
-            next = i + 1;
-    };
-    if (!ds->IsEmpty()) {
-        if (auto* ado = dynamic_cast<TCustomADODataSet*>(ds); ado && ado->Recordset()) {
-            Recordset& source = *ado->Recordset();
-            const RecordsetPtr clone = source.Clone(adLockReadOnly);
-            if (!source.Filter().isEmpty())
-                clone->SetFilter(source.Filter());
-            // Rows in the order of the list (as select-all leaves it) are
-            // matched against the next entry in place, without building
-            // their keys, when no two entries are equal.
-            const TRowKeyReader reader(FKeyFields, *clone);
-            const bool inPlace = !FSelectIndex.MayHoldEqualEntries(*FSelectList);
-            const TRowView view = clone->View();
-            Variant key, stored;
-            for (std::size_t v = 0; v < view.Count; ++v) {
-                const std::uint32_t row = view.Row(v);
-                if (inPlace && next < count && !found[static_cast<std::size_t>(next)] &&
-                    (FSelectList->GetInto(next, stored), reader.SameAsStored(stored, row))) {
-                    found[static_cast<std::size_t>(next++)] = 2;
-                    continue;
-                }
-                reader.ReadStored(row, key);
-                visit(key);
-            }
-        } else {
-            const TBookmark bookmark = ds->Bookmark();
-            const auto back = [&] {
-                if (ds->BookmarkValid(bookmark))
-                    ds->GotoBookmark(bookmark);
-            };
-            try {
-                Variant key;
-                for (ds->First(); !ds->Eof(); ds->Next()) {
-                    ReadRowKey(ds, nullptr, key);
-                    visit(key);
-                }
-            } catch (...) {
-                back();
-                throw;
-            }
-            back();
-        }
-    }
-
-    // The entries found as they are hold their row's key already: read
-    // from the list where needed (the list keeps its entries packed).
-    // An entry equal to an earlier one is found with it.
-    for (int i = 0; i < count; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        if (found[at])
-            continue;
-        const int first = FSelectIndex.IndexOf(*FSelectList, FSelectList->Get(i));
-        if (first >= 0 && first < i && found[static_cast<std::size_t>(first)]) {
-            found[at] = 1;
-            current[at] = found[static_cast<std::size_t>(first)] == 2
-                              ? FSelectList->Get(first)
-                              : current[static_cast<std::size_t>(first)];
-        }
-    }
-    // The host's veto, from the last entry to the first.
-    if (OnCanSelect)
-        for (int i = count - 1; i >= 0; --i) {
-            const auto at = static_cast<std::size_t>(i);
-            bool keep = found[at] != 0;
-            if (keep)
-                OnCanSelect(found[at] == 2 ? FSelectList->Get(i) : current[at], keep);
-            if (!keep)
-                found[at] = 0;
-        }
-    // Every key kept: each takes its row's value in place. Otherwise the
-    // kept ones make the list anew, in their order.
-    if (std::all_of(found.begin(), found.end(), [](char f) { return f != 0; })) {
-        for (int i = 0; i < count; ++i)
-            if (found[static_cast<std::size_t>(i)] == 1)
-                FSelectIndex.Replace(*FSelectList, i, current[static_cast<std::size_t>(i)]);
-        return;
-    }
-    for (int i = 0; i < count; ++i)
-        if (found[static_cast<std::size_t>(i)] == 2)
-            current[static_cast<std::size_t>(i)] = FSelectList->Get(i);
-    FSelectList->Clear();
-    for (int i = 0; i < count; ++i)
-        if (found[static_cast<std::size_t>(i)])
-            FSelectIndex.Add(*FSelectList, current[static_cast<std::size_t>(i)]);
-}
-
-bool TBaseListFrame::IsSelected(const Variant& AKey) {
-    return FSelectList && FSelectIndex.IndexOf(*FSelectList, AKey) >= 0;
-}
-
-bool TBaseListFrame::IsCurrentRowSelected() {
-    if (!FSelectList || FSelectList->Count() == 0)
-        return false;
-    TDataSet* ds = dsData->DataSet();
-    if (!ds || !ds->Active())
-        return false;
-    // Every cell of a painted row asks: the row's key is read once.
-    const quint64 fields = ds->Fields().Generation();
-    const std::int64_t row = ds->ActiveRow();
-    const quint64 revision = FSelectList->Revision();
-    if (FSelectedRow.Fields != fields || fields == 0 || FSelectedRow.Revision != revision ||
-        FSelectedRow.List != FSelectList.get()) {
-        FSelectedRow.List = FSelectList.get();
-        FSelectedRow.Fields = fields;
-        FSelectedRow.Revision = revision;
-        std::fill(std::begin(FSelectedRow.Rows), std::end(FSelectedRow.Rows), -1);
-    }
-    const std::size_t slot = static_cast<std::size_t>(row) % std::size(FSelectedRow.Rows);
-    if (row >= 0 && FSelectedRow.Rows[slot] == row)
-        return FSelectedRow.Selected[slot];
-    Variant key;
-    GetCurrentKey(key);
-    const bool selected = IsSelected(key);
-    if (row >= 0) {
-        FSelectedRow.Rows[slot] = row;
-        FSelectedRow.Selected[slot] = selected;
-    }
-    return selected;
-}
-
 // ----------------------------------------------------------------- commands
 
 Variant TBaseListFrame::CommandKey() {
-    if (FSelectList)
-        return FSelectList->Count() > 0 ? FSelectList->Get(0) : Null();
+    if (FSelection)
+        return FSelection->Count() > 0 ? FSelection->List().Get(0) : Null();
     Variant key;
     GetCurrentKey(key);
     return key;
@@ -598,7 +371,7 @@ void TBaseListFrame::acSelectUpdate(TObject* Sender) {
     TDataSet* ds = dsData->DataSet();
     action->SetEnabled(
         ds && ds->Active() && !ds->IsEmpty() && action->OnExecute &&
-        (!FSelectList || (FSelectList->Count() > 0 && !VarIsClear(FSelectList->Get(0)))));
+        (!FSelection || (FSelection->Count() > 0 && !VarIsClear(FSelection->List().Get(0)))));
 }
 
 void TBaseListFrame::acFindUpdate(TObject* Sender) {
@@ -723,7 +496,8 @@ void TBaseListFrame::ApplyColumnSpec(TColumnEh* AColumn, const QString& ASpec) {
 void TBaseListFrame::SetLookField(const QString& Value) {
     if (Value == FLookField)
         return;
-    FSelectedRow.List = nullptr;
+    if (FSelection)
+        FSelection->ForgetRows();
     QString text = Trim(Value);
     if (!text.isEmpty()) {
         text.replace(u';', u',').replace(u'|', u',');
@@ -738,4 +512,5 @@ void TBaseListFrame::SetLookField(const QString& Value) {
     if (FLookField.isEmpty())
         return;
     FKeyFields.SetDelimitedText(FLookField);
+    FollowKeyRule();
 }

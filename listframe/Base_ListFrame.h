@@ -33,14 +33,19 @@
 //   Base_ListFrame.cpp             components, keys, refresh, commands,
 //                                  column specification, z-order
 //   Base_ListFramePresentation.cpp sorting, column menu, cell colours, copy keys
-//   Base_ListFrameSelection.cpp    multi-select, verification columns, the
-//                                  cell painter
+//   Base_ListFrameSelection.cpp    multi-select and keeping it with the
+//                                  data, verification columns, the cell
+//                                  painter
+// with the selection itself in RowSelection.*, reading row keys in
+// RowKeys.* and the key rule with its index in RowKeyIndex.*.
 //   Base_ListFrameFind.cpp         the find command
 //   Base_ListFrameFooter.cpp       the footer's rows following the selection
 //   Base_ListFrameCopy.cpp         copying the table ("复制表格")
 //
 // Choices of this implementation:
 // - A Null or Empty key given to RefreshData both mean "the current row".
+//   When that row is gone after the reload, the cursor stays where the
+//   reload left it: the record number is kept only for a key that was given.
 // - The clone that reads a recordset key is positioned on the data set's
 //   active record by its stored row, so it reads the right row under any
 //   filter and sort of the data set (and while the grid paints a row).
@@ -73,7 +78,7 @@
 #include "data/ADODB.h"
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
-#include "listframe/RowKeyIndex.h"
+#include "listframe/RowSelection.h"
 #include "lwlib/lwVariantList.h"
 #include "rtl/Classes.h"
 #include "rtl/Method.h"
@@ -191,7 +196,7 @@ public:
     void SetColVisibility(bool Value);
 
     // True exactly while the selection list exists.
-    bool MultiSelect() const { return FSelectList != nullptr; }
+    bool MultiSelect() const { return FSelection != nullptr; }
     virtual void SetMultiSelect(bool Value);
 
     bool MultiSelectEx() const { return FMultiSelectEx; }
@@ -246,30 +251,13 @@ public:
     // The row key of the current record of ARecordset when given, else of
     // ADataSet. A missing key field raises the source's own error.
     void ReadRowKey(TDataSet* ADataSet, Recordset* ARecordset, Variant& AKey);
-    // ReadRowKey of a recordset for a walk over its records: the key fields
-    // are looked up once, when it is made.
-    class TRowKeyReader {
-    public:
-        TRowKeyReader(const TStringList& keyFields, Recordset& rows);
-        // The key of the current record.
-        void Read(Variant& AKey) const;
-        // The key of stored row `row` (the record's place in the rows).
-        void ReadStored(std::uint32_t row, Variant& AKey) const;
-        // Whether `key` is exactly what ReadStored gives for `row` (values
-        // and kinds, texts with their case); false where unsure.
-        bool SameAsStored(const Variant& key, std::uint32_t row) const;
-
-    private:
-        std::vector<const Field*> FFields;
-        std::vector<int> FColumns;
-        const RowStore* FStore;
-    };
     // Whether keys must be read through the recordset (see the header).
     bool NeedsRecordsetKey(TDataSet* ADataSet);
     // Drops the selected keys that the data no longer holds or that
     // OnCanSelect refuses; empties the list without data or LookField. A
     // kept key takes the value of its row (a reload that changes only the
-    // letter case of a key keeps the row selected). One pass over the rows.
+    // letter case of a key keeps the row selected; see RowSelection.h). One
+    // pass over the rows.
     void ValidateSelection();
     // Whether the key is in the selection list (false while MultiSelect is
     // off): texts without regard to case, values across their kinds.
@@ -278,7 +266,10 @@ public:
     bool IsCurrentRowSelected();
 
     // The selection list, or nullptr while MultiSelect is off.
-    TVariantList* SelectList() const { return FSelectList.get(); }
+    TVariantList* SelectList() const { return FSelection ? &FSelection->List() : nullptr; }
+    // The selection itself (nullptr while MultiSelect is off): a footer
+    // declares its totals there and reads them while TotalsCurrent holds.
+    TRowSelection* RowSelection() const { return FSelection.get(); }
     // The key field names, in order (separator ",").
     const TStringList& KeyFields() const { return FKeyFields; }
 
@@ -377,24 +368,17 @@ private:
     void RunNodeCommand(const TEditNodeEvent& event);
     // What a double click does with a default menu item.
     void RunMenuItem(TMenuItem* item, TAction* fallback);
+    // Gives the selection the key rule of the key fields of the data shown.
+    void FollowKeyRule();
+    // The stored row of the data set's current record, where the data set
+    // shows a recordset's stored rows (-1 otherwise).
+    std::int64_t CurrentStoredRow();
     // The key field names joined by ";" for Locate.
     QString LocateFieldList() const;
 
     TStringList FKeyFields;
-    std::unique_ptr<TVariantList> FSelectList;
-    // Membership in FSelectList by the key rule of the frame.
-    TRowKeyIndex FSelectIndex;
-    // Recent answers of IsCurrentRowSelected by stored row (a screenful),
-    // for the list, the data set's fields and the list's revision they hold
-    // for.
-    struct {
-        const TVariantList* List = nullptr;
-        quint64 Fields = 0;
-        quint64 Revision = 0;
-        std::int64_t Rows[64];
-        bool Selected[64];
-    } FSelectedRow{};
-    int FSelectAnchor = -1;
+    // The multiple selection, while MultiSelect is on.
+    std::unique_ptr<TRowSelection> FSelection;
     bool FKeyFromRecordset = false;
     TNotifyEvent FSavedOnPopup;
 

@@ -52,8 +52,8 @@ void TBaseListFrame::CopyTableClick(TObject*) {
     const TDBGridEhShownTable table(*DBGridEh1);
     TDataSet* data = table.DataSet();
     const int count = table.RowCount();
-    const bool selected = FSelectList && FSelectList->Count() > 0 && data;
-    const int rows = selected ? std::min(count, FSelectList->Count()) : count;
+    const bool selected = FSelection && FSelection->Count() > 0 && data;
+    const int rows = selected ? std::min(count, FSelection->Count()) : count;
     if (rows > CopyAskRows && !ConfirmLargeCopy(rows))
         return;
 

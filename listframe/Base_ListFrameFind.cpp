@@ -22,9 +22,12 @@
 //   pick-list text tested once per press; an integer field's plain value is
 //   tested without building its text, nor a text field's stored text; a
 //   float field's shown text is written into one string reused for the press,
-//   a date field's on the stack. A date's text and an integer's plain text
-//   are not tested at all when the find text holds a character they never
-//   contain.
+//   a date field's on the stack. A date's text, an integer's plain text, a
+//   float's plain text and a formatted float's shown text are not written
+//   at all when the find text holds a character they never contain (a
+//   formatted text holds digits, signs, exponents, the separators in force,
+//   "NAN"/"INF" and the characters of its display format), so each amount is
+//   formatted at most once per text it can hold.
 
 #include <QStringList>
 #include <charconv>
@@ -54,6 +57,8 @@ struct TBaseListFrame::Find {
         std::vector<char> PickMatches;          // per pick-list text, with a key list
         bool InDate = true;                     // the find text can occur in a date text (Date)
         bool InInteger = true; // the find text can occur in a decimal integer (Integer)
+        bool InPlain = true;   // the find text can occur in a float's plain text (Float)
+        bool InShown = true;   // the find text can occur in Shown's text
         bool Keyed = false;
     };
 
@@ -87,6 +92,15 @@ struct TBaseListFrame::Find {
             target.InDate = MadeOf(text, u"0123456789-: ");
         }
         target.InInteger = MadeOf(text, u"0123456789-");
+        if (target.Float) {
+            const TNumberFormat& separators = NumberFormat();
+            const QString number =
+                QStringLiteral("0123456789-+EeNAIF") + separators.DecimalSeparator;
+            target.InPlain = MadeOf(text, number);
+            if (target.Shown)
+                target.InShown =
+                    MadeOf(text, number + separators.ThousandSeparator + target.Shown->Mask());
+        }
         if (column->KeyList()->Count() > 0) {
             target.Keyed = true;
             TStrings* picks = column->PickList();
@@ -106,6 +120,10 @@ struct TBaseListFrame::Find {
             if (chars.find(c.unicode()) == std::u16string_view::npos)
                 return false;
         return true;
+    }
+    static bool MadeOf(const QString& text, const QString& chars) {
+        return MadeOf(text, std::u16string_view(reinterpret_cast<const char16_t*>(chars.utf16()),
+                                                static_cast<std::size_t>(chars.size())));
     }
 
     // Whether the decimal text of `value` (an integer field's plain text)
@@ -152,10 +170,14 @@ struct TBaseListFrame::Find {
         for (const TTarget& t : targets) {
             if (t.Shown) {
                 double value = 0;
-                if (!t.Float->CurrentValue(value))
+                if ((!t.InShown && !t.InPlain) || !t.Float->CurrentValue(value))
                     continue;
-                t.Shown->Format(value, NumberFormat(), buffer);
-                if (buffer.contains(text) || FloatContains(t.Float, value, text))
+                if (t.InShown) {
+                    t.Shown->Format(value, NumberFormat(), buffer);
+                    if (buffer.contains(text))
+                        return true;
+                }
+                if (t.InPlain && FloatContains(t.Float, value, text))
                     return true;
                 continue;
             }
@@ -183,7 +205,8 @@ struct TBaseListFrame::Find {
                     return true;
             } else if (t.Float) {
                 double value = 0;
-                if (t.Float->CurrentValue(value) && FloatContains(t.Float, value, text))
+                if (t.InPlain && t.Float->CurrentValue(value) &&
+                    FloatContains(t.Float, value, text))
                     return true;
             } else if (!t.Numeric->IsNull() && t.Numeric->AsString().contains(text)) {
                 return true;

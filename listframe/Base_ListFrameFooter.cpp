@@ -15,7 +15,7 @@
 #include "vcl/Application.h"
 
 bool TBaseListFrame::RowInSelection(int) {
-    if (!FSelectList || FSelectList->Count() == 0)
+    if (!FSelection || FSelection->Count() == 0)
         return true;
     Variant key;
     GetCurrentKey(key);
@@ -25,7 +25,7 @@ bool TBaseListFrame::RowInSelection(int) {
 void TBaseListFrame::UpdateFooterRows() {
     FFooterPending = false;
     TDBGridEhFooter* footer = DBGridEh1->FooterPanel();
-    if (FSelectList && FSelectList->Count() > 0)
+    if (FSelection && FSelection->Count() > 0)
         footer->RowFilter = TFooterRowFilterEh(this, &TBaseListFrame::RowInSelection);
     else
         footer->RowFilter = nullptr;

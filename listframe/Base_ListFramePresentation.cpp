@@ -114,7 +114,7 @@ struct TBaseListFrame::Presentation {
 
     static bool IsHighlighted(TBaseListFrame* frame, TDBGridEh* grid, TGridDrawState State) {
         if (frame->MultiSelect()) {
-            if (frame->FSelectList->Count() == 0)
+            if (frame->FSelection->Count() == 0)
                 return false;
             return frame->IsCurrentRowSelected();
         }

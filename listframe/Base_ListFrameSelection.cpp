@@ -2,9 +2,9 @@
 // columns and commands, and the cell painter. See Base_ListFrame.h.
 //
 // Multi-select puts the check-box column "_Select" first and keeps the
-// selected row keys in FSelectList, in the order they were added. Clicks
-// toggle one row, replace the selection, or select the range from the anchor
-// (FSelectAnchor, a record number) to the clicked row; a click on the
+// selected row keys in FSelection (RowSelection.h), in the order they were
+// added. Clicks toggle one row, replace the selection, or select the range
+// from the anchor (a record number) to the clicked row; a click on the
 // "_Select" title selects every row or none. Bulk selections walk a
 // read-only clone of the ADO recordset (so the grid neither scrolls nor
 // repaints), or another data set with its controls disabled; the grid is
@@ -63,11 +63,7 @@ struct TBaseListFrame::Selection {
     // Adds the key at the end when it is not in the list yet, else removes
     // it; the caller has asked OnCanSelect.
     static void Flip(TBaseListFrame& f, const Variant& key) {
-        const int i = f.FSelectIndex.IndexOf(*f.FSelectList, key);
-        if (i >= 0)
-            f.FSelectList->Delete(i);
-        else
-            f.FSelectIndex.Add(*f.FSelectList, key);
+        f.FSelection->Toggle(key, f.CurrentStoredRow());
         f.DBGridEh1->Refresh();
     }
 
@@ -85,15 +81,21 @@ struct TBaseListFrame::Selection {
         Variant key;
         f.ReadRowKey(ds, rs, key);
         if (!VarIsClear(key) && CanSelect(f, key))
-            f.FSelectIndex.Add(*f.FSelectList, key);
+            f.FSelection->Add(key);
     }
 
-    // Adds the key of the reader's current record when allowed.
-    static void AddKey(TBaseListFrame& f, const TRowKeyReader& reader) {
+    // Adds the key of the clone's current record (read by `reader`) when
+    // allowed, one row of a walk that began with an empty list.
+    static void AddKey(TBaseListFrame& f, const TRowKeyReader& reader, const Recordset& clone) {
         Variant key;
         reader.Read(key);
-        if (!VarIsClear(key) && CanSelect(f, key))
-            f.FSelectIndex.Add(*f.FSelectList, key);
+        if (VarIsClear(key) || !CanSelect(f, key))
+            return;
+        const std::int64_t row = clone.CurrentRow();
+        if (row >= 0)
+            f.FSelection->AddWalked(key, static_cast<std::uint32_t>(row));
+        else
+            f.FSelection->Add(key);
     }
 
     // A read-only clone of the recordset with its filter (and its sort when
@@ -137,25 +139,24 @@ struct TBaseListFrame::Selection {
     // Selects the rows from record number lo to hi of the data set's order.
     static void SelectRange(TBaseListFrame& f, TDataSet* ds, int lo, int hi) {
         const TScreenCursor busy(crHourGlass);
-        f.FSelectList->Clear();
+        f.FSelection->Clear();
         if (lo < 1)
             lo = 1;
         if (auto* ado = dynamic_cast<TCustomADODataSet*>(ds); ado && ado->Recordset()) {
             const RecordsetPtr clone = CloneOf(*ado->Recordset(), true);
             if (lo <= clone->RecordCount()) {
                 clone->SetAbsolutePosition(lo);
-                f.FSelectIndex.Reserve(
-                    *f.FSelectList,
+                f.FSelection->Reserve(
                     static_cast<std::size_t>(std::min(hi, clone->RecordCount()) - lo + 1));
                 const TRowKeyReader reader(f.FKeyFields, *clone);
                 while (!clone->adoEOF()) {
                     const int position = clone->AbsolutePosition();
                     if (position < lo || position > hi)
                         break;
-                    AddKey(f, reader);
+                    AddKey(f, reader, *clone);
                     clone->MoveNext();
                 }
-                f.FSelectIndex.Complete(*f.FSelectList);
+                f.FSelection->Complete();
             }
         } else if (lo <= ds->RecordCount()) {
             WalkDataSet(f, ds, lo, hi);
@@ -171,16 +172,16 @@ struct TBaseListFrame::Selection {
         const TScreenCursor busy(crHourGlass);
         if (auto* ado = dynamic_cast<TCustomADODataSet*>(ds); ado && ado->Recordset()) {
             const RecordsetPtr clone = CloneOf(*ado->Recordset(), false);
+            f.FSelection->Clear(); // empty already: the totals start from zero
             if (clone->RecordCount() > 0) {
                 clone->MoveFirst();
-                f.FSelectIndex.Reserve(*f.FSelectList,
-                                       static_cast<std::size_t>(clone->RecordCount()));
+                f.FSelection->Reserve(static_cast<std::size_t>(clone->RecordCount()));
                 const TRowKeyReader reader(f.FKeyFields, *clone);
                 while (!clone->adoEOF()) {
-                    AddKey(f, reader);
+                    AddKey(f, reader, *clone);
                     clone->MoveNext();
                 }
-                f.FSelectIndex.Complete(*f.FSelectList);
+                f.FSelection->Complete();
             }
         } else if (!ds->IsEmpty()) {
             WalkDataSet(f, ds, 0, -1);
@@ -211,12 +212,10 @@ struct TBaseListFrame::Selection {
 void TBaseListFrame::SetMultiSelect(bool Value) {
     if (Value == MultiSelect())
         return;
-    FSelectAnchor = -1;
-    FSelectIndex.Reset();
-    FSelectedRow.List = nullptr;
     if (Value) {
-        FSelectList = std::make_unique<TVariantList>();
-        FSelectList->OnChange = TNotifyEvent(this, &TBaseListFrame::SelectionChanged);
+        FSelection = std::make_unique<TRowSelection>();
+        FSelection->List().OnChange = TNotifyEvent(this, &TBaseListFrame::SelectionChanged);
+        FollowKeyRule();
         TColumnEh* column = ColumnByField(kSelectField, true);
         ApplyColumnSpec(column, QStringLiteral("Width=30;Title=选择;Checkbox=true;Index=0"));
         column->OnGetCellParams =
@@ -227,11 +226,11 @@ void TBaseListFrame::SetMultiSelect(bool Value) {
         Variant key;
         GetCurrentKey(key);
         if (!VarIsClear(key) && Selection::CanSelect(*this, key)) {
-            FSelectIndex.Add(*FSelectList, key);
+            FSelection->Add(key, CurrentStoredRow());
             DBGridEh1->Refresh();
         }
     } else {
-        FSelectList.reset();
+        FSelection.reset();
         SelectionChanged(this);
         if (DBGridEh1->OnTitleClick.IsBoundTo(this))
             DBGridEh1->OnTitleClick = nullptr;
@@ -243,14 +242,14 @@ void TBaseListFrame::SetMultiSelect(bool Value) {
 }
 
 void TBaseListFrame::SelectColumnGetCellParams(TObject*, bool, TColCellParamsEh* Params) {
-    if (!FSelectList || !Params)
+    if (!FSelection || !Params)
         return;
     Params->CheckboxState = IsCurrentRowSelected() ? cbChecked : cbUnchecked;
 }
 
 void TBaseListFrame::GridMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
     TDataSet* ds = dsData->DataSet();
-    if (!ds || !ds->Active() || ds->IsEmpty() || !FSelectList)
+    if (!ds || !ds->Active() || ds->IsEmpty() || !FSelection)
         return;
     const TDBGridOptions options = DBGridEh1->Options();
     const TGridCoord cell = DBGridEh1->MouseCoord(X, Y);
@@ -268,17 +267,17 @@ void TBaseListFrame::GridMouseDown(TObject*, TMouseButton Button, TShiftState Sh
     if (column && column->FieldName() == kSelectField) { // a: the check box
         Selection::ToggleCurrent(*this);
     } else if (left && Shift == (ssLeft | ssCtrl)) { // b: Ctrl exactly
-        FSelectAnchor = recNo;
+        FSelection->SetAnchor(recNo);
         Selection::ToggleCurrent(*this);
-    } else if (left && (Shift & ssShift) && FSelectAnchor < 0) { // c: Shift, no anchor
-        FSelectAnchor = recNo;
+    } else if (left && (Shift & ssShift) && FSelection->Anchor() < 0) { // c: Shift, no anchor
+        FSelection->SetAnchor(recNo);
     } else if (left && (Shift & ssShift)) { // d: range from the anchor
-        Selection::SelectRange(*this, ds, std::min(FSelectAnchor, recNo),
-                               std::max(FSelectAnchor, recNo));
+        const int anchor = FSelection->Anchor();
+        Selection::SelectRange(*this, ds, std::min(anchor, recNo), std::max(anchor, recNo));
     } else if (!left) { // e: right or middle button
-        FSelectAnchor = -1;
+        FSelection->SetAnchor(-1);
     } else { // f: plain (also Alt, Ctrl+Alt, double click)
-        FSelectAnchor = recNo;
+        FSelection->SetAnchor(recNo);
         Variant key;
         GetCurrentKey(key);
         if (!Selection::CanSelect(*this, key))
@@ -288,22 +287,85 @@ void TBaseListFrame::GridMouseDown(TObject*, TMouseButton Button, TShiftState Sh
                 Selection::Flip(*this, key);
             return;
         }
-        FSelectList->Clear();
+        FSelection->Clear();
         if (!VarIsClear(key))
-            FSelectIndex.Add(*FSelectList, key);
+            FSelection->Add(key, CurrentStoredRow());
         DBGridEh1->Refresh();
     }
 }
 
 void TBaseListFrame::SelectTitleClick(TColumnEh* Column) {
-    if (!FSelectList || !Column || Column->FieldName() != kSelectField)
+    if (!FSelection || !Column || Column->FieldName() != kSelectField)
         return;
-    FSelectAnchor = -1;
-    if (FSelectList->Count() > 0)
-        FSelectList->Clear();
+    FSelection->SetAnchor(-1);
+    if (FSelection->Count() > 0)
+        FSelection->Clear();
     else
         Selection::SelectAll(*this, dsData->DataSet());
     DBGridEh1->Refresh();
+}
+
+// ------------------------------------------------- keeping it with the data
+
+std::int64_t TBaseListFrame::CurrentStoredRow() {
+    auto* ado = dynamic_cast<TCustomADODataSet*>(dsData->DataSet());
+    return ado && ado->Active() && ado->Recordset() ? ado->ActiveRow() : -1;
+}
+
+void TBaseListFrame::FollowKeyRule() {
+    if (FSelection)
+        FSelection->SetRule(KeyRuleOf(dsData->DataSet(), FKeyFields));
+}
+
+void TBaseListFrame::ValidateSelection() {
+    if (!FSelection)
+        return;
+    TDataSet* ds = dsData->DataSet();
+    if (!ds || !ds->Active() || FLookField.isEmpty()) {
+        FSelection->Clear();
+        return;
+    }
+    FollowKeyRule();
+    if (FSelection->Count() == 0)
+        return;
+    TRowSelection::TAllowed allowed;
+    if (OnCanSelect)
+        allowed = [this](const Variant& key) {
+            bool keep = true;
+            OnCanSelect(key, keep);
+            return keep;
+        };
+    if (ds->IsEmpty()) {
+        FSelection->Validate(nullptr, allowed);
+    } else if (auto* ado = dynamic_cast<TCustomADODataSet*>(ds); ado && ado->Recordset()) {
+        TRecordsetKeyRows rows(FKeyFields, *ado->Recordset());
+        FSelection->Validate(&rows, allowed);
+    } else {
+        TDataSetKeyRows rows(FKeyFields, *ds);
+        FSelection->Validate(&rows, allowed);
+    }
+}
+
+bool TBaseListFrame::IsSelected(const Variant& AKey) {
+    return FSelection && FSelection->Contains(AKey);
+}
+
+bool TBaseListFrame::IsCurrentRowSelected() {
+    if (!FSelection || FSelection->Count() == 0)
+        return false;
+    TDataSet* ds = dsData->DataSet();
+    if (!ds || !ds->Active())
+        return false;
+    // Every cell of a painted row asks: the row's key is read once.
+    const quint64 fields = ds->Fields().Generation();
+    const std::int64_t row = ds->ActiveRow();
+    if (const int known = FSelection->Recall(fields, row); known >= 0)
+        return known != 0;
+    Variant key;
+    GetCurrentKey(key);
+    const bool selected = IsSelected(key);
+    FSelection->Remember(fields, row, selected);
+    return selected;
 }
 
 // ------------------------------------------------------------ verification
@@ -409,7 +471,7 @@ void TBaseListFrame::GridDrawColumnCell(TObject*, const TRect& Rect, int DataCol
     UseButtonsBitmapCache = false;
 
     bool may = true;
-    if (FSelectList && OnCanSelect && Column->FieldName() == kSelectField) {
+    if (FSelection && OnCanSelect && Column->FieldName() == kSelectField) {
         Variant key;
         GetCurrentKey(key);
         OnCanSelect(key, may);

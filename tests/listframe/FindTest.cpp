@@ -433,3 +433,76 @@ TEST(FindDialog, LayoutScalesWithTheFontWithoutOverlaps) {
 }
 
 } // namespace
+
+namespace {
+
+// The rule a press follows, field by field: the next row after `start`
+// (wrapping, never `start` itself) where a searched column's shown text or a
+// numeric field's plain value text holds `text`; `start` when none does.
+int NextMatchByTheFieldRule(TBaseListFrame* f, int start, const QString& text) {
+    TDataSet* ds = f->dsData->DataSet();
+    TDBGridColumnsEh* columns = f->DBGridEh1->Columns();
+    const int count = ds->RecordCount();
+    for (int step = 1; step < count; ++step) {
+        const int r = (start - 1 + step) % count + 1;
+        TDataSet::ActiveRecordScope at(*ds, r);
+        for (int c = 0; c < columns->Count(); ++c) {
+            TColumnEh* column = columns->Items(c);
+            if (!column->Visible() || column->FieldName() == QLatin1String("_Select") ||
+                column->FieldName().compare(QLatin1String("L_XGBZ"), Qt::CaseInsensitive) == 0)
+                continue;
+            TField* field = column->Field();
+            if (column->DisplayText().contains(text) ||
+                (dynamic_cast<TNumericField*>(field) && !field->IsNull() &&
+                 field->AsString().contains(text)))
+                return r;
+        }
+    }
+    return start;
+}
+
+} // namespace
+
+TEST(FindDialog, EachPressAgreesWithTheFieldRuleOverATableOfTextsFormatsAndSeparators) {
+    FindList l;
+    // Negative, large and tiny amounts beside the fixture's.
+    l.f->Xml.replace(QStringLiteral("EN_JE='20'"), QStringLiteral("EN_JE='-1234567.891'"));
+    l.f->Xml.replace(QStringLiteral("EN_JE='30.25'"), QStringLiteral("EN_JE='1E20'"));
+    l.f->Xml.replace(QStringLiteral("EN_JE='100.5'"), QStringLiteral("EN_JE='0.000012'"));
+    l.f->RefreshList();
+    auto* amount = dynamic_cast<TNumericField*>(l.ds->FieldByName(QStringLiteral("EN_JE")));
+    ASSERT_NE(amount, nullptr);
+    TlwFindDialog* dialog = new TlwFindDialog(l.f);
+    dialog->AddScopeItem(QStringLiteral("All"), QStringLiteral("<全部>"));
+    dialog->SetScope(QStringLiteral("All"));
+    const TNumberFormat saved = NumberFormat();
+    TNumberFormat comma;
+    comma.DecimalSeparator = QStringLiteral(",");
+    comma.ThousandSeparator = QStringLiteral(" ");
+    const QStringList texts = {"1234.5", "1,234",  "1 234", "1234,5", "-1",  "(1",      "元",
+                               "5元",    "E+2",    "1E",    "e",      "NAN", "0.00001", "1.2E",
+                               "12",     ".",      ",",     "计提",   "Row", "x",       "0",
+                               "-",      "2024-0", "%",     "1.23"};
+    for (const TNumberFormat& separators : {saved, comma}) {
+        SetNumberFormat(separators);
+        for (const QString mask :
+             {"#,##0.00", "0.00元", "#,##0.00;(#,##0.00)", "0.0##E+00", "0%", "\"合计 \"0.00"}) {
+            amount->SetDisplayFormat(mask);
+            for (const QString& text : texts) {
+                dialog->SetFindText(text);
+                for (int start = 1; start <= l.ds->RecordCount(); ++start) {
+                    SCOPED_TRACE(testing::Message()
+                                 << mask.toStdString() << " [" << text.toStdString() << "] from "
+                                 << start << " decimal "
+                                 << separators.DecimalSeparator.toStdString());
+                    const int expected = NextMatchByTheFieldRule(l.f, start, text);
+                    l.ds->SetRecNo(start);
+                    l.f->DoFind(dialog);
+                    ASSERT_EQ(l.ds->RecNo(), expected);
+                }
+            }
+        }
+    }
+    SetNumberFormat(saved);
+    dialog->Free();
+}

@@ -6,13 +6,15 @@
 
 #include "ListFrameFixture.h"
 #include "listframe/RowKeyIndex.h"
+#include "listframe/RowSelection.h"
 
 namespace {
 
 // The search entry by entry: the first entry equal by the key rule.
-int PlainIndexOf(const TVariantList& list, const Variant& key) {
+int PlainIndexOf(const TVariantList& list, const Variant& key,
+                 const TRowKeyRule& rule = TRowKeyRule()) {
     for (int i = 0; i < list.Count(); ++i)
-        if (VarSameValueText(list.Get(i), key))
+        if (rule.Same(list.Get(i), key))
             return i;
     return -1;
 }
@@ -77,6 +79,53 @@ TEST(RowKeyIndex, AnswersAsTheSearchEntryByEntry) {
     }
 }
 
+TEST(RowKeyIndex, NumericKeysAtAScaleAndRemovalsInPlace) {
+    // Keys of (numeric(…, 2), text): the entries come in as Doubles, the
+    // probes as Currency and texts.
+    const TRowKeyRule rule({2, -1});
+    TVariantList list;
+    TRowKeyIndex index;
+    index.SetRule(rule);
+    std::vector<Variant> keys;
+    for (int i = 0; i < 400; ++i)
+        keys.push_back(VarArrayOf({Variant(i * 1.1), Variant(QStringLiteral("k%1").arg(i % 7))}));
+    // Adds and removals by the index in a fixed pseudo-random order, each
+    // answer checked against the search entry by entry.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 6000; ++step) {
+        const Variant& key = keys[next(static_cast<std::uint32_t>(keys.size()))];
+        const Variant probe = VarArrayOf({Variant(Currency::FromDouble(key[0].AsDouble())),
+                                          Variant(key[1].AsString().toUpper())});
+        const int plain = PlainIndexOf(list, probe, rule);
+        ASSERT_EQ(index.IndexOf(list, probe), plain) << step;
+        if (plain >= 0 && next(3) != 0)
+            index.Remove(list, plain);
+        else
+            index.Add(list, key);
+    }
+    for (const Variant& key : keys)
+        EXPECT_EQ(index.IndexOf(list, key), PlainIndexOf(list, key, rule));
+}
+
+TEST(RowSelection, ToggleAddsOrRemovesTheFirstEqualEntry) {
+    TRowSelection selection;
+    selection.SetRule(TRowKeyRule({2}));
+    EXPECT_TRUE(selection.Toggle(Variant(1.1)));
+    EXPECT_TRUE(selection.Toggle(Variant(2.2)));
+    selection.Add(Variant(1.1));
+    EXPECT_FALSE(selection.Toggle(Variant(Currency::FromScaled(11000))));
+    ASSERT_EQ(selection.Count(), 2);
+    EXPECT_EQ(selection.List().Get(0), Variant(2.2));
+    EXPECT_TRUE(selection.Contains(Variant("1.10")));
+    EXPECT_TRUE(selection.Remove(Variant(1.1)));
+    EXPECT_FALSE(selection.Remove(Variant(1.1)));
+    EXPECT_EQ(selection.IndexOf(Variant(2.2)), 0);
+}
+
 TEST(RowKeyIndex, ManyKeysAndChangesMadeBesideTheIndex) {
     TVariantList list;
     TRowKeyIndex index;
@@ -138,6 +187,32 @@ TEST_F(SelectionKeys, AKeyWhoseCaseChangesStaysSelectedAndChecked) {
     EXPECT_EQ(CheckOf(QStringLiteral("ROW1")), cbChecked);
     EXPECT_EQ(CheckOf(QStringLiteral("Row2")), cbUnchecked);
     EXPECT_TRUE(F->IsSelected(Variant("row1")));
+}
+
+TEST_F(SelectionKeys, AKeptEntryBecomesItsRowsCurrentKey) {
+    F->SetMultiSelect(true);
+    F->SelectList()->Clear();
+    F->SelectList()->Add(Variant("row3"));
+    F->SelectList()->Add(Variant("ROW1"));
+    QTest::keyClick(F->DBGridEh1, Qt::Key_F5);
+    EXPECT_EQ(Selected(), (QStringList{QStringLiteral("Row3"), QStringLiteral("Row1")}));
+}
+
+TEST_F(SelectionKeys, ARefreshOfTheCurrentRowThatIsGoneStaysWhereTheReloadLeftIt) {
+    // The reload leaves the data set on its last row.
+    F->OnRefresh = TRefreshEvent(F, [this](TDataSet*& ds) {
+        F->QueryRows(ds);
+        ds->Last();
+    });
+    ASSERT_TRUE(GoTo(F->ADODataSet1, QStringLiteral("VC_BZ"), QStringLiteral("Row5")));
+    F->Xml = WithoutRow(F->Xml, QStringLiteral("Row5"));
+    F->RefreshData(Null());
+    EXPECT_EQ(Current(F->ADODataSet1), QStringLiteral("Row8"));
+    // A key given and gone: the old record number instead.
+    ASSERT_TRUE(GoTo(F->ADODataSet1, QStringLiteral("VC_BZ"), QStringLiteral("Row3")));
+    F->Xml = WithoutRow(F->Xml, QStringLiteral("Row3"));
+    F->RefreshData(Variant("Row3"));
+    EXPECT_EQ(Current(F->ADODataSet1), QStringLiteral("Row4"));
 }
 
 TEST_F(SelectionKeys, TheVetoHoldsWhenSelectionStartsAndOnEveryF5) {

@@ -1,0 +1,168 @@
+#include "listframe/RowKeys.h"
+
+#include "data/ADOInt.h"
+#include "lwfalib/psADOData.h"
+
+void ReadRowKeyOf(const TStringList& keyFields, TDataSet* data, Recordset* rows, Variant& key) {
+    const auto value = [&](const QString& name) -> Variant {
+        if (rows)
+            return TpsADOData::GetFieldValue(rows->Fields().Item(name));
+        if (!data)
+            return Null();
+        return data->FieldByName(name)->AsVariant();
+    };
+    const int count = keyFields.Count();
+    if (count == 1) {
+        key = value(keyFields[0]);
+        return;
+    }
+    key = VarArrayCreate(0, count - 1, varVariant);
+    for (int i = 0; i < count; ++i)
+        key.SetElement(i, value(keyFields[i]));
+}
+
+// ---------------------------------------------------------------- the reader
+
+TRowKeyReader::TRowKeyReader(const TStringList& keyFields, Recordset& rows) : FStore(&rows.Rows()) {
+    for (int i = 0; i < keyFields.Count(); ++i) {
+        FFields.push_back(&rows.Fields().Item(keyFields[i]));
+        FColumns.push_back(FFields.back()->Index());
+    }
+}
+
+void TRowKeyReader::ReadStored(std::uint32_t row, Variant& AKey) const {
+    if (FColumns.size() == 1) {
+        AKey = FStore->Value(FColumns[0], row);
+        return;
+    }
+    AKey = VarArrayCreate(0, static_cast<int>(FColumns.size()) - 1, varVariant);
+    for (std::size_t i = 0; i < FColumns.size(); ++i)
+        AKey.SetElement(static_cast<int>(i), FStore->Value(FColumns[i], row));
+}
+
+bool TRowKeyReader::SameAsStored(const Variant& key, std::uint32_t row) const {
+    const auto same = [&](const Variant& e, int column) {
+        const TColumnData& c = FStore->Column(column);
+        if (c.IsNull(row))
+            return e.IsNull();
+        const TVarType t = e.Type();
+        switch (c.Storage()) {
+        case TColumnStorage::Integer:
+            return (t == varInteger || t == varInt64 || t == varSmallint) &&
+                   e.AsInt64() == c.Int(row);
+        case TColumnStorage::Float:
+            return t == varDouble && FStore->Info(column).Type != adCurrency &&
+                   e.AsDouble() == c.Real(row);
+        case TColumnStorage::Date:
+            return t == varDate && e.AsDouble() == c.Real(row);
+        case TColumnStorage::Boolean:
+            return t == varBoolean && e.AsBoolean() == c.Bool(row);
+        case TColumnStorage::Text:
+            return e.IsString() && QStringView(e.AsString()) == c.Text(row);
+        case TColumnStorage::Binary:
+            return false;
+        }
+        return false;
+    };
+    if (FColumns.size() == 1)
+        return !key.IsArray() && same(key, FColumns[0]);
+    if (!key.IsArray() || key.LowBound() != 0 ||
+        key.ElementCount() != static_cast<int>(FColumns.size()))
+        return false;
+    for (std::size_t i = 0; i < FColumns.size(); ++i)
+        if (!same(key[static_cast<int>(i)], FColumns[i]))
+            return false;
+    return true;
+}
+
+void TRowKeyReader::Read(Variant& AKey) const {
+    if (FFields.size() == 1) {
+        AKey = TpsADOData::GetFieldValue(*FFields[0]);
+        return;
+    }
+    AKey = VarArrayCreate(0, static_cast<int>(FFields.size()) - 1, varVariant);
+    for (std::size_t i = 0; i < FFields.size(); ++i)
+        AKey.SetElement(static_cast<int>(i), TpsADOData::GetFieldValue(*FFields[i]));
+}
+
+// ------------------------------------------------------------------ key rule
+
+TRowKeyRule KeyRuleOf(TDataSet* data, const TStringList& keyFields) {
+    auto* ado = dynamic_cast<TCustomADODataSet*>(data);
+    if (!ado || !ado->Active() || !ado->Recordset())
+        return TRowKeyRule();
+    std::vector<int> scales;
+    Fields& fields = ado->Recordset()->Fields();
+    for (int i = 0; i < keyFields.Count(); ++i) {
+        int scale = -1;
+        if (const Field* field = fields.Find(keyFields[i])) {
+            switch (field->Type()) {
+            case adCurrency:
+                scale = 4;
+                break;
+            case adNumeric:
+            case adDecimal:
+            case adVarNumeric:
+                scale = field->NumericScale();
+                break;
+            case adTinyInt:
+            case adSmallInt:
+            case adInteger:
+            case adBigInt:
+            case adUnsignedTinyInt:
+            case adUnsignedSmallInt:
+            case adUnsignedInt:
+            case adUnsignedBigInt:
+                scale = 0;
+                break;
+            default:
+                break;
+            }
+        }
+        scales.push_back(scale);
+    }
+    return TRowKeyRule(std::move(scales));
+}
+
+// ------------------------------------------------------------------ the rows
+
+namespace {
+
+// A read-only clone of the recordset with its filter (the clone's stored
+// order is the recordset's unsorted one).
+RecordsetPtr FilteredClone(const Recordset& source) {
+    RecordsetPtr clone = source.Clone(adLockReadOnly);
+    if (!source.Filter().isEmpty())
+        clone->SetFilter(source.Filter());
+    return clone;
+}
+
+} // namespace
+
+TRecordsetKeyRows::TRecordsetKeyRows(const TStringList& keyFields, const Recordset& source)
+    : FClone(FilteredClone(source)), FReader(keyFields, *FClone), FView(FClone->View()) {}
+
+bool TRecordsetKeyRows::Next() {
+    if (FNext >= FView.Count)
+        return false;
+    FRow = FView.Row(FNext++);
+    return true;
+}
+
+TDataSetKeyRows::TDataSetKeyRows(const TStringList& keyFields, TDataSet& data)
+    : FKeyFields(keyFields), FData(data), FBookmark(data.Bookmark()) {}
+
+TDataSetKeyRows::~TDataSetKeyRows() {
+    if (FData.BookmarkValid(FBookmark))
+        FData.GotoBookmark(FBookmark);
+}
+
+bool TDataSetKeyRows::Next() {
+    if (!FStarted) {
+        FStarted = true;
+        FData.First();
+    } else {
+        FData.Next();
+    }
+    return !FData.Eof();
+}

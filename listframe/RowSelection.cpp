@@ -1,0 +1,199 @@
+#include "listframe/RowSelection.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+TRowSelection::TRowSelection() : FList(std::make_unique<TVariantList>()) {}
+
+void TRowSelection::Add(const Variant& key, std::int64_t row) {
+    const bool current = TotalsCurrent() && row >= 0;
+    const bool counted = current && Contains(key);
+    FIndex.Add(*FList, key);
+    if (!current)
+        return;
+    if (!counted)
+        FTotals.AddRow(static_cast<std::uint32_t>(row));
+    TotalsFollow();
+}
+
+void TRowSelection::AddWalked(const Variant& key, std::uint32_t row) {
+    const bool current = TotalsCurrent();
+    FIndex.Add(*FList, key);
+    if (current) {
+        FTotals.AddRow(row);
+        TotalsFollow();
+    }
+}
+
+bool TRowSelection::Remove(const Variant& key) {
+    const int i = IndexOf(key);
+    if (i < 0)
+        return false;
+    FIndex.Remove(*FList, i);
+    return true;
+}
+
+bool TRowSelection::Toggle(const Variant& key, std::int64_t row) {
+    const bool current = TotalsCurrent() && row >= 0;
+    const bool added = !Remove(key);
+    if (added)
+        FIndex.Add(*FList, key);
+    if (!current)
+        return added;
+    if (added)
+        FTotals.AddRow(static_cast<std::uint32_t>(row));
+    else if (!Contains(key))
+        FTotals.RemoveRow(static_cast<std::uint32_t>(row));
+    TotalsFollow();
+    return added;
+}
+
+void TRowSelection::Clear() {
+    FList->Clear();
+    if (FTotals.Declared()) {
+        FTotals.Clear();
+        TotalsFollow();
+    }
+}
+
+void TRowSelection::DeclareTotals(std::vector<TAmountSum> sums, TKeyRows& rows) {
+    FTotals.Declare(rows.Store(), std::move(sums));
+    RecountTotals(rows);
+}
+
+void TRowSelection::RecountTotals(TKeyRows& rows) {
+    if (!FTotals.Declared())
+        return;
+    std::shared_ptr<const RowStore> store = rows.Store();
+    if (!store) {
+        FTotals.Invalidate();
+        return;
+    }
+    FTotals.Rebind(std::move(store));
+    if (FList->Count() > 0) {
+        Variant key;
+        while (rows.Next()) {
+            rows.Read(key);
+            if (Contains(key))
+                FTotals.AddRow(static_cast<std::uint32_t>(rows.Row()));
+        }
+    }
+    TotalsFollow();
+}
+
+void TRowSelection::RebindTotals(const TKeyRows* rows) {
+    if (!FTotals.Declared())
+        return;
+    if (!rows) {
+        FTotals.Clear();
+        TotalsFollow();
+    } else if (std::shared_ptr<const RowStore> store = rows->Store()) {
+        FTotals.Rebind(std::move(store));
+        TotalsFollow();
+    } else {
+        FTotals.Invalidate();
+    }
+}
+
+void TRowSelection::Validate(TKeyRows* rows, const TAllowed& allowed) {
+    const int count = FList->Count();
+    if (count == 0) {
+        RebindTotals(rows);
+        return;
+    }
+    // The rows the totals will count, with the entry each first equals.
+    const bool totals = FTotals.Declared() && rows && rows->Store();
+    std::vector<std::pair<std::uint32_t, int>> counted;
+    // One walk over the rows: each row's key marks every entry equal to it;
+    // the first row of an entry gives it its current value.
+    // found: 0 not found, 1 found with the row's key in current, 2 found
+    // holding exactly the row's key already.
+    std::vector<Variant> current(static_cast<std::size_t>(count));
+    std::vector<char> found(static_cast<std::size_t>(count), 0);
+    if (rows) {
+        // Rows in the order of the list (as select-all leaves it) are
+        // matched against the next entry in place, without building their
+        // keys, when no two entries can be equal (so that no other entry
+        // equals that row).
+        const bool inPlace = !FIndex.MayHoldEqualEntries(*FList);
+        int next = 0; // the entry the next row is likely to hold
+        Variant key, stored;
+        while (rows->Next()) {
+            if (inPlace && next < count && !found[static_cast<std::size_t>(next)] &&
+                (FList->GetInto(next, stored), rows->IsExactly(stored))) {
+                if (totals)
+                    counted.emplace_back(static_cast<std::uint32_t>(rows->Row()), next);
+                found[static_cast<std::size_t>(next++)] = 2;
+                continue;
+            }
+            rows->Read(key);
+            int first = -1;
+            FIndex.ForEachEqual(*FList, key, [&](int i) {
+                const auto at = static_cast<std::size_t>(i);
+                if (!found[at]) {
+                    found[at] = 1;
+                    current[at] = key;
+                }
+                if (first < 0 || i < first)
+                    first = i;
+            });
+            if (first >= 0) {
+                next = first + 1;
+                if (totals)
+                    counted.emplace_back(static_cast<std::uint32_t>(rows->Row()), first);
+            }
+        }
+    }
+    // The host's veto, from the last entry to the first.
+    if (allowed)
+        for (int i = count - 1; i >= 0; --i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (found[at] && !allowed(found[at] == 2 ? FList->Get(i) : current[at]))
+                found[at] = 0;
+        }
+    const auto countKept = [&] {
+        RebindTotals(rows);
+        if (!totals)
+            return;
+        for (const auto& [row, entry] : counted)
+            if (found[static_cast<std::size_t>(entry)])
+                FTotals.AddRow(row);
+    };
+    // Every key kept: each takes its row's value in place. Otherwise the
+    // kept ones make the list anew, in their order.
+    if (std::all_of(found.begin(), found.end(), [](char f) { return f != 0; })) {
+        for (int i = 0; i < count; ++i)
+            if (found[static_cast<std::size_t>(i)] == 1)
+                FIndex.Replace(*FList, i, current[static_cast<std::size_t>(i)]);
+        countKept();
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        if (found[static_cast<std::size_t>(i)] == 2)
+            current[static_cast<std::size_t>(i)] = FList->Get(i);
+    FList->Clear();
+    for (int i = 0; i < count; ++i)
+        if (found[static_cast<std::size_t>(i)])
+            FIndex.Add(*FList, current[static_cast<std::size_t>(i)]);
+    countKept();
+}
+
+int TRowSelection::Recall(quint64 fields, std::int64_t row) {
+    if (FRows.Fields != fields || fields == 0 || FRows.Revision != FList->Revision()) {
+        FRows.Fields = fields;
+        FRows.Revision = FList->Revision();
+        std::fill(std::begin(FRows.Rows), std::end(FRows.Rows), -1);
+        return -1;
+    }
+    const std::size_t slot = static_cast<std::size_t>(row) % std::size(FRows.Rows);
+    return row >= 0 && FRows.Rows[slot] == row ? (FRows.Selected[slot] ? 1 : 0) : -1;
+}
+
+void TRowSelection::Remember(quint64 fields, std::int64_t row, bool selected) {
+    if (row < 0 || FRows.Fields != fields || FRows.Revision != FList->Revision())
+        return;
+    const std::size_t slot = static_cast<std::size_t>(row) % std::size(FRows.Rows);
+    FRows.Rows[slot] = row;
+    FRows.Selected[slot] = selected;
+}

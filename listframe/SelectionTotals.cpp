@@ -1,0 +1,169 @@
+#include "listframe/SelectionTotals.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/RowStore.h"
+
+namespace {
+
+bool HoldsNumbers(TColumnStorage s) {
+    return s == TColumnStorage::Integer || s == TColumnStorage::Float;
+}
+
+} // namespace
+
+int TSelectionTotals::ShownDecimals(const QString& mask) {
+    int decimals = 0;
+    bool afterPoint = false;
+    QChar quote;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = mask[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'\\') {
+            ++i;
+        } else if (c == u';') {
+            break;
+        } else if (c == u'.') {
+            afterPoint = true;
+        } else if (c == u'E' || c == u'e') {
+            break;
+        } else if (afterPoint && (c == u'0' || c == u'#')) {
+            ++decimals;
+        }
+    }
+    return decimals;
+}
+
+void TSelectionTotals::Declare(std::shared_ptr<const RowStore> rows, std::vector<TAmountSum> sums) {
+    FSums.clear();
+    for (TAmountSum& sum : sums) {
+        TState s;
+        sum.Decimals = std::clamp(sum.Decimals, 0, 18);
+        s.Sum = std::move(sum);
+        s.Direct = std::pow(10.0, 15 - s.Sum.Decimals);
+        s.ScaleD = std::pow(10.0, s.Sum.Decimals);
+        FSums.push_back(std::move(s));
+    }
+    Rebind(std::move(rows));
+}
+
+void TSelectionTotals::Rebind(std::shared_ptr<const RowStore> rows) {
+    FRows = std::move(rows);
+    for (TState& s : FSums) {
+        s.Column = s.SignColumn = -1;
+        s.Fast.clear();
+        if (!FRows)
+            continue;
+        const int column = FRows->IndexOf(s.Sum.Field);
+        if (column < 0 || !HoldsNumbers(FRows->Column(column).Storage()))
+            continue;
+        if (!s.Sum.SignField.isEmpty()) {
+            const int sign = FRows->IndexOf(s.Sum.SignField);
+            if (sign < 0 || FRows->Column(sign).Storage() != TColumnStorage::Integer ||
+                FRows->Column(sign).Scaled())
+                continue;
+            s.SignColumn = sign;
+            // Small sign values (the usual kinds 1, 2, ...) by position.
+            for (const auto& [value, by] : s.Sum.Signs)
+                if (value >= 0 && value < 64) {
+                    if (s.Fast.size() <= static_cast<std::size_t>(value))
+                        s.Fast.resize(static_cast<std::size_t>(value) + 1, 0);
+                    s.Fast[static_cast<std::size_t>(value)] = by;
+                }
+        }
+        s.Column = column;
+    }
+    Clear();
+}
+
+void TSelectionTotals::Forget() {
+    FRows.reset();
+    FSums.clear();
+    FRowCount = 0;
+    FValid = false;
+}
+
+void TSelectionTotals::Clear() {
+    for (TState& s : FSums)
+        s.Total = 0;
+    FRowCount = 0;
+    FValid = Declared();
+}
+
+TInt128 TSelectionTotals::Amount(const TState& s, std::uint32_t row) const {
+    const TColumnData& c = FRows->Column(s.Column);
+    if (c.IsNull(row))
+        return 0;
+    if (c.Storage() == TColumnStorage::Integer) {
+        const TInt128 v(c.Int(row));
+        if (!c.Scaled())
+            return v * TInt128::PowerOfTen(s.Sum.Decimals);
+        // A Currency: the value × 10^4.
+        return s.Sum.Decimals >= 4 ? v * TInt128::PowerOfTen(s.Sum.Decimals - 4)
+                                   : v.DividedByPowerOfTen(4 - s.Sum.Decimals);
+    }
+    const double d = c.Real(row);
+    if (!std::isfinite(d))
+        return 0;
+    // A double holds 15 significant digits: below 10^(15 - Decimals) they
+    // reach every kept decimal; a larger amount is rounded to its 15th
+    // digit first, so that 123456789012.34 counts as written.
+    const double magnitude = std::fabs(d);
+    // There the product stays below 10^15, within 0.125 of the exact one.
+    if (magnitude < s.Direct)
+        return static_cast<std::int64_t>(std::nearbyint(d * s.ScaleD));
+    if (!(magnitude < 1e30))
+        return 0;
+    const int whole = static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+    const int kept = std::clamp(15 - whole, 0, s.Sum.Decimals);
+    const TInt128 rounded = TInt128::FromLongDouble(
+        static_cast<long double>(d) * static_cast<long double>(TInt128::PowerOfTen(kept)));
+    return rounded * TInt128::PowerOfTen(s.Sum.Decimals - kept);
+}
+
+int TSelectionTotals::SignOf(const TState& s, std::uint32_t row) const {
+    if (s.SignColumn < 0)
+        return 1;
+    const TColumnData& c = FRows->Column(s.SignColumn);
+    if (c.IsNull(row))
+        return 0;
+    const std::int64_t v = c.Int(row);
+    if (v >= 0 && static_cast<std::size_t>(v) < s.Fast.size())
+        return s.Fast[static_cast<std::size_t>(v)];
+    for (const auto& [value, by] : s.Sum.Signs)
+        if (value == v)
+            return by;
+    return 0;
+}
+
+void TSelectionTotals::Apply(std::uint32_t row, int direction) {
+    if (!FRows || row >= FRows->RowCount())
+        return;
+    FRowCount += direction;
+    for (TState& s : FSums) {
+        if (s.Column < 0)
+            continue;
+        const int sign = SignOf(s, row) * direction;
+        if (sign == 1)
+            s.Total += Amount(s, row);
+        else if (sign == -1)
+            s.Total -= Amount(s, row);
+        else if (sign != 0)
+            s.Total += Amount(s, row) * sign;
+    }
+}
+
+double TSelectionTotals::Rounded(int i, int decimals) const {
+    const TState& s = FSums[static_cast<std::size_t>(i)];
+    decimals = std::clamp(decimals, 0, s.Sum.Decimals);
+    const TInt128 r = s.Total.DividedByPowerOfTen(s.Sum.Decimals - decimals);
+    return static_cast<double>(r.ToLongDouble() /
+                               static_cast<long double>(TInt128::PowerOfTen(decimals)));
+}

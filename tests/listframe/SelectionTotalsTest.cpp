@@ -1,0 +1,184 @@
+// The selection's running totals (TSelectionTotals through TRowSelection):
+// the shown decimals of a mask, exact sums that come back to zero in any
+// order, sums declared on fields that hold no numbers, and a shown list
+// whose totals follow real clicks, ranges, select-all/none and F5 exactly
+// as a walk over the rows its footer counts would sum them.
+#include <QApplication>
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "ListFrameFixture.h"
+#include "data/AdoXml.h"
+#include "data/Recordset.h"
+#include "listframe/RowSelection.h"
+
+namespace {
+
+// The ledger fixture's rows with amounts of many decimals.
+std::shared_ptr<const RowStore> LedgerRows(const QString& xml) {
+    return AdoXml::Read(xml)->SharedRows();
+}
+
+TInt128 ScaledOf(double v, int decimals) {
+    return TInt128::FromLongDouble(static_cast<long double>(v) * std::pow(10.0L, decimals));
+}
+
+std::string Text(const TInt128& v) {
+    return v.ToString();
+}
+
+} // namespace
+
+TEST(SelectionTotals, ShownDecimalsOfAMask) {
+    const std::pair<const char*, int> cases[] = {
+        {"#,##0.00", 2},  {"0", 0},        {"#,##0.##", 2}, {"0.000;(0.000)", 3},
+        {"\"x.\"0.0", 1}, {"0.00E+00", 2}, {"\\.0", 0},     {"", 0},
+    };
+    for (const auto& [mask, decimals] : cases)
+        EXPECT_EQ(TSelectionTotals::ShownDecimals(QString::fromUtf8(mask)), decimals) << mask;
+}
+
+TEST(SelectionTotals, ExactInAnyOrderAndNothingFromFieldsWithoutNumbers) {
+    QString xml = FixtureText("ledger.xml");
+    xml.replace(QStringLiteral("EN_JE='100.5'"), QStringLiteral("EN_JE='0.1'"));
+    xml.replace(QStringLiteral("EN_JE='20'"), QStringLiteral("EN_JE='0.2'"));
+    xml.replace(QStringLiteral("EN_JE='30.25'"), QStringLiteral("EN_JE='123456789012.34'"));
+    TSelectionTotals totals;
+    totals.Declare(LedgerRows(xml),
+                   {{QStringLiteral("EN_JE"), 6, QString(), {}},
+                    {QStringLiteral("EN_JE"), 2, QStringLiteral("L_TZLB"), {{1, 1}, {2, -1}}},
+                    {QStringLiteral("VC_BZ"), 2, QString(), {}},
+                    {QStringLiteral("EN_JE"), 2, QStringLiteral("D_RQ"), {{1, 1}}},
+                    {QStringLiteral("NOSUCH"), 2, QString(), {}}});
+    ASSERT_TRUE(totals.Valid());
+    EXPECT_TRUE(totals.Usable(0));
+    EXPECT_TRUE(totals.Usable(1));
+    EXPECT_FALSE(totals.Usable(2)) << "a text field";
+    EXPECT_FALSE(totals.Usable(3)) << "a date as the sign field";
+    EXPECT_FALSE(totals.Usable(4)) << "a missing field";
+
+    totals.AddRow(0);
+    totals.AddRow(1);
+    EXPECT_EQ(Text(totals.Scaled(0)), "300000"); // 0.1 + 0.2 is 0.3 exactly
+    EXPECT_EQ(totals.Rounded(0, 2), 0.3);
+    EXPECT_EQ(Text(totals.Scaled(1)), "-10"); // 0.1 - 0.2
+    totals.AddRow(2);
+    totals.AddRow(6); // a Null amount counts nothing, its row does
+    totals.AddRow(7);
+    EXPECT_EQ(totals.RowCount(), 5);
+    EXPECT_EQ(Text(totals.Scaled(0)), "123456789007640000"); // 0.3 + ...012.34 - 5
+    // Away again in another order: exactly nothing left.
+    for (std::uint32_t row : {2u, 7u, 0u, 6u, 1u})
+        totals.RemoveRow(row);
+    for (int i = 0; i < totals.Count(); ++i)
+        EXPECT_EQ(Text(totals.Scaled(i)), "0") << i;
+    EXPECT_EQ(totals.RowCount(), 0);
+    totals.AddRow(99); // beyond the rows: ignored
+    EXPECT_EQ(totals.RowCount(), 0);
+}
+
+namespace {
+
+constexpr int kCheckCol = 1;
+constexpr int kDataCol = 3;
+
+void ClickCell(TDBGridEh* grid, int col, int row, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    const TRect r = grid->CellRect(col, row);
+    ASSERT_FALSE(r.IsEmpty()) << "cell " << col << "," << row;
+    QPoint local;
+    QWidget* w = HitWidget(grid, Centre(r), &local);
+    QTest::mouseClick(w, Qt::LeftButton, keys, local);
+}
+
+// A shown ledger list with multiple selection on and totals of the amounts
+// (all, and kind 1 minus kind 2) declared.
+class Totals : public ::testing::Test {
+protected:
+    void SetUp() override {
+        F = Host.Add(alClient);
+        F->Xml.replace(QStringLiteral("EN_JE='30.25'"), QStringLiteral("EN_JE='30.123456'"));
+        Host.Show();
+        F->RefreshList();
+        F->SetMultiSelect(true);
+        G = F->DBGridEh1;
+        TRecordsetKeyRows rows(F->KeyFields(), *F->ADODataSet1->Recordset());
+        F->RowSelection()->DeclareTotals(
+            {{QStringLiteral("EN_JE"), 2 + TSelectionTotals::kGuardDigits, QString(), {}},
+             {QStringLiteral("EN_JE"),
+              2 + TSelectionTotals::kGuardDigits,
+              QStringLiteral("L_TZLB"),
+              {{1, 1}, {2, -1}}}},
+            rows);
+    }
+    // The totals the footer's walk takes: every row that RowInSelection
+    // counts, amounts exact at six decimals.
+    void ExpectTotalsOfTheWalk(const char* step) {
+        SCOPED_TRACE(step);
+        const TRowSelection* s = F->RowSelection();
+        ASSERT_TRUE(s->TotalsCurrent());
+        TDataSet* ds = F->ADODataSet1;
+        TInt128 all, net;
+        std::int64_t rows = 0;
+        for (int r = 1; r <= ds->RecordCount(); ++r) {
+            TDataSet::ActiveRecordScope at(*ds, r);
+            if (F->SelectList()->Count() == 0 || !F->RowInSelection(r))
+                continue;
+            ++rows;
+            TField* amount = ds->FieldByName(QStringLiteral("EN_JE"));
+            if (amount->IsNull())
+                continue;
+            const TInt128 v = ScaledOf(amount->AsFloat(), 6);
+            all += v;
+            net += ds->FieldByName(QStringLiteral("L_TZLB"))->AsInteger() == 1 ? v : -v;
+        }
+        EXPECT_EQ(Text(s->Totals().Scaled(0)), Text(all));
+        EXPECT_EQ(Text(s->Totals().Scaled(1)), Text(net));
+        EXPECT_EQ(s->Totals().RowCount(), F->SelectList()->Count() == 0 ? 0 : rows);
+    }
+    FrameHost Host;
+    TTestListFrame* F = nullptr;
+    TDBGridEh* G = nullptr;
+};
+
+} // namespace
+
+TEST_F(Totals, FollowClicksRangesSelectAllNoneAndF5) {
+    ExpectTotalsOfTheWalk("the current row, selected when multiple selection started");
+    ClickCell(G, kDataCol, 3, Qt::ControlModifier);
+    ClickCell(G, kCheckCol, 8);
+    ExpectTotalsOfTheWalk("a Ctrl click and a check box");
+    ClickCell(G, kCheckCol, 1);
+    ExpectTotalsOfTheWalk("a check box that deselects");
+    ClickCell(G, kDataCol, 2);
+    ExpectTotalsOfTheWalk("a plain click");
+    ClickCell(G, kDataCol, 6, Qt::ShiftModifier);
+    ExpectTotalsOfTheWalk("a Shift range");
+    F->SetSortEnabled(true);
+    F->ADODataSet1->SetSort(QStringLiteral("EN_JE DESC"));
+    ClickCell(G, kDataCol, 2);
+    ClickCell(G, kDataCol, 5, Qt::ShiftModifier);
+    ExpectTotalsOfTheWalk("a Shift range in sorted order");
+    ClickCell(G, kCheckCol, 0);
+    ExpectTotalsOfTheWalk("select none");
+    ClickCell(G, kCheckCol, 0);
+    ExpectTotalsOfTheWalk("select all");
+
+    // F5 with one row gone, one refused and the amounts changed.
+    F->Xml = WithoutRow(F->Xml, QStringLiteral("Row4"));
+    F->Xml.replace(QStringLiteral("EN_JE='7'"), QStringLiteral("EN_JE='7.5'"));
+    F->OnCanSelect = TCanSelectEvent(F, [](const Variant& key, bool& can) {
+        can = !(key[0].AsInteger() == 1 && key[2].AsInteger() == 2); // Row2
+    });
+    QTest::keyClick(G, Qt::Key_F5);
+    ExpectTotalsOfTheWalk("F5");
+    ClickCell(G, kCheckCol, 3);
+    ExpectTotalsOfTheWalk("a check box after F5");
+
+    // A host edits the list itself: the totals say they are out of date
+    // until they are counted again.
+    F->SelectList()->Delete(0);
+    EXPECT_FALSE(F->RowSelection()->TotalsCurrent());
+    TRecordsetKeyRows rows(F->KeyFields(), *F->ADODataSet1->Recordset());
+    F->RowSelection()->RecountTotals(rows);
+    ExpectTotalsOfTheWalk("counted again");
+}
