@@ -102,6 +102,46 @@ TEST(WorkbookLayout, SplitsRowsOverSheetsWithTheirHeaders) {
     }
 }
 
+// The footer (totals) rows stay on one sheet: a break that would fall inside
+// them moves before the last data row. Limits of 6 and 7 rows a sheet (4 and
+// 5 below the title and column titles) stand in for Excel's.
+TEST(WorkbookLayout, ABreakNeverFallsInsideTheFooter) {
+    const struct {
+        qint64 limit, rows;
+        int footer;
+        std::vector<qint64> perSheet;
+    } cases[] = {
+        {6, 6, 3, {2, 4}},        // 3 data rows + 3 footer: break before the last data row
+        {7, 8, 4, {3, 5}},        // 4 + 4: the break at the footer's second row moves
+        {6, 7, 3, {4, 3}},        // 4 + 3: the break before the footer stays
+        {6, 5, 1, {4, 1}},        // 4 + 1: the footer alone is whole
+        {6, 4, 3, {4}},           // fits
+        {6, 12, 3, {4, 4, 4}},    // 9 + 3: the footer starts a sheet
+        {6, 13, 3, {4, 4, 1, 4}}, // 10 + 3
+        {7, 12, 2, {5, 5, 2}},
+        {6, 9, 4, {4, 4, 1}}, // a footer as long as a sheet is split as rows
+        {6, 4, 4, {4}},
+        {6, 5, 5, {4, 1}},
+    };
+    for (const auto& c : cases) {
+        GeneratedTable table(c.rows, [](qint64, int, CellValue&) {});
+        table.SetTitle(QStringLiteral("台账"));
+        table.SetFooterRows(c.footer);
+        const WorkbookLayout layout(table, c.limit);
+        SCOPED_TRACE("limit " + std::to_string(c.limit) + ", rows " + std::to_string(c.rows) +
+                     ", footer " + std::to_string(c.footer));
+        std::vector<qint64> perSheet;
+        qint64 next = 0;
+        for (int s = 0; s < layout.SheetCount(); ++s) {
+            EXPECT_EQ(layout.FirstRow(s), next);
+            perSheet.push_back(layout.RowsOn(s));
+            next += layout.RowsOn(s);
+        }
+        EXPECT_EQ(perSheet, c.perSheet);
+        EXPECT_EQ(next, c.rows);
+    }
+}
+
 TEST(WorkbookLayout, NamesSheetsAsExcelAllows) {
     const struct {
         const char* title;

@@ -269,6 +269,41 @@ TEST(XlsWriter, RowsBeyondASheetGoOnNextSheetsWithTheTitlesRepeated) {
     EXPECT_EQ(next, rowCount);
 }
 
+// 65,532 data rows and three footer rows under the title and column titles
+// would leave the last footer row alone on sheet 2: the break moves before the
+// last data row, so the second sheet holds that row and the whole footer.
+TEST(XlsWriter, TheFooterStaysWholeOnTheLastSheet) {
+    constexpr qint64 dataRows = 65532;
+    const char* footer[] = {"计提合计", "回补合计", "净额"};
+    GeneratedTable table(dataRows + 3, [&](qint64 row, int column, CellValue& v) {
+        if (row < dataRows)
+            LedgerCell(row, column, v);
+        else if (column == 0)
+            v.SetText(QString::fromUtf8(footer[row - dataRows]));
+        else
+            v.SetNumber(double(row));
+    });
+    table.SetTitle(QStringLiteral("台账"));
+    table.SetFooterRows(3);
+    AddLedgerColumns(table);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("edge.xls"));
+    QString error;
+    ASSERT_TRUE(WriteWorkbook(table, file, error)) << error.toStdString();
+    const QJsonArray sheets =
+        ReadWorkbook(file, {QStringLiteral("--values")}).value("sheets").toArray();
+    ASSERT_EQ(sheets.size(), 2);
+    const QJsonArray first = sheets.at(0).toObject().value("rows").toArray();
+    const QJsonArray second = sheets.at(1).toObject().value("rows").toArray();
+    ASSERT_EQ(first.size(), 2 + dataRows - 1);
+    EXPECT_EQ(first.last().toArray().at(0).toDouble(), double(dataRows - 1));
+    ASSERT_EQ(second.size(), 2 + 1 + 3);
+    EXPECT_EQ(second.at(1).toArray().at(0).toString(), QStringLiteral("序号"));
+    EXPECT_EQ(second.at(2).toArray().at(0).toDouble(), double(dataRows));
+    for (int f = 0; f < 3; ++f)
+        EXPECT_EQ(second.at(3 + f).toArray().at(0).toString(), QString::fromUtf8(footer[f]));
+}
+
 TEST(XlsWriter, SharedStringsBeyondOneRecordReadBackWhole) {
     // 5,000 distinct texts (plus repeats) of varied length, Chinese and
     // characters outside the BMP, one longer than a cell holds: far more than
