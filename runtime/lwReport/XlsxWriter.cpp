@@ -2,6 +2,8 @@
 
 #include <xlsxwriter.h>
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -48,6 +50,19 @@ lxw_format* NewFormat(lxw_workbook* workbook, const QString& numberFormat,
     if (alignment != ColumnAlignment::Default)
         format_set_align(format, Alignment(alignment));
     return format;
+}
+
+// Frees a workbook without packing it. lxw_workbook_free leaves the sheets'
+// row files (constant-memory mode) open: they are closed first.
+void DiscardWorkbook(lxw_workbook* workbook) {
+    lxw_worksheet* ws = nullptr;
+    LXW_FOREACH_WORKSHEET(ws, workbook) {
+        if (ws->optimize_tmpfile) {
+            std::fclose(ws->optimize_tmpfile);
+            ws->optimize_tmpfile = nullptr;
+        }
+    }
+    lxw_workbook_free(workbook);
 }
 
 // Writes the workbook's sheets; false with the reason on the first failure.
@@ -224,7 +239,8 @@ private:
 
 } // namespace
 
-bool WriteXlsx(ReportTable& table, const QString& fileName, QString& error) {
+bool WriteXlsx(ReportTable& table, const QString& fileName, QString& error,
+               PackingRunner* packing) {
     if (table.ColumnCount() > XlsxMaxColumns) {
         error = QStringLiteral("Excel 工作簿（.xlsx）最多只能有%1列，表格有%2列。")
                     .arg(XlsxMaxColumns)
@@ -239,6 +255,8 @@ bool WriteXlsx(ReportTable& table, const QString& fileName, QString& error) {
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
+    QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    options.tmpdir = folder.data();
     const QByteArray path = QFile::encodeName(target.TempPath());
     lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
     if (!workbook) {
@@ -259,15 +277,27 @@ bool WriteXlsx(ReportTable& table, const QString& fileName, QString& error) {
     } catch (...) {
         reason = QStringLiteral("未知错误");
     }
-    // Closing writes the file and frees the workbook on every path; after a
-    // failure the file is discarded.
-    errno = 0;
-    const lxw_error closed = workbook_close(workbook);
-    const int closeErrno = errno;
     if (!ok) {
+        // Freed unpacked: nothing of it is written.
+        DiscardWorkbook(workbook);
         error = target.WriteError(reason);
         return false;
     }
+    // Closing packs the file and frees the workbook.
+    lxw_error closed = LXW_NO_ERROR;
+    int closeErrno = 0;
+    const auto pack = [&] {
+        errno = 0;
+        closed = workbook_close(workbook);
+        closeErrno = errno;
+    };
+    if (packing && packing->RunPacking(pack)) {
+        target.Discard();
+        error = QStringLiteral("导出已取消。");
+        return false;
+    }
+    if (!packing)
+        pack();
     if (closed != LXW_NO_ERROR) {
         error = target.WriteError(closeErrno != 0 ? qt_error_string(closeErrno)
                                                   : QString::fromUtf8(lxw_strerror(closed)));
