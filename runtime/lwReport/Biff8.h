@@ -115,6 +115,11 @@ public:
     // 32-bit value at an offset.
     const QByteArray& Data() const { return FBuffer; }
     void Patch32(qint64 offset, quint32 value);
+    // An in-place change of a 16-bit value at an offset of the stream, in the
+    // buffer or, once flushed, on the device (which must be seekable; the
+    // stream began at the device's position 0). A failure counts as a failed
+    // write.
+    void Patch16(qint64 offset, quint16 value);
 
 private:
     char* Grow(qsizetype n);

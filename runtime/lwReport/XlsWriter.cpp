@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Biff8.h"
+#include "ColumnFit.h"
 #include "CompoundFile.h"
 #include "WorkbookLayout.h"
 #include "rtl/SysUtils.h"
@@ -146,7 +147,8 @@ private:
 
 class XlsBook {
 public:
-    XlsBook(ReportTable& table, const WorkbookLayout& layout) : FTable(table), FLayout(layout) {}
+    XlsBook(ReportTable& table, const WorkbookLayout& layout)
+        : FTable(table), FLayout(layout), FFit(table) {}
 
     bool Write(QIODevice& scratch, QIODevice& out, QString& reason) {
         CreateStyles();
@@ -241,18 +243,20 @@ private:
         const int frozen = std::min(FLayout.FrozenColumns(), 255); // PANE holds at most 255
 
         out.Record(rec::Bof, BofData(0x0010));
+        // Every column gets its width; the widths are filled in once the
+        // sheet's rows are measured (ColumnFit.h).
+        FFit.Reset();
+        std::vector<qint64> widthAt;
         for (int c = 0; c < columns; ++c) {
-            const double width = ExcelColumnWidth(FTable.Column(c));
-            if (width > 0) {
-                const auto c16 = static_cast<quint16>(c);
-                out.Record(rec::ColInfo, Bytes()
-                                             .U16(c16)
-                                             .U16(c16)
-                                             .U16(static_cast<quint16>(std::lround(width * 256)))
-                                             .U16(DefaultCellXf)
-                                             .U16(0x0002) // width set by the user
-                                             .U16(0));
-            }
+            const auto c16 = static_cast<quint16>(c);
+            widthAt.push_back(out.Position() + 8);
+            out.Record(rec::ColInfo, Bytes()
+                                         .U16(c16)
+                                         .U16(c16)
+                                         .U16(0)
+                                         .U16(DefaultCellXf)
+                                         .U16(0x0002) // width set by the user
+                                         .U16(0));
         }
         const int usedColumns = std::max(columns, FLayout.HasTitle() ? 1 : 0);
         // First row, last row + 1, first column, last column + 1.
@@ -265,15 +269,18 @@ private:
 
         if (FLayout.HasTitle())
             Text(out, 0, 0, FTitleXf, FTable.Title());
-        for (int c = 0; c < columns; ++c)
+        for (int c = 0; c < columns; ++c) {
+            FFit.AddTitle(c, FTable.Column(c).Title);
             Text(out, static_cast<quint16>(header - 1), static_cast<quint16>(c), FHeaderXf,
                  FTable.Column(c).Title);
+        }
 
         const qint64 first = FLayout.FirstRow(sheet);
         for (qint64 r = 0; r < rows && !out.Failed(); ++r) {
             const auto row = static_cast<quint16>(header + r);
             for (int c = 0; c < columns; ++c) {
                 FTable.Cell(first + r, c, FValue);
+                FFit.Add(c, FValue);
                 const auto col = static_cast<quint16>(c);
                 const ColumnXfs& x = FColumns[static_cast<size_t>(c)];
                 switch (FValue.Kind) {
@@ -301,6 +308,12 @@ private:
                     break;
                 }
             }
+        }
+
+        for (int c = 0; c < columns && !out.Failed(); ++c) {
+            const double width = std::min(ExcelColumnWidth(FFit.Fitted(c)), 255.0);
+            out.Patch16(widthAt[static_cast<size_t>(c)],
+                        static_cast<quint16>(std::lround(width * 256)));
         }
 
         // Frozen panes below the header rows and right of the frozen columns.
@@ -343,6 +356,7 @@ private:
 
     ReportTable& FTable;
     const WorkbookLayout& FLayout;
+    ColumnFit FFit;
     Styles FStyles;
     biff::SharedStrings FStrings;
     quint16 FTitleXf = DefaultCellXf;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "ColumnFit.h"
 #include "WorkbookLayout.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TargetFile.h"
@@ -69,7 +70,7 @@ void DiscardWorkbook(lxw_workbook* workbook) {
 class SheetsWriter {
 public:
     SheetsWriter(ReportTable& table, lxw_workbook* workbook, const WorkbookLayout& layout)
-        : FTable(table), FWorkbook(workbook), FLayout(layout) {}
+        : FTable(table), FWorkbook(workbook), FLayout(layout), FFit(table) {}
 
     bool Write(QString& reason) {
         CreateFormats();
@@ -130,18 +131,7 @@ private:
             return false;
         }
         const int columns = FTable.ColumnCount();
-        for (int c = 0; c < columns; ++c) {
-            const ReportColumn& column = FTable.Column(c);
-            if (!(column.Width > 0) || !std::isfinite(column.Width))
-                continue;
-            if (column.Unit == WidthUnit::Pixels)
-                worksheet_set_column_pixels(
-                    ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                    static_cast<uint32_t>(std::lround(std::min(column.Width, 2000.0))), nullptr);
-            else
-                worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                     std::min(column.Width, 255.0), nullptr);
-        }
+        FFit.Reset();
         const int header = FLayout.HeaderRows();
         const qint64 rows = FLayout.RowsOn(sheet);
         // The footer rows on this sheet stay out of the autofilter.
@@ -168,6 +158,7 @@ private:
         }
         const auto titleRow = static_cast<lxw_row_t>(header - 1);
         for (int c = 0; c < columns; ++c) {
+            FFit.AddTitle(c, FTable.Column(c).Title);
             const QByteArray text = CellText(FTable.Column(c).Title).toUtf8();
             if (!Check(worksheet_write_string(ws, titleRow, static_cast<lxw_col_t>(c),
                                               text.constData(), FHeader),
@@ -180,12 +171,17 @@ private:
             const auto row = static_cast<lxw_row_t>(header + r);
             for (int c = 0; c < columns; ++c) {
                 FTable.Cell(first + r, c, FValue);
+                FFit.Add(c, FValue);
                 if (!Check(WriteCell(ws, row, static_cast<lxw_col_t>(c),
                                      FColumns[static_cast<size_t>(c)]),
                            reason))
                     return false;
             }
         }
+        // The widths, once the rows are measured (libxlsxwriter writes the
+        // columns' widths when it packs the sheet).
+        for (int c = 0; c < columns; ++c)
+            SetWidth(ws, c, FFit.Fitted(c));
         // Rows go to a temporary file as they are written: a failed write there
         // (a full disk) would otherwise surface only as a shortened sheet.
         if (ws->optimize_tmpfile &&
@@ -194,6 +190,18 @@ private:
             return false;
         }
         return true;
+    }
+
+    static void SetWidth(lxw_worksheet* ws, int c, const ReportColumn& column) {
+        if (!(column.Width > 0) || !std::isfinite(column.Width))
+            return;
+        if (column.Unit == WidthUnit::Pixels)
+            worksheet_set_column_pixels(
+                ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                static_cast<uint32_t>(std::lround(std::min(column.Width, 2000.0))), nullptr);
+        else
+            worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                 std::min(column.Width, 255.0), nullptr);
     }
 
     lxw_error WriteString(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const QString& text,
@@ -229,6 +237,7 @@ private:
     ReportTable& FTable;
     lxw_workbook* FWorkbook;
     const WorkbookLayout& FLayout;
+    ColumnFit FFit;
     lxw_format* FTitle = nullptr;
     lxw_format* FHeader = nullptr;
     std::vector<ColumnFormats> FColumns;

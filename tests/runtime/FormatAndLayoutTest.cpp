@@ -4,10 +4,14 @@
 
 #include "WorkbookReader.h"
 #include "data/ExcelNumberFormat.h"
+#include "runtime/lwReport/ColumnFit.h"
 #include "runtime/lwReport/WorkbookLayout.h"
 
 using namespace lwreport;
+using lwreport::test::Boolean;
 using lwreport::test::GeneratedTable;
+using lwreport::test::Number;
+using lwreport::test::Text;
 
 TEST(ExcelNumberFormat, TurnsDisplayMasksIntoExcelFormats) {
     const struct {
@@ -209,4 +213,80 @@ TEST(WorkbookLayout, ConvertsWidthsDatesAndLongTexts) {
     const QString longText = QString(MaxCellText - 1, u'a') + emoji + QStringLiteral("tail");
     EXPECT_EQ(CellText(longText).size(), MaxCellText - 1); // not half a surrogate pair
     EXPECT_EQ(CellText(QStringLiteral("short")), QStringLiteral("short"));
+}
+
+// The width a column needs for its shown texts, in Excel's characters with
+// one of margin: numbers as their format shows them (rounded, grouped, with
+// literal text and the negative section), General numbers as Excel writes
+// them, dates as wide as their format, texts with East Asian characters
+// counted twice, bold titles a tenth wider.
+TEST(ColumnFit, MeasuresTheShownTextOfEachKind) {
+    const struct {
+        const char* format;
+        ColumnKind kind;
+        std::vector<CellValue> cells;
+        double width; // measured, margin included
+    } cases[] = {
+        {"#,##0.00", ColumnKind::Number, {Number(1.5), Number(123456789.5)}, 15}, // 123,456,789.50
+        {"#,##0.00", ColumnKind::Number, {Number(-1234.5), Number(12)}, 10},      // -1,234.50
+        {"#,##0.00;(#,##0.00)", ColumnKind::Number, {Number(-1234.5)}, 11},       // (1,234.50)
+        {"#,##0.00", ColumnKind::Number, {Number(0)}, 5},                         // 0.00
+        {"0.00", ColumnKind::Number, {Number(9.999)}, 6},                         // 10.00
+        {"0", ColumnKind::Number, {Number(99.6)}, 4},                             // 100
+        {"0.00\"%\"", ColumnKind::Number, {Number(12.5)}, 7},                     // 12.50%
+        {"\"¥\"#,##0.00", ColumnKind::Number, {Number(1000)}, 10},                // ¥1,000.00
+        {"#,##0.00##", ColumnKind::Number, {Number(1234567.125)}, 15}, // 1,234,567.125 + #
+        {"0.###E+00", ColumnKind::Number, {Number(12345)}, 10},        // 1.235E+04
+        {"", ColumnKind::Number, {Number(1234567.125)}, 12},           // 1234567.125
+        {"", ColumnKind::Number, {Number(1.0 / 3)}, 12},               // 0.3333333333
+        {"",
+         ColumnKind::Text,
+         {Text(QStringLiteral("北京分公司")), Text(QStringLiteral("ab"))},
+         11},
+        {"", ColumnKind::Text, {Text(QString::fromUtf8("a😀"))}, 4},
+        {"", ColumnKind::Date, {test::Date(EncodeDate(2024, 1, 31))}, 11},
+        {"yyyy\"年\"m\"月\"d\"日\"", ColumnKind::Date, {test::Date(EncodeDate(2024, 1, 31))}, 15},
+        {"", ColumnKind::Boolean, {Boolean(true)}, 6},
+        {"#,##0.00", ColumnKind::Number, {Text(QStringLiteral("计提合计")), Number(5)}, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " / " + std::to_string(c.width));
+        GeneratedTable table(0, [](qint64, int, CellValue&) {});
+        ReportColumn column;
+        column.Kind = c.kind;
+        column.NumberFormat = QString::fromUtf8(c.format);
+        column.Width = 1; // narrower than anything measured
+        table.AddColumn(column);
+        ColumnFit fit(table);
+        for (const CellValue& v : c.cells)
+            fit.Add(0, v);
+        const ReportColumn fitted = fit.Fitted(0);
+        EXPECT_EQ(fitted.Unit, WidthUnit::Characters);
+        EXPECT_DOUBLE_EQ(fitted.Width, c.width);
+        // A new sheet starts over.
+        fit.Reset();
+        EXPECT_DOUBLE_EQ(fit.Fitted(0).Width, 1);
+    }
+}
+
+TEST(ColumnFit, NeverNarrowerThanTheGridOrExcelsDefault) {
+    GeneratedTable table(0, [](qint64, int, CellValue&) {});
+    for (double pixels : {300.0, 0.0}) {
+        ReportColumn column;
+        column.Title = QStringLiteral("计提金额");
+        column.Width = pixels;
+        column.Unit = WidthUnit::Pixels;
+        table.AddColumn(column);
+    }
+    ColumnFit fit(table);
+    fit.AddTitle(0, table.Column(0).Title);
+    fit.AddTitle(1, table.Column(1).Title);
+    fit.Add(0, Text(QStringLiteral("short")));
+    fit.Add(1, Text(QStringLiteral("a")));
+    EXPECT_EQ(fit.Fitted(0).Unit, WidthUnit::Pixels);
+    EXPECT_DOUBLE_EQ(fit.Fitted(0).Width, 300);
+    // The bold title: 8 characters and a tenth, one of margin.
+    EXPECT_DOUBLE_EQ(fit.Fitted(1).Width, 8 * 1.1 + 1);
+    fit.Reset();
+    EXPECT_DOUBLE_EQ(fit.Fitted(1).Width, 8.43); // Excel's default
 }

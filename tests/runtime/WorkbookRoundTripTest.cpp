@@ -118,7 +118,8 @@ TEST_P(WorkbookRoundTrip, ReadersSeeTheGridsCellsFormatsAndLayout) {
     const QJsonObject widths = sheet.value("widths").toObject();
     EXPECT_DOUBLE_EQ(widths.value("0").toDouble(), 1718 / 256.0);
     EXPECT_DOUBLE_EQ(widths.value("1").toDouble(), 4388 / 256.0);
-    EXPECT_FALSE(widths.contains("2"));
+    // The dates, without a width of their own, get the width of their text.
+    EXPECT_DOUBLE_EQ(widths.value("2").toDouble(), 2998 / 256.0);
     if (QString::fromLatin1(GetParam()) == QLatin1String("xlsx")) {
         EXPECT_EQ(sheet.value("autofilter").toString(), QStringLiteral("A2:G6"));
     }
@@ -171,6 +172,36 @@ TEST_P(WorkbookRoundTrip, ReadersSeeTheGridsCellsFormatsAndLayout) {
         for (int c = 0; c < 7; ++c)
             ExpectCell(rows, 2 + r, c, expected[r][c]);
     EXPECT_FALSE(rows.at(2).toArray().at(3).toObject().value("b").toBool());
+}
+
+// Every column is as wide as its widest shown text, the footer's totals
+// included, and never narrower than the grid's width: a total of hundreds of
+// millions fits (no "###").
+TEST_P(WorkbookRoundTrip, ColumnsAreAsWideAsTheirWidestTextFooterIncluded) {
+    auto t = std::make_unique<MemoryTable>();
+    t->SetTitle(QStringLiteral("一个很长很长很长很长很长很长很长的台账标题"));
+    t->AddColumn(
+        Column("金额", ColumnKind::Number, QStringLiteral("#,##0.00"), 60, WidthUnit::Pixels));
+    t->AddColumn(Column("单位名称", ColumnKind::Text, {}, 200, WidthUnit::Pixels));
+    t->AddColumn(Column("摘要", ColumnKind::Text));
+    t->Rows = {
+        {Number(1.5), Text(QStringLiteral("北京")), Text(QStringLiteral("a"))},
+        {Number(-20), Text(QStringLiteral("上海")), Empty()},
+        {Number(123456789.125), Text(QStringLiteral("合计")), Text(QStringLiteral("净额"))},
+    };
+    t->SetFooterRows(1);
+    const QString file = File(QStringLiteral("widths"));
+    QString error;
+    ASSERT_TRUE(WriteWorkbook(*t, file, error)) << error.toStdString();
+    const QJsonObject widths =
+        ReadWorkbook(file).value("sheets").toArray().at(0).toObject().value("widths").toObject();
+    // "123,456,789.13": 14 characters and one of margin, in Excel's units
+    // (7-pixel digits, 5 pixels of padding).
+    EXPECT_DOUBLE_EQ(widths.value("0").toDouble(), std::floor((15 * 7 + 5) / 7.0 * 256) / 256);
+    // The grid's 200 pixels are wider than the texts; the title row does not count.
+    EXPECT_DOUBLE_EQ(widths.value("1").toDouble(), std::floor(200 / 7.0 * 256) / 256);
+    // Short texts keep Excel's default width.
+    EXPECT_DOUBLE_EQ(widths.value("2").toDouble(), std::floor(64 / 7.0 * 256) / 256);
 }
 
 TEST_P(WorkbookRoundTrip, TableWithoutTitleOrRowsGivesTheColumnTitlesFrozen) {
@@ -302,6 +333,13 @@ TEST(XlsWriter, TheFooterStaysWholeOnTheLastSheet) {
     EXPECT_EQ(second.at(2).toArray().at(0).toDouble(), double(dataRows));
     for (int f = 0; f < 3; ++f)
         EXPECT_EQ(second.at(3 + f).toArray().at(0).toString(), QString::fromUtf8(footer[f]));
+    // Each sheet's widths are set once its rows are written, long after its
+    // column records went to the scratch file: "16,383.00" and "65,533.00",
+    // nine characters and one of margin.
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        const QJsonObject widths = sheets.at(sheet).toObject().value("widths").toObject();
+        EXPECT_DOUBLE_EQ(widths.value("3").toDouble(), std::floor(75 / 7.0 * 256) / 256) << sheet;
+    }
 }
 
 TEST(XlsWriter, SharedStringsBeyondOneRecordReadBackWhole) {
