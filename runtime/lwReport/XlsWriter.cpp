@@ -226,9 +226,43 @@ private:
             // Position (patched later), visible, a worksheet, its name.
             g.Record(rec::BoundSheet, Bytes().U32(0).U8(0).U8(0).ShortString(FLayout.SheetName(s)));
         }
+        WritePrintTitles(g);
         biff::WriteSharedStrings(g, FStrings);
         g.Record(rec::Eof, QByteArray());
         return positions;
+    }
+
+    // Each sheet's header rows repeat on every printed page: its built-in
+    // name Print_Titles, the rows over all columns as a 3-D reference through
+    // the workbook's own SUPBOOK and one EXTERNSHEET entry per sheet.
+    void WritePrintTitles(BiffStream& g) const {
+        const int sheets = FLayout.SheetCount();
+        const auto lastRow = static_cast<quint16>(FLayout.HeaderRows() - 1);
+        g.Record(rec::SupBook, Bytes().U16(static_cast<quint16>(sheets)).U16(0x0401));
+        Bytes refs;
+        refs.U16(static_cast<quint16>(sheets));
+        for (int s = 0; s < sheets; ++s)
+            refs.U16(0).U16(static_cast<quint16>(s)).U16(static_cast<quint16>(s));
+        g.Record(rec::ExternSheet, refs);
+        for (int s = 0; s < sheets; ++s) {
+            Bytes formula;
+            // tArea3d: EXTERNSHEET index, rows, columns 0 to 255 (absolute).
+            formula.U8(0x3B).U16(static_cast<quint16>(s)).U16(0).U16(lastRow).U16(0).U16(0x00FF);
+            Bytes name;
+            name.U16(0x0020) // built-in
+                .U8(0)       // no shortcut key
+                .U8(1)       // name length: the built-in code
+                .U16(static_cast<quint16>(formula.Data().size()))
+                .U16(0)                           // reserved
+                .U16(static_cast<quint16>(s + 1)) // local to sheet s
+                .U8(0)
+                .U8(0)
+                .U8(0)
+                .U8(0) // no menu, description, help, status texts
+                .U8(0)
+                .U8(0x07); // 8-bit characters: Print_Titles
+            g.Record(rec::Name, QByteArray(name.Data()).append(formula.Data()));
+        }
     }
 
     void Text(BiffStream& out, quint16 row, quint16 col, quint16 xf, const QString& text) {
@@ -243,6 +277,22 @@ private:
         const int frozen = std::min(FLayout.FrozenColumns(), 255); // PANE holds at most 255
 
         out.Record(rec::Bof, BofData(0x0010));
+        // Printed fitted to the page (the default options and "fit to page").
+        out.Record(rec::WsBool, Bytes().U16(0x04C1 | 0x0100));
+        // A4, landscape, one page wide and as many long as needed, 600 dpi,
+        // half-inch header and footer margins, one copy.
+        out.Record(rec::Setup, Bytes()
+                                   .U16(9)   // A4
+                                   .U16(100) // scale (unused when fitting)
+                                   .U16(1)   // first page number
+                                   .U16(1)   // pages wide
+                                   .U16(0)   // pages high: as many as needed
+                                   .U16(0)   // landscape; paper, orientation set
+                                   .U16(600)
+                                   .U16(600)
+                                   .F64(0.5)
+                                   .F64(0.5)
+                                   .U16(1));
         // Every column gets its width; the widths are filled in once the
         // sheet's rows are measured (ColumnFit.h).
         FFit.Reset();

@@ -137,6 +137,12 @@ private:
         // The footer rows on this sheet stay out of the autofilter.
         const qint64 dataEnd = FTable.RowCount() - FTable.FooterRows();
         const qint64 filtered = std::clamp<qint64>(dataEnd - FLayout.FirstRow(sheet), 0, rows);
+        // Printed landscape on A4, one page wide, the header rows on every page.
+        worksheet_set_landscape(ws);
+        worksheet_set_paper(ws, 9);
+        worksheet_fit_to_pages(ws, 1, 0);
+        if (!Check(worksheet_repeat_rows(ws, 0, static_cast<lxw_row_t>(header - 1)), reason))
+            return false;
         worksheet_freeze_panes(ws, static_cast<lxw_row_t>(header),
                                static_cast<lxw_col_t>(FLayout.FrozenColumns()));
         if (columns > 0 &&

@@ -204,6 +204,38 @@ TEST_P(WorkbookRoundTrip, ColumnsAreAsWideAsTheirWidestTextFooterIncluded) {
     EXPECT_DOUBLE_EQ(widths.value("2").toDouble(), std::floor(64 / 7.0 * 256) / 256);
 }
 
+// Printed, every sheet is landscape on A4, fitted to one page wide (as many
+// pages long as it takes) and repeats its title and column titles on every
+// page; the cells stay where they are.
+TEST_P(WorkbookRoundTrip, SheetsPrintLandscapeOnePageWideWithTheirTitleRows) {
+    for (const bool titled : {true, false}) {
+        SCOPED_TRACE(titled);
+        auto table = LedgerSample();
+        if (!titled)
+            table->SetTitle(QString());
+        const QString file = File(titled ? QStringLiteral("titled") : QStringLiteral("plain"));
+        QString error;
+        ASSERT_TRUE(WriteWorkbook(*table, file, error)) << error.toStdString();
+        const QJsonObject sheet = ReadWorkbook(file).value("sheets").toArray().at(0).toObject();
+        const QJsonObject print = sheet.value("print").toObject();
+        EXPECT_TRUE(print.value("fit_to_page").toBool());
+        EXPECT_TRUE(print.value("landscape").toBool());
+        EXPECT_EQ(print.value("fit_width").toInt(-1), 1);
+        EXPECT_EQ(print.value("fit_height").toInt(-1), 0);
+        EXPECT_EQ(print.value("paper").toInt(), 9);
+        const int header = titled ? 2 : 1;
+        if (QString::fromLatin1(GetParam()) == QLatin1String("xlsx")) {
+            EXPECT_EQ(print.value("title_rows").toString(), QStringLiteral("$1:$%1").arg(header));
+        } else {
+            const QJsonObject rows = print.value("title_rows").toObject();
+            EXPECT_EQ(rows.value("sheets").toArray(), (QJsonArray{0, 1}));
+            EXPECT_EQ(rows.value("rows").toArray(), (QJsonArray{0, header}));
+            EXPECT_EQ(rows.value("cols").toArray(), (QJsonArray{0, 256}));
+        }
+        EXPECT_EQ(sheet.value("rows").toArray().size(), header + 4);
+    }
+}
+
 TEST_P(WorkbookRoundTrip, TableWithoutTitleOrRowsGivesTheColumnTitlesFrozen) {
     MemoryTable table;
     table.AddColumn(Column("名称", ColumnKind::Text));
@@ -337,6 +369,11 @@ TEST(XlsWriter, TheFooterStaysWholeOnTheLastSheet) {
     // column records went to the scratch file: "16,383.00" and "65,533.00",
     // nine characters and one of margin.
     for (int sheet = 0; sheet < 2; ++sheet) {
+        // Each sheet repeats its own header rows when printed.
+        const QJsonObject titles =
+            sheets.at(sheet).toObject().value("print").toObject().value("title_rows").toObject();
+        EXPECT_EQ(titles.value("sheets").toArray(), (QJsonArray{sheet, sheet + 1})) << sheet;
+        EXPECT_EQ(titles.value("rows").toArray(), (QJsonArray{0, 2})) << sheet;
         const QJsonObject widths = sheets.at(sheet).toObject().value("widths").toObject();
         EXPECT_DOUBLE_EQ(widths.value("3").toDouble(), std::floor(75 / 7.0 * 256) / 256) << sheet;
     }
