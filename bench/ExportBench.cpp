@@ -1,19 +1,22 @@
 // Export of the ledger grid to .xlsx at 10^6 rows, the path the export
 // command takes (the grid's report table, GridReportTable, written by the
 // report library's workbook writer, as ReportToExcel does), within 1.3 times
-// libxlsxwriter alone (constant memory) writing the same cells: the title,
-// the column titles, widths, frozen panes and autofilter, then per row the
+// libxlsxwriter alone (constant memory, its scratch files in the target's
+// folder) writing the same cells: the title, the column titles, widths,
+// frozen panes, autofilter and print settings, then per row the
 // account set's name (a plain array by key, over the ledger's realistic
 // dictionary of account sets), the date as a serial with "yyyy-mm-dd", the
 // kind's name and the amount with the grid's display format, then the
 // ledger's three footer rows (the row count, the kind totals' names and the
 // totals, summed by a plain loop). With LW_BENCH_EXPORT_DIR set, both
 // workbooks are kept there: their sheets and styles are byte for byte the
-// same.
+// same but for the columns' widths, which the export measures from the texts
+// (the reference keeps the grid's).
 // Both are measured in the same run; the program prints the ratio and exits
 // non-zero when it is over the limit.
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
@@ -81,6 +84,8 @@ bool WriteDirect(const QString& file) {
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
+    QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    options.tmpdir = folder.data();
     lxw_workbook* wb = workbook_new_opt(QFile::encodeName(file).constData(), &options);
     if (!wb)
         return false;
@@ -109,6 +114,10 @@ bool WriteDirect(const QString& file) {
     for (int c = 0; c < 4; ++c)
         worksheet_set_column_pixels(ws, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
     const std::size_t n = rows.RowCount();
+    worksheet_set_landscape(ws);
+    worksheet_set_paper(ws, 9);
+    worksheet_fit_to_pages(ws, 1, 0);
+    worksheet_repeat_rows(ws, 0, 1);
     worksheet_freeze_panes(ws, 2, 0);
     worksheet_autofilter(ws, 1, 0, lxw_row_t(1 + n), 3);
     worksheet_merge_range(ws, 0, 0, 0, 3, kTitle, title);

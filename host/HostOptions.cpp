@@ -26,7 +26,11 @@ const TOptionDef OptionDefs[] = {
      "Print the grid as shown (titles, then one line per row, tab-separated), then exit."},
     {"export", "FILE.xls|FILE.xlsx",
      "Export the grid through the window's export action into this Excel workbook, then "
-     "exit (1 with the reason when it fails)."},
+     "exit (1 with the reason when it fails). A workbook that a spreadsheet program has open "
+     "(its lock file .~lock.NAME# or ~$NAME lies beside it) is refused, naming the lock file."},
+    {"force", nullptr,
+     "With --export: overwrite the workbook even when a spreadsheet program has it open "
+     "(or left a stale lock file)."},
     {"database", "URL",
      "Open this database instead of the default one: sqlite:PATH (created and filled with "
      "a sample ledger when new or empty) or postgresql://user@host:port/database (a shared "
@@ -183,6 +187,11 @@ bool ParseHostOptions(const QStringList& arguments, THostOptions& options, QStri
         options.ExportFile = CheckExportFile(parser.value(QStringLiteral("export")), error);
         if (options.ExportFile.isEmpty())
             return false;
+    }
+    options.Force = parser.isSet(QStringLiteral("force"));
+    if (options.Force && options.ExportFile.isEmpty()) {
+        error = QStringLiteral("--force goes only with --export");
+        return false;
     }
     const auto value = [&parser](const char* name) {
         return parser.value(QString::fromLatin1(name));

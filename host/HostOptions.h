@@ -21,6 +21,8 @@ struct THostOptions {
     // Export the grid through the window's export action into this workbook
     // (.xls or .xlsx), then exit.
     QString ExportFile;
+    // --force: export even over a workbook that a spreadsheet program has open.
+    bool Force = false;
     // The database to open; Default for the file in the user's data folder.
     TDatabaseLocation Database;
     // --init-database: prepare `Database` (schema, sample, the reading role)

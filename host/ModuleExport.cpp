@@ -8,10 +8,11 @@
 #include "HeadlessDialogs.h"
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
+#include "rtl/OpenFileLock.h"
 #include "vcl/ActnList.h"
 #include "vcl/Forms.h"
 
-bool ExportWindow(TForm* window, const QString& file, const THeadlessDialogs* dialogs,
+bool ExportWindow(TForm* window, const QString& file, bool force, const THeadlessDialogs* dialogs,
                   QString& error) {
     auto* action = dynamic_cast<TAction*>(window->FindComponent(QStringLiteral("actExportExcel")));
     QObject* object = action ? action->AsQObject() : nullptr;
@@ -19,9 +20,20 @@ bool ExportWindow(TForm* window, const QString& file, const THeadlessDialogs* di
         error = QStringLiteral("--export: the window has no export action \"actExportExcel\"");
         return false;
     }
+    // A workbook open in a spreadsheet program is replaced only on --force;
+    // the action then does not ask.
+    const QString lock = OpenFileLock(file);
+    if (!lock.isEmpty() && !force) {
+        error = QStringLiteral("--export: %1 is open in another program (lock file %2); "
+                               "--force overwrites it")
+                    .arg(QDir::toNativeSeparators(file), lock);
+        return false;
+    }
     if (!object->setProperty("SaveFileDlg", false) ||
-        !object->setProperty("DefaultFile", QDir::toNativeSeparators(file))) {
-        error = QStringLiteral("--export: the export action lacks SaveFileDlg or DefaultFile");
+        !object->setProperty("DefaultFile", QDir::toNativeSeparators(file)) ||
+        !object->setProperty("ConfirmOpenFile", !force)) {
+        error = QStringLiteral(
+            "--export: the export action lacks SaveFileDlg, DefaultFile or ConfirmOpenFile");
         return false;
     }
     // A ledger that could not be read was reported already: exporting it

@@ -163,7 +163,7 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
     }
 
     if (!options.ExportFile.isEmpty()) {
-        if (!ExportWindow(ModuleWindow, options.ExportFile, dialogs, error)) {
+        if (!ExportWindow(ModuleWindow, options.ExportFile, options.Force, dialogs, error)) {
             if (!error.isEmpty())
                 PrintLine(stderr, QStringLiteral("lwhost: ") + error);
             return 1;

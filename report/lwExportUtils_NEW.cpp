@@ -1,7 +1,9 @@
 #include "report/lwExportUtils_NEW.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 #include "lwfalib/lwReportApi.h"
 #include "lwlib/lwMsgBox.h"
 #include "rtl/FileUtils.h"
+#include "rtl/OpenFileLock.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Notice.h"
 #include "vcl/ToolBar.h"
@@ -43,6 +46,22 @@ void ShowExportNotice(TAction* action, QWidget* view, const QString& fileName) {
                QStringLiteral("已导出到 %1")
                    .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())),
                ExportNoticeTime);
+}
+
+// Whether to replace a workbook that a spreadsheet program has open (its lock
+// file beside it); 否 is the default.
+bool ConfirmReplaceOpen(const QString& fileName) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(QStringLiteral("导出Excel"));
+    box.setText(QStringLiteral("文件 %1 正被其他程序打开，仍要覆盖吗？")
+                    .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 } // namespace
@@ -93,6 +112,8 @@ void TRepExportExcel::ExecuteReport() {
         if (!SelectFileName(fileName))
             return;
     }
+    if (FConfirmOpenFile && !OpenFileLock(fileName).isEmpty() && !ConfirmReplaceOpen(fileName))
+        return;
     const auto proc = GetLibProcAddress<TReportToExcelProc>(
         QString::fromLatin1(LwReportLibrary), QString::fromLatin1(LwReportToExcelRoutine));
     if (!proc) {

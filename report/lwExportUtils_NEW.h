@@ -72,6 +72,9 @@ class TRepExportExcel : public TRepExportAction {
     Q_PROPERTY(QString DefaultFile READ DefaultFile WRITE SetDefaultFile)
     // Always ask for the target file.
     Q_PROPERTY(bool SaveFileDlg READ SaveFileDlg WRITE SetSaveFileDlg)
+    // Ask before replacing a workbook that a spreadsheet program has open
+    // (rtl/OpenFileLock.h); on by default.
+    Q_PROPERTY(bool ConfirmOpenFile READ ConfirmOpenFile WRITE SetConfirmOpenFile)
     Q_PROPERTY(QString ReportTitle READ ReportTitle WRITE SetReportTitle)
     Q_PROPERTY(bool ShowTitle READ ShowTitle WRITE SetShowTitle)
 public:
@@ -82,6 +85,8 @@ public:
     void SetDefaultFile(const QString& v) { FDefaultFile = v; }
     bool SaveFileDlg() const { return FSaveFileDlg; }
     void SetSaveFileDlg(bool v) { FSaveFileDlg = v; }
+    bool ConfirmOpenFile() const { return FConfirmOpenFile; }
+    void SetConfirmOpenFile(bool v) { FConfirmOpenFile = v; }
     QString ReportTitle() const { return FReportTitle; }
     void SetReportTitle(const QString& v) { FReportTitle = v; }
     bool ShowTitle() const { return FShowTitle; }
@@ -89,6 +94,9 @@ public:
 
     // The target file is DefaultFile, or the one the user chooses when
     // SaveFileDlg is set or DefaultFile is empty (cancel: nothing happens).
+    // When a spreadsheet program has it open (its lock file lies beside it)
+    // and ConfirmOpenFile is set, the question "文件 <path> 正被其他程序打开，
+    // 仍要覆盖吗？" under "导出Excel" (是/否, 否 the default; 否: nothing happens).
     // Then "ReportToExcel" of lwReport.dll writes it; missing: error message
     // under "导出Excel"; false: the library's text under "导出Excel", warning
     // icon. A workbook written shows, for a few seconds and without a
@@ -109,6 +117,7 @@ public:
 private:
     QString FDefaultFile;
     bool FSaveFileDlg = false;
+    bool FConfirmOpenFile = true;
     QString FReportTitle;
     bool FShowTitle = false;
 };

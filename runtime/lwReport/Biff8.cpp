@@ -119,6 +119,24 @@ void BiffStream::Patch32(qint64 offset, quint32 value) {
     qToLittleEndian(value, FBuffer.data() + offset);
 }
 
+void BiffStream::Patch16(qint64 offset, quint16 value) {
+    Q_ASSERT(offset >= 0 && offset + 2 <= Position());
+    if (offset >= FFlushed) {
+        qToLittleEndian(value, FBuffer.data() + (offset - FFlushed));
+        return;
+    }
+    if (FFailed || !FDevice)
+        return;
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    if (!FDevice->seek(offset) || !WriteFully(*FDevice, bytes, 2, FError) ||
+        !FDevice->seek(FFlushed)) {
+        if (FError.isEmpty())
+            FError = FDevice->errorString();
+        FFailed = true;
+    }
+}
+
 // --- SharedStrings -----------------------------------------------------------------
 
 quint32 SharedStrings::Add(const QString& text) {

@@ -46,6 +46,11 @@ constexpr quint16 Window2 = 0x023E;
 constexpr quint16 Pane = 0x0041;
 constexpr quint16 Selection = 0x001D;
 constexpr quint16 MergedCells = 0x00E5;
+constexpr quint16 WsBool = 0x0081;
+constexpr quint16 Setup = 0x00A1;
+constexpr quint16 SupBook = 0x01AE;
+constexpr quint16 ExternSheet = 0x0017;
+constexpr quint16 Name = 0x0018;
 } // namespace record
 
 // Record data under construction.
@@ -115,6 +120,11 @@ public:
     // 32-bit value at an offset.
     const QByteArray& Data() const { return FBuffer; }
     void Patch32(qint64 offset, quint32 value);
+    // An in-place change of a 16-bit value at an offset of the stream, in the
+    // buffer or, once flushed, on the device (which must be seekable; the
+    // stream began at the device's position 0). A failure counts as a failed
+    // write.
+    void Patch16(qint64 offset, quint16 value);
 
 private:
     char* Grow(qsizetype n);

@@ -6,9 +6,13 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 #include "vcl/Controls.h"
@@ -30,6 +34,18 @@ constexpr int BarRange = 1000;
 bool StderrIsTerminal() {
     return isatty(fileno(stderr)) == 1;
 }
+
+// The progress dialog: Escape and the close box ask to cancel (onCancel) but
+// leave it up; the run hides it when it ends.
+class ProgressDialog : public QDialog {
+public:
+    ProgressDialog(QWidget* parent, std::function<void()> onCancel)
+        : QDialog(parent), FOnCancel(std::move(onCancel)) {}
+    void reject() override { FOnCancel(); }
+
+private:
+    std::function<void()> FOnCancel;
+};
 
 } // namespace
 
@@ -67,6 +83,7 @@ void ReportProgress::Stop() {
     }
     FRunning = false;
     FShown = false;
+    FPacking = false;
 }
 
 QDialog* ReportProgress::Dialog() const {
@@ -109,7 +126,7 @@ void ReportProgress::Show(qint64 done) {
         return;
     if (!FDialog) {
         QWidget* window = FView ? FView->window() : nullptr;
-        FDialog = std::make_unique<QDialog>(window);
+        FDialog = std::make_unique<ProgressDialog>(window, [this] { Cancel(); });
         FDialog->setObjectName(QStringLiteral("ReportProgress"));
         FDialog->setWindowTitle(FCaption);
         FDialog->setWindowModality(Qt::ApplicationModal);
@@ -128,12 +145,11 @@ void ReportProgress::Show(qint64 done) {
         layout->addWidget(FBar);
         layout->addLayout(buttons);
         // 取消, Escape and the close box all cancel.
-        QObject::connect(FCancel, &QPushButton::clicked, FDialog.get(),
-                         [this] { FCancelled = true; });
-        QObject::connect(FDialog.get(), &QDialog::rejected, FDialog.get(),
-                         [this] { FCancelled = true; });
+        QObject::connect(FCancel, &QPushButton::clicked, FDialog.get(), [this] { Cancel(); });
     }
     FLabel->setText(Line(done));
+    FBar->setRange(0, BarRange);
+    FCancel->setEnabled(true);
     FDialog->show();
     // The hourglass of the work stands over the window, not over 取消.
     QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -152,6 +168,56 @@ void ReportProgress::Update(qint64 done) {
     FLabel->setText(Line(done));
     FBar->setValue(FRows > 0 ? static_cast<int>(done * BarRange / FRows) : 0);
     QCoreApplication::processEvents();
+}
+
+void ReportProgress::Cancel() {
+    FCancelled = true;
+    if (FPacking && FLabel) {
+        FLabel->setText(QStringLiteral("正在取消…"));
+        FCancel->setEnabled(false);
+    }
+}
+
+void ReportProgress::ShowPacking() {
+    if (FOnTerminal || !FDialog)
+        return;
+    FLabel->setText(FCancelled ? QStringLiteral("正在取消…") : QStringLiteral("正在写入文件…"));
+    FBar->setRange(0, 0); // busy
+    FCancel->setEnabled(!FCancelled);
+}
+
+bool ReportProgress::RunPacking(const std::function<void()>& pack) {
+    // The worker signals its end through the semaphore (shared, so that it
+    // outlives whichever side lets go last), then wakes the event loop with
+    // an empty call queued to the application.
+    const auto ended = std::make_shared<QSemaphore>();
+    QThreadPool::globalInstance()->start([&pack, ended] {
+        pack();
+        ended->release();
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [] {}, Qt::QueuedConnection);
+    });
+    if (!FRunning || FOnTerminal || !QCoreApplication::instance()) {
+        ended->acquire();
+        return FCancelled;
+    }
+    FPacking = true;
+    if (!FShown) {
+        // Shown only once the work as a whole has taken the delay, as rows are.
+        const qint64 wait = std::max<qint64>(0, FDelay - FClock.elapsed());
+        if (ended->tryAcquire(1, static_cast<int>(std::min<qint64>(wait, 1 << 30)))) {
+            FPacking = false;
+            return FCancelled;
+        }
+        Show(FRows);
+    }
+    ShowPacking();
+    // Input reaches only the application-modal dialog; the window stays held.
+    while (!ended->tryAcquire())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    FPacking = false;
+    return FCancelled;
 }
 
 } // namespace lwreport

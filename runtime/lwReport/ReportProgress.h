@@ -22,12 +22,20 @@
 // when stderr is a terminal.
 //
 // Cheap per row: the clock is read every 64 rows.
+//
+// The packing of a finished .xlsx workbook (PackingRunner.h), which cannot be
+// stopped, runs on a worker thread of Qt's global pool while the dialog reads
+// "正在写入文件…" over a busy bar and stays live; 取消 there reads "正在取消…",
+// and the dialog goes when the packing ends (the writer discards the file).
+// Escape and the close box cancel as 取消 does; the dialog goes only when the
+// run ends. The worker touches no widget: it only wakes the event loop.
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <memory>
 
+#include "PackingRunner.h"
 #include "ReportError.h"
 
 class QDialog;
@@ -40,14 +48,14 @@ namespace lwreport {
 
 LW_DECLARE_EXCEPTION(EReportCancelled, EReportError)
 
-class ReportProgress {
+class ReportProgress : public PackingRunner {
 public:
     // `view`: the report view, over whose window the dialog stands;
     // `caption`: the dialog's title; `doing`: what the line says it does
     // ("正在导出"); `cancelled`: the text of a cancelled run.
     ReportProgress(QWidget* view, const QString& caption, const QString& doing,
                    const QString& cancelled);
-    ~ReportProgress();
+    ~ReportProgress() override;
     ReportProgress(const ReportProgress&) = delete;
     ReportProgress& operator=(const ReportProgress&) = delete;
 
@@ -58,6 +66,9 @@ public:
     // Ends the run: the dialog goes, the terminal line ends.
     void Stop();
 
+    // Runs pack on a worker thread, showing the packing phase (PackingRunner).
+    bool RunPacking(const std::function<void()>& pack) override;
+
     bool Cancelled() const { return FCancelled; }
     // The dialog of the current run, while it is shown (nullptr otherwise).
     QDialog* Dialog() const;
@@ -65,6 +76,8 @@ public:
 
 private:
     void Show(qint64 done);
+    void Cancel();
+    void ShowPacking();
     void Update(qint64 done);
     QString Line(qint64 done) const;
 
@@ -79,6 +92,7 @@ private:
     bool FOnTerminal = false;
     bool FTerminalLine = false;
     bool FArrowCursor = false;
+    bool FPacking = false;
     QElapsedTimer FClock;
     qint64 FLastUpdate = 0;
     qint64 FDelay = 1000;

@@ -46,11 +46,21 @@ WorkbookLayout::WorkbookLayout(const ReportTable& table, qint64 maxRowsPerSheet)
     FSheetCount =
         static_cast<int>(std::max<qint64>(1, (FRowCount + FRowsPerSheet - 1) / FRowsPerSheet));
     FFrozenColumns = std::clamp(table.FrozenColumns(), 0, table.ColumnCount());
+    FLastFirstRow = (FSheetCount - 1) * FRowsPerSheet;
+    // The footer is the table's last rows; only the last break can fall
+    // inside it, since it is shorter than a sheet.
+    const qint64 footer = std::clamp<qint64>(table.FooterRows(), 0, FRowCount);
+    const qint64 dataEnd = FRowCount - footer;
+    if (FSheetCount > 1 && footer < FRowsPerSheet && dataEnd > 0 && dataEnd < FLastFirstRow)
+        FLastFirstRow = dataEnd - 1;
 }
 
 qint64 WorkbookLayout::RowsOn(int sheet) const {
+    if (sheet < 0 || sheet >= FSheetCount)
+        return 0;
     const qint64 first = FirstRow(sheet);
-    return std::clamp<qint64>(FRowCount - first, 0, FRowsPerSheet);
+    const qint64 end = sheet + 1 < FSheetCount ? FirstRow(sheet + 1) : FRowCount;
+    return std::clamp<qint64>(end - first, 0, FRowsPerSheet);
 }
 
 QString WorkbookLayout::SheetName(int sheet) const {

@@ -6,6 +6,9 @@
 //   - the rows go on the first sheet up to the format's row limit (65,536 for
 //     .xls, 1,048,576 for .xlsx), then on the next, each sheet with its own
 //     header rows; a table without rows still gets one sheet;
+//   - a break never falls inside the footer (totals) rows: when it would, the
+//     last sheet starts at the last data row instead, so it holds that row
+//     and the whole footer (a footer as long as a sheet is split as rows);
 //   - sheets are named after the title ("台账", "台账 (2)", ...), cut to
 //     Excel's 31 characters and cleared of the characters a sheet name cannot
 //     hold, or "Sheet1", "Sheet2", ... without a title;
@@ -29,7 +32,9 @@ public:
     bool HasTitle() const { return FHasTitle; }
     int SheetCount() const { return FSheetCount; }
     // The table rows on a sheet: [FirstRow, FirstRow + RowsOn).
-    qint64 FirstRow(int sheet) const { return sheet * FRowsPerSheet; }
+    qint64 FirstRow(int sheet) const {
+        return sheet + 1 < FSheetCount ? sheet * FRowsPerSheet : FLastFirstRow;
+    }
     qint64 RowsOn(int sheet) const;
     QString SheetName(int sheet) const;
     // The frozen columns, at most all of them.
@@ -39,6 +44,7 @@ private:
     QString FBaseName;
     qint64 FRowCount = 0;
     qint64 FRowsPerSheet = 1;
+    qint64 FLastFirstRow = 0;
     int FHeaderRows = 1;
     int FSheetCount = 1;
     int FFrozenColumns = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Biff8.h"
+#include "ColumnFit.h"
 #include "CompoundFile.h"
 #include "WorkbookLayout.h"
 #include "rtl/SysUtils.h"
@@ -146,7 +147,8 @@ private:
 
 class XlsBook {
 public:
-    XlsBook(ReportTable& table, const WorkbookLayout& layout) : FTable(table), FLayout(layout) {}
+    XlsBook(ReportTable& table, const WorkbookLayout& layout)
+        : FTable(table), FLayout(layout), FFit(table) {}
 
     bool Write(QIODevice& scratch, QIODevice& out, QString& reason) {
         CreateStyles();
@@ -224,9 +226,43 @@ private:
             // Position (patched later), visible, a worksheet, its name.
             g.Record(rec::BoundSheet, Bytes().U32(0).U8(0).U8(0).ShortString(FLayout.SheetName(s)));
         }
+        WritePrintTitles(g);
         biff::WriteSharedStrings(g, FStrings);
         g.Record(rec::Eof, QByteArray());
         return positions;
+    }
+
+    // Each sheet's header rows repeat on every printed page: its built-in
+    // name Print_Titles, the rows over all columns as a 3-D reference through
+    // the workbook's own SUPBOOK and one EXTERNSHEET entry per sheet.
+    void WritePrintTitles(BiffStream& g) const {
+        const int sheets = FLayout.SheetCount();
+        const auto lastRow = static_cast<quint16>(FLayout.HeaderRows() - 1);
+        g.Record(rec::SupBook, Bytes().U16(static_cast<quint16>(sheets)).U16(0x0401));
+        Bytes refs;
+        refs.U16(static_cast<quint16>(sheets));
+        for (int s = 0; s < sheets; ++s)
+            refs.U16(0).U16(static_cast<quint16>(s)).U16(static_cast<quint16>(s));
+        g.Record(rec::ExternSheet, refs);
+        for (int s = 0; s < sheets; ++s) {
+            Bytes formula;
+            // tArea3d: EXTERNSHEET index, rows, columns 0 to 255 (absolute).
+            formula.U8(0x3B).U16(static_cast<quint16>(s)).U16(0).U16(lastRow).U16(0).U16(0x00FF);
+            Bytes name;
+            name.U16(0x0020) // built-in
+                .U8(0)       // no shortcut key
+                .U8(1)       // name length: the built-in code
+                .U16(static_cast<quint16>(formula.Data().size()))
+                .U16(0)                           // reserved
+                .U16(static_cast<quint16>(s + 1)) // local to sheet s
+                .U8(0)
+                .U8(0)
+                .U8(0)
+                .U8(0) // no menu, description, help, status texts
+                .U8(0)
+                .U8(0x07); // 8-bit characters: Print_Titles
+            g.Record(rec::Name, QByteArray(name.Data()).append(formula.Data()));
+        }
     }
 
     void Text(BiffStream& out, quint16 row, quint16 col, quint16 xf, const QString& text) {
@@ -241,18 +277,36 @@ private:
         const int frozen = std::min(FLayout.FrozenColumns(), 255); // PANE holds at most 255
 
         out.Record(rec::Bof, BofData(0x0010));
+        // Printed fitted to the page (the default options and "fit to page").
+        out.Record(rec::WsBool, Bytes().U16(0x04C1 | 0x0100));
+        // A4, landscape, one page wide and as many long as needed, 600 dpi,
+        // half-inch header and footer margins, one copy.
+        out.Record(rec::Setup, Bytes()
+                                   .U16(9)   // A4
+                                   .U16(100) // scale (unused when fitting)
+                                   .U16(1)   // first page number
+                                   .U16(1)   // pages wide
+                                   .U16(0)   // pages high: as many as needed
+                                   .U16(0)   // landscape; paper, orientation set
+                                   .U16(600)
+                                   .U16(600)
+                                   .F64(0.5)
+                                   .F64(0.5)
+                                   .U16(1));
+        // Every column gets its width; the widths are filled in once the
+        // sheet's rows are measured (ColumnFit.h).
+        FFit.Reset();
+        std::vector<qint64> widthAt;
         for (int c = 0; c < columns; ++c) {
-            const double width = ExcelColumnWidth(FTable.Column(c));
-            if (width > 0) {
-                const auto c16 = static_cast<quint16>(c);
-                out.Record(rec::ColInfo, Bytes()
-                                             .U16(c16)
-                                             .U16(c16)
-                                             .U16(static_cast<quint16>(std::lround(width * 256)))
-                                             .U16(DefaultCellXf)
-                                             .U16(0x0002) // width set by the user
-                                             .U16(0));
-            }
+            const auto c16 = static_cast<quint16>(c);
+            widthAt.push_back(out.Position() + 8);
+            out.Record(rec::ColInfo, Bytes()
+                                         .U16(c16)
+                                         .U16(c16)
+                                         .U16(0)
+                                         .U16(DefaultCellXf)
+                                         .U16(0x0002) // width set by the user
+                                         .U16(0));
         }
         const int usedColumns = std::max(columns, FLayout.HasTitle() ? 1 : 0);
         // First row, last row + 1, first column, last column + 1.
@@ -265,15 +319,18 @@ private:
 
         if (FLayout.HasTitle())
             Text(out, 0, 0, FTitleXf, FTable.Title());
-        for (int c = 0; c < columns; ++c)
+        for (int c = 0; c < columns; ++c) {
+            FFit.AddTitle(c, FTable.Column(c).Title);
             Text(out, static_cast<quint16>(header - 1), static_cast<quint16>(c), FHeaderXf,
                  FTable.Column(c).Title);
+        }
 
         const qint64 first = FLayout.FirstRow(sheet);
         for (qint64 r = 0; r < rows && !out.Failed(); ++r) {
             const auto row = static_cast<quint16>(header + r);
             for (int c = 0; c < columns; ++c) {
                 FTable.Cell(first + r, c, FValue);
+                FFit.Add(c, FValue);
                 const auto col = static_cast<quint16>(c);
                 const ColumnXfs& x = FColumns[static_cast<size_t>(c)];
                 switch (FValue.Kind) {
@@ -301,6 +358,12 @@ private:
                     break;
                 }
             }
+        }
+
+        for (int c = 0; c < columns && !out.Failed(); ++c) {
+            const double width = std::min(ExcelColumnWidth(FFit.Fitted(c)), 255.0);
+            out.Patch16(widthAt[static_cast<size_t>(c)],
+                        static_cast<quint16>(std::lround(width * 256)));
         }
 
         // Frozen panes below the header rows and right of the frozen columns.
@@ -343,6 +406,7 @@ private:
 
     ReportTable& FTable;
     const WorkbookLayout& FLayout;
+    ColumnFit FFit;
     Styles FStyles;
     biff::SharedStrings FStrings;
     quint16 FTitleXf = DefaultCellXf;

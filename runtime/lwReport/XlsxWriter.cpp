@@ -2,6 +2,8 @@
 
 #include <xlsxwriter.h>
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "ColumnFit.h"
 #include "WorkbookLayout.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TargetFile.h"
@@ -50,11 +53,24 @@ lxw_format* NewFormat(lxw_workbook* workbook, const QString& numberFormat,
     return format;
 }
 
+// Frees a workbook without packing it. lxw_workbook_free leaves the sheets'
+// row files (constant-memory mode) open: they are closed first.
+void DiscardWorkbook(lxw_workbook* workbook) {
+    lxw_worksheet* ws = nullptr;
+    LXW_FOREACH_WORKSHEET(ws, workbook) {
+        if (ws->optimize_tmpfile) {
+            std::fclose(ws->optimize_tmpfile);
+            ws->optimize_tmpfile = nullptr;
+        }
+    }
+    lxw_workbook_free(workbook);
+}
+
 // Writes the workbook's sheets; false with the reason on the first failure.
 class SheetsWriter {
 public:
     SheetsWriter(ReportTable& table, lxw_workbook* workbook, const WorkbookLayout& layout)
-        : FTable(table), FWorkbook(workbook), FLayout(layout) {}
+        : FTable(table), FWorkbook(workbook), FLayout(layout), FFit(table) {}
 
     bool Write(QString& reason) {
         CreateFormats();
@@ -115,23 +131,18 @@ private:
             return false;
         }
         const int columns = FTable.ColumnCount();
-        for (int c = 0; c < columns; ++c) {
-            const ReportColumn& column = FTable.Column(c);
-            if (!(column.Width > 0) || !std::isfinite(column.Width))
-                continue;
-            if (column.Unit == WidthUnit::Pixels)
-                worksheet_set_column_pixels(
-                    ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                    static_cast<uint32_t>(std::lround(std::min(column.Width, 2000.0))), nullptr);
-            else
-                worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                     std::min(column.Width, 255.0), nullptr);
-        }
+        FFit.Reset();
         const int header = FLayout.HeaderRows();
         const qint64 rows = FLayout.RowsOn(sheet);
         // The footer rows on this sheet stay out of the autofilter.
         const qint64 dataEnd = FTable.RowCount() - FTable.FooterRows();
         const qint64 filtered = std::clamp<qint64>(dataEnd - FLayout.FirstRow(sheet), 0, rows);
+        // Printed landscape on A4, one page wide, the header rows on every page.
+        worksheet_set_landscape(ws);
+        worksheet_set_paper(ws, 9);
+        worksheet_fit_to_pages(ws, 1, 0);
+        if (!Check(worksheet_repeat_rows(ws, 0, static_cast<lxw_row_t>(header - 1)), reason))
+            return false;
         worksheet_freeze_panes(ws, static_cast<lxw_row_t>(header),
                                static_cast<lxw_col_t>(FLayout.FrozenColumns()));
         if (columns > 0 &&
@@ -153,6 +164,7 @@ private:
         }
         const auto titleRow = static_cast<lxw_row_t>(header - 1);
         for (int c = 0; c < columns; ++c) {
+            FFit.AddTitle(c, FTable.Column(c).Title);
             const QByteArray text = CellText(FTable.Column(c).Title).toUtf8();
             if (!Check(worksheet_write_string(ws, titleRow, static_cast<lxw_col_t>(c),
                                               text.constData(), FHeader),
@@ -165,12 +177,17 @@ private:
             const auto row = static_cast<lxw_row_t>(header + r);
             for (int c = 0; c < columns; ++c) {
                 FTable.Cell(first + r, c, FValue);
+                FFit.Add(c, FValue);
                 if (!Check(WriteCell(ws, row, static_cast<lxw_col_t>(c),
                                      FColumns[static_cast<size_t>(c)]),
                            reason))
                     return false;
             }
         }
+        // The widths, once the rows are measured (libxlsxwriter writes the
+        // columns' widths when it packs the sheet).
+        for (int c = 0; c < columns; ++c)
+            SetWidth(ws, c, FFit.Fitted(c));
         // Rows go to a temporary file as they are written: a failed write there
         // (a full disk) would otherwise surface only as a shortened sheet.
         if (ws->optimize_tmpfile &&
@@ -179,6 +196,18 @@ private:
             return false;
         }
         return true;
+    }
+
+    static void SetWidth(lxw_worksheet* ws, int c, const ReportColumn& column) {
+        if (!(column.Width > 0) || !std::isfinite(column.Width))
+            return;
+        if (column.Unit == WidthUnit::Pixels)
+            worksheet_set_column_pixels(
+                ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                static_cast<uint32_t>(std::lround(std::min(column.Width, 2000.0))), nullptr);
+        else
+            worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                 std::min(column.Width, 255.0), nullptr);
     }
 
     lxw_error WriteString(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const QString& text,
@@ -214,6 +243,7 @@ private:
     ReportTable& FTable;
     lxw_workbook* FWorkbook;
     const WorkbookLayout& FLayout;
+    ColumnFit FFit;
     lxw_format* FTitle = nullptr;
     lxw_format* FHeader = nullptr;
     std::vector<ColumnFormats> FColumns;
@@ -224,7 +254,8 @@ private:
 
 } // namespace
 
-bool WriteXlsx(ReportTable& table, const QString& fileName, QString& error) {
+bool WriteXlsx(ReportTable& table, const QString& fileName, QString& error,
+               PackingRunner* packing) {
     if (table.ColumnCount() > XlsxMaxColumns) {
         error = QStringLiteral("Excel 工作簿（.xlsx）最多只能有%1列，表格有%2列。")
                     .arg(XlsxMaxColumns)
@@ -239,6 +270,8 @@ bool WriteXlsx(ReportTable& table, const QString& fileName, QString& error) {
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
+    QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    options.tmpdir = folder.data();
     const QByteArray path = QFile::encodeName(target.TempPath());
     lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
     if (!workbook) {
@@ -259,15 +292,27 @@ bool WriteXlsx(ReportTable& table, const QString& fileName, QString& error) {
     } catch (...) {
         reason = QStringLiteral("未知错误");
     }
-    // Closing writes the file and frees the workbook on every path; after a
-    // failure the file is discarded.
-    errno = 0;
-    const lxw_error closed = workbook_close(workbook);
-    const int closeErrno = errno;
     if (!ok) {
+        // Freed unpacked: nothing of it is written.
+        DiscardWorkbook(workbook);
         error = target.WriteError(reason);
         return false;
     }
+    // Closing packs the file and frees the workbook.
+    lxw_error closed = LXW_NO_ERROR;
+    int closeErrno = 0;
+    const auto pack = [&] {
+        errno = 0;
+        closed = workbook_close(workbook);
+        closeErrno = errno;
+    };
+    if (packing && packing->RunPacking(pack)) {
+        target.Discard();
+        error = QStringLiteral("导出已取消。");
+        return false;
+    }
+    if (!packing)
+        pack();
     if (closed != LXW_NO_ERROR) {
         error = target.WriteError(closeErrno != 0 ? qt_error_string(closeErrno)
                                                   : QString::fromUtf8(lxw_strerror(closed)));

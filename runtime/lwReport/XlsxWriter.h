@@ -12,15 +12,26 @@
 // the header rows and the frozen columns frozen; the columns' widths.
 //
 // The workbook is written to a temporary file beside fileName and moved over
-// it when complete (rtl/TargetFile.h). False with the reason in error when it
-// cannot be written, has more than 16,384 columns, or the table fails.
+// it when complete (rtl/TargetFile.h); libxlsxwriter's own scratch files go to
+// the same folder (not to /tmp, which may be full while the target's folder
+// has room). False with the reason in error when it cannot be written, has
+// more than 16,384 columns, or the table fails.
+//
+// A failed or cancelled table is dropped unpacked (lxw_workbook_free), so a
+// 取消 while the rows are written ends the export at once. The packing of a
+// complete workbook runs through `packing` when given (PackingRunner.h); a
+// 取消 during it discards the packed file. libxlsxwriter reports its own
+// failures on stderr as "[ERROR] ..." lines; the error text, reported after
+// them, names the system's reason.
 
 #include <QString>
 
+#include "PackingRunner.h"
 #include "ReportTable.h"
 
 namespace lwreport {
 
-bool WriteXlsx(ReportTable& table, const QString& fileName, QString& error);
+bool WriteXlsx(ReportTable& table, const QString& fileName, QString& error,
+               PackingRunner* packing = nullptr);
 
 } // namespace lwreport

@@ -10,7 +10,8 @@
 //
 // Both hold the report view's window while they run (TModalWork: its
 // messages wait, it does not close) and show the progress of a long export or
-// rendering with a 取消 (ReportProgress.h); a cancelled run answers false
+// rendering with a 取消 (ReportProgress.h), also while a finished .xlsx is
+// packed (on a worker thread); a cancelled run answers false
 // with "导出已取消。" or "打印已取消。" and leaves no file.
 //
 // The action's settings are read by name (QObject::property):
@@ -127,7 +128,7 @@ extern "C" LW_REPORT_EXPORT bool LW_STDCALL ReportToExcel(QObject* Action, QWidg
                                 QStringLiteral("导出已取消。"));
         table->SetProgress(&progress);
         progress.Start(table->RowCount() - table->FooterRows());
-        const bool written = WriteWorkbook(*table, fileName, error);
+        const bool written = WriteWorkbook(*table, fileName, error, &progress);
         if (!written && progress.Cancelled())
             error = QStringLiteral("导出已取消。");
         return written;

@@ -247,6 +247,64 @@ TEST_F(ExportEndToEndTest, TheWorkbookHoldsWhatTheDumpShows) {
     }
 }
 
+// A workbook that a spreadsheet program has open is refused (exit 1, the
+// lock file named, the workbook as it was) unless --force is given; the
+// last line on stderr is ours, after any of libxlsxwriter's own, and names
+// the cause when the write fails (a file-size limit here).
+TEST_F(ExportEndToEndTest, AnOpenWorkbookIsReplacedOnlyWithForce) {
+    for (const char* lockName : {".~lock.open.xlsx#", "~$open.xls"}) {
+        SCOPED_TRACE(lockName);
+        const QString lock = FHome.filePath(QString::fromUtf8(lockName));
+        const QString file =
+            FHome.filePath(QString::fromUtf8(lockName).contains(u'#') ? QStringLiteral("open.xlsx")
+                                                                      : QStringLiteral("open.xls"));
+        {
+            QFile f(lock), old(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("the open workbook");
+        }
+        const THostRun refused =
+            RunHost(Database() + QStringList{QStringLiteral("--export"), file}, FHome.path());
+        EXPECT_EQ(refused.ExitCode, 1);
+        EXPECT_TRUE(refused.Err.contains(lock)) << refused.Err.toStdString();
+        EXPECT_TRUE(refused.Err.contains(QStringLiteral("--force"))) << refused.Err.toStdString();
+        EXPECT_TRUE(refused.Out.isEmpty()) << refused.Out.toStdString();
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "the open workbook");
+        old.close();
+
+        ASSERT_TRUE(Export(Database() + QStringList{QStringLiteral("--force")}, file));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_NE(old.readAll(), "the open workbook");
+    }
+    const THostRun alone = RunHost({QStringLiteral("--force")}, FHome.path());
+    EXPECT_NE(alone.ExitCode, 0);
+    EXPECT_TRUE(alone.Err.contains(QStringLiteral("--force goes only with --export")))
+        << alone.Err.toStdString();
+}
+
+TEST_F(ExportEndToEndTest, TheLastLineOfAFailedXlsxExportIsOursAndNamesTheCause) {
+    const QString file = FHome.filePath(QStringLiteral("limited.xlsx"));
+    ASSERT_TRUE(Export(Database(), file)); // the database exists before the limit
+    const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
+    ASSERT_FALSE(sh.isEmpty());
+    // A file-size limit of a few KiB fails the packing inside libxlsxwriter,
+    // which reports it in its own lines first.
+    const QString command = QStringLiteral("ulimit -f 4; exec '%1' --database 'sqlite:%2' "
+                                           "--export '%3'")
+                                .arg(QStringLiteral(LW_HOST_EXE), FHome.filePath("ledger.db"),
+                                     FHome.filePath("big.xlsx"));
+    const THostRun run = RunHostThrough(sh, {QStringLiteral("-c"), command}, FHome.path());
+    EXPECT_EQ(run.ExitCode, 1);
+    const QStringList lines = run.Err.trimmed().split(u'\n');
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("lwhost: "))) << run.Err.toStdString();
+    EXPECT_TRUE(lines.last().contains(FHome.filePath("big.xlsx"))) << run.Err.toStdString();
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("File too large"))) << run.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(FHome.filePath("big.xlsx")));
+}
+
 TEST_F(ExportEndToEndTest, SeventyThousandRowsTakeTwoSheetsOfTheOldFormat) {
     const QStringList arguments =
         Database(QStringLiteral("large.db")) +

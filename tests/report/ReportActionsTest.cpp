@@ -2,6 +2,8 @@
 // the run-time library's routines missing, its answers, and what it receives.
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -251,6 +253,70 @@ TEST_F(ReportActionTest, ALibraryFailureShowsItsOwnTextWithTheWarningIcon) {
 } // namespace
 
 namespace {
+
+// A workbook that a spreadsheet program has open (its lock file beside it)
+// is replaced only when the user says 是 to the question; 否 is the default
+// button, and Return takes it. Without a lock file, or with ConfirmOpenFile
+// off, nothing is asked.
+TEST_F(ReportActionTest, AWorkbookOpenElsewhereIsReplacedOnlyAfterYes) {
+    const QString file = Path(QStringLiteral("台账.xlsx"));
+    enum class Answer { Return, Yes, NotAsked };
+    const struct {
+        const char* lock; // beside the file; nullptr: none
+        bool confirm;
+        Answer answer;
+        size_t calls;
+    } cases[] = {
+        {".~lock.台账.xlsx#", true, Answer::Return, 0},
+        {"~$台账.xlsx", true, Answer::Return, 0},
+        {".~lock.台账.xlsx#", true, Answer::Yes, 1},
+        {"~$台账.xlsx", true, Answer::Yes, 1},
+        {"~$台账.xlsx", false, Answer::NotAsked, 1},
+        {".~lock.其他.xlsx#", true, Answer::NotAsked, 1},
+        {nullptr, true, Answer::NotAsked, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lock ? c.lock : "no lock") + (c.confirm ? "" : ", no asking"));
+        QString lockPath;
+        if (c.lock) {
+            lockPath = Path(QString::fromUtf8(c.lock));
+            QFile lock(lockPath);
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        }
+        State().Reset();
+        auto* excel = new TRepExportExcel(Owner);
+        excel->SetReportView(View);
+        excel->SetDefaultFile(file);
+        excel->setProperty("ConfirmOpenFile", c.confirm);
+        QString text;
+        bool defaultNo = false;
+        ModalDialogWatcher watcher([&](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            defaultNo =
+                static_cast<QAbstractButton*>(box->defaultButton()) == box->button(QMessageBox::No);
+            if (c.answer == Answer::Yes)
+                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+            else
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        EXPECT_TRUE(excel->Execute());
+        EXPECT_EQ(State().Calls.size(), c.calls);
+        if (c.answer == Answer::NotAsked) {
+            EXPECT_EQ(watcher.Count(), 0);
+        } else {
+            ASSERT_EQ(watcher.Count(), 1);
+            EXPECT_EQ(watcher.Dialogs()[0].title, QStringLiteral("导出Excel"));
+            EXPECT_EQ(text, QStringLiteral("文件 %1 正被其他程序打开，仍要覆盖吗？")
+                                .arg(QDir::toNativeSeparators(file)));
+            EXPECT_TRUE(defaultNo);
+        }
+        if (!lockPath.isEmpty()) {
+            ASSERT_TRUE(QFile::remove(lockPath));
+        }
+    }
+}
 
 TEST_F(ReportActionTest, AWrittenWorkbookIsNoticedAtTheButtonWithoutAClick) {
     QWidget window;

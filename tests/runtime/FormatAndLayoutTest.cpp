@@ -4,10 +4,14 @@
 
 #include "WorkbookReader.h"
 #include "data/ExcelNumberFormat.h"
+#include "runtime/lwReport/ColumnFit.h"
 #include "runtime/lwReport/WorkbookLayout.h"
 
 using namespace lwreport;
+using lwreport::test::Boolean;
 using lwreport::test::GeneratedTable;
+using lwreport::test::Number;
+using lwreport::test::Text;
 
 TEST(ExcelNumberFormat, TurnsDisplayMasksIntoExcelFormats) {
     const struct {
@@ -102,6 +106,46 @@ TEST(WorkbookLayout, SplitsRowsOverSheetsWithTheirHeaders) {
     }
 }
 
+// The footer (totals) rows stay on one sheet: a break that would fall inside
+// them moves before the last data row. Limits of 6 and 7 rows a sheet (4 and
+// 5 below the title and column titles) stand in for Excel's.
+TEST(WorkbookLayout, ABreakNeverFallsInsideTheFooter) {
+    const struct {
+        qint64 limit, rows;
+        int footer;
+        std::vector<qint64> perSheet;
+    } cases[] = {
+        {6, 6, 3, {2, 4}},        // 3 data rows + 3 footer: break before the last data row
+        {7, 8, 4, {3, 5}},        // 4 + 4: the break at the footer's second row moves
+        {6, 7, 3, {4, 3}},        // 4 + 3: the break before the footer stays
+        {6, 5, 1, {4, 1}},        // 4 + 1: the footer alone is whole
+        {6, 4, 3, {4}},           // fits
+        {6, 12, 3, {4, 4, 4}},    // 9 + 3: the footer starts a sheet
+        {6, 13, 3, {4, 4, 1, 4}}, // 10 + 3
+        {7, 12, 2, {5, 5, 2}},
+        {6, 9, 4, {4, 4, 1}}, // a footer as long as a sheet is split as rows
+        {6, 4, 4, {4}},
+        {6, 5, 5, {4, 1}},
+    };
+    for (const auto& c : cases) {
+        GeneratedTable table(c.rows, [](qint64, int, CellValue&) {});
+        table.SetTitle(QStringLiteral("台账"));
+        table.SetFooterRows(c.footer);
+        const WorkbookLayout layout(table, c.limit);
+        SCOPED_TRACE("limit " + std::to_string(c.limit) + ", rows " + std::to_string(c.rows) +
+                     ", footer " + std::to_string(c.footer));
+        std::vector<qint64> perSheet;
+        qint64 next = 0;
+        for (int s = 0; s < layout.SheetCount(); ++s) {
+            EXPECT_EQ(layout.FirstRow(s), next);
+            perSheet.push_back(layout.RowsOn(s));
+            next += layout.RowsOn(s);
+        }
+        EXPECT_EQ(perSheet, c.perSheet);
+        EXPECT_EQ(next, c.rows);
+    }
+}
+
 TEST(WorkbookLayout, NamesSheetsAsExcelAllows) {
     const struct {
         const char* title;
@@ -169,4 +213,80 @@ TEST(WorkbookLayout, ConvertsWidthsDatesAndLongTexts) {
     const QString longText = QString(MaxCellText - 1, u'a') + emoji + QStringLiteral("tail");
     EXPECT_EQ(CellText(longText).size(), MaxCellText - 1); // not half a surrogate pair
     EXPECT_EQ(CellText(QStringLiteral("short")), QStringLiteral("short"));
+}
+
+// The width a column needs for its shown texts, in Excel's characters with
+// one of margin: numbers as their format shows them (rounded, grouped, with
+// literal text and the negative section), General numbers as Excel writes
+// them, dates as wide as their format, texts with East Asian characters
+// counted twice, bold titles a tenth wider.
+TEST(ColumnFit, MeasuresTheShownTextOfEachKind) {
+    const struct {
+        const char* format;
+        ColumnKind kind;
+        std::vector<CellValue> cells;
+        double width; // measured, margin included
+    } cases[] = {
+        {"#,##0.00", ColumnKind::Number, {Number(1.5), Number(123456789.5)}, 15}, // 123,456,789.50
+        {"#,##0.00", ColumnKind::Number, {Number(-1234.5), Number(12)}, 10},      // -1,234.50
+        {"#,##0.00;(#,##0.00)", ColumnKind::Number, {Number(-1234.5)}, 11},       // (1,234.50)
+        {"#,##0.00", ColumnKind::Number, {Number(0)}, 5},                         // 0.00
+        {"0.00", ColumnKind::Number, {Number(9.999)}, 6},                         // 10.00
+        {"0", ColumnKind::Number, {Number(99.6)}, 4},                             // 100
+        {"0.00\"%\"", ColumnKind::Number, {Number(12.5)}, 7},                     // 12.50%
+        {"\"¥\"#,##0.00", ColumnKind::Number, {Number(1000)}, 10},                // ¥1,000.00
+        {"#,##0.00##", ColumnKind::Number, {Number(1234567.125)}, 15}, // 1,234,567.125 + #
+        {"0.###E+00", ColumnKind::Number, {Number(12345)}, 10},        // 1.235E+04
+        {"", ColumnKind::Number, {Number(1234567.125)}, 12},           // 1234567.125
+        {"", ColumnKind::Number, {Number(1.0 / 3)}, 12},               // 0.3333333333
+        {"",
+         ColumnKind::Text,
+         {Text(QStringLiteral("北京分公司")), Text(QStringLiteral("ab"))},
+         11},
+        {"", ColumnKind::Text, {Text(QString::fromUtf8("a😀"))}, 4},
+        {"", ColumnKind::Date, {test::Date(EncodeDate(2024, 1, 31))}, 11},
+        {"yyyy\"年\"m\"月\"d\"日\"", ColumnKind::Date, {test::Date(EncodeDate(2024, 1, 31))}, 15},
+        {"", ColumnKind::Boolean, {Boolean(true)}, 6},
+        {"#,##0.00", ColumnKind::Number, {Text(QStringLiteral("计提合计")), Number(5)}, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " / " + std::to_string(c.width));
+        GeneratedTable table(0, [](qint64, int, CellValue&) {});
+        ReportColumn column;
+        column.Kind = c.kind;
+        column.NumberFormat = QString::fromUtf8(c.format);
+        column.Width = 1; // narrower than anything measured
+        table.AddColumn(column);
+        ColumnFit fit(table);
+        for (const CellValue& v : c.cells)
+            fit.Add(0, v);
+        const ReportColumn fitted = fit.Fitted(0);
+        EXPECT_EQ(fitted.Unit, WidthUnit::Characters);
+        EXPECT_DOUBLE_EQ(fitted.Width, c.width);
+        // A new sheet starts over.
+        fit.Reset();
+        EXPECT_DOUBLE_EQ(fit.Fitted(0).Width, 1);
+    }
+}
+
+TEST(ColumnFit, NeverNarrowerThanTheGridOrExcelsDefault) {
+    GeneratedTable table(0, [](qint64, int, CellValue&) {});
+    for (double pixels : {300.0, 0.0}) {
+        ReportColumn column;
+        column.Title = QStringLiteral("计提金额");
+        column.Width = pixels;
+        column.Unit = WidthUnit::Pixels;
+        table.AddColumn(column);
+    }
+    ColumnFit fit(table);
+    fit.AddTitle(0, table.Column(0).Title);
+    fit.AddTitle(1, table.Column(1).Title);
+    fit.Add(0, Text(QStringLiteral("short")));
+    fit.Add(1, Text(QStringLiteral("a")));
+    EXPECT_EQ(fit.Fitted(0).Unit, WidthUnit::Pixels);
+    EXPECT_DOUBLE_EQ(fit.Fitted(0).Width, 300);
+    // The bold title: 8 characters and a tenth, one of margin.
+    EXPECT_DOUBLE_EQ(fit.Fitted(1).Width, 8 * 1.1 + 1);
+    fit.Reset();
+    EXPECT_DOUBLE_EQ(fit.Fitted(1).Width, 8.43); // Excel's default
 }

@@ -118,7 +118,8 @@ TEST_P(WorkbookRoundTrip, ReadersSeeTheGridsCellsFormatsAndLayout) {
     const QJsonObject widths = sheet.value("widths").toObject();
     EXPECT_DOUBLE_EQ(widths.value("0").toDouble(), 1718 / 256.0);
     EXPECT_DOUBLE_EQ(widths.value("1").toDouble(), 4388 / 256.0);
-    EXPECT_FALSE(widths.contains("2"));
+    // The dates, without a width of their own, get the width of their text.
+    EXPECT_DOUBLE_EQ(widths.value("2").toDouble(), 2998 / 256.0);
     if (QString::fromLatin1(GetParam()) == QLatin1String("xlsx")) {
         EXPECT_EQ(sheet.value("autofilter").toString(), QStringLiteral("A2:G6"));
     }
@@ -171,6 +172,68 @@ TEST_P(WorkbookRoundTrip, ReadersSeeTheGridsCellsFormatsAndLayout) {
         for (int c = 0; c < 7; ++c)
             ExpectCell(rows, 2 + r, c, expected[r][c]);
     EXPECT_FALSE(rows.at(2).toArray().at(3).toObject().value("b").toBool());
+}
+
+// Every column is as wide as its widest shown text, the footer's totals
+// included, and never narrower than the grid's width: a total of hundreds of
+// millions fits (no "###").
+TEST_P(WorkbookRoundTrip, ColumnsAreAsWideAsTheirWidestTextFooterIncluded) {
+    auto t = std::make_unique<MemoryTable>();
+    t->SetTitle(QStringLiteral("一个很长很长很长很长很长很长很长的台账标题"));
+    t->AddColumn(
+        Column("金额", ColumnKind::Number, QStringLiteral("#,##0.00"), 60, WidthUnit::Pixels));
+    t->AddColumn(Column("单位名称", ColumnKind::Text, {}, 200, WidthUnit::Pixels));
+    t->AddColumn(Column("摘要", ColumnKind::Text));
+    t->Rows = {
+        {Number(1.5), Text(QStringLiteral("北京")), Text(QStringLiteral("a"))},
+        {Number(-20), Text(QStringLiteral("上海")), Empty()},
+        {Number(123456789.125), Text(QStringLiteral("合计")), Text(QStringLiteral("净额"))},
+    };
+    t->SetFooterRows(1);
+    const QString file = File(QStringLiteral("widths"));
+    QString error;
+    ASSERT_TRUE(WriteWorkbook(*t, file, error)) << error.toStdString();
+    const QJsonObject widths =
+        ReadWorkbook(file).value("sheets").toArray().at(0).toObject().value("widths").toObject();
+    // "123,456,789.13": 14 characters and one of margin, in Excel's units
+    // (7-pixel digits, 5 pixels of padding).
+    EXPECT_DOUBLE_EQ(widths.value("0").toDouble(), std::floor((15 * 7 + 5) / 7.0 * 256) / 256);
+    // The grid's 200 pixels are wider than the texts; the title row does not count.
+    EXPECT_DOUBLE_EQ(widths.value("1").toDouble(), std::floor(200 / 7.0 * 256) / 256);
+    // Short texts keep Excel's default width.
+    EXPECT_DOUBLE_EQ(widths.value("2").toDouble(), std::floor(64 / 7.0 * 256) / 256);
+}
+
+// Printed, every sheet is landscape on A4, fitted to one page wide (as many
+// pages long as it takes) and repeats its title and column titles on every
+// page; the cells stay where they are.
+TEST_P(WorkbookRoundTrip, SheetsPrintLandscapeOnePageWideWithTheirTitleRows) {
+    for (const bool titled : {true, false}) {
+        SCOPED_TRACE(titled);
+        auto table = LedgerSample();
+        if (!titled)
+            table->SetTitle(QString());
+        const QString file = File(titled ? QStringLiteral("titled") : QStringLiteral("plain"));
+        QString error;
+        ASSERT_TRUE(WriteWorkbook(*table, file, error)) << error.toStdString();
+        const QJsonObject sheet = ReadWorkbook(file).value("sheets").toArray().at(0).toObject();
+        const QJsonObject print = sheet.value("print").toObject();
+        EXPECT_TRUE(print.value("fit_to_page").toBool());
+        EXPECT_TRUE(print.value("landscape").toBool());
+        EXPECT_EQ(print.value("fit_width").toInt(-1), 1);
+        EXPECT_EQ(print.value("fit_height").toInt(-1), 0);
+        EXPECT_EQ(print.value("paper").toInt(), 9);
+        const int header = titled ? 2 : 1;
+        if (QString::fromLatin1(GetParam()) == QLatin1String("xlsx")) {
+            EXPECT_EQ(print.value("title_rows").toString(), QStringLiteral("$1:$%1").arg(header));
+        } else {
+            const QJsonObject rows = print.value("title_rows").toObject();
+            EXPECT_EQ(rows.value("sheets").toArray(), (QJsonArray{0, 1}));
+            EXPECT_EQ(rows.value("rows").toArray(), (QJsonArray{0, header}));
+            EXPECT_EQ(rows.value("cols").toArray(), (QJsonArray{0, 256}));
+        }
+        EXPECT_EQ(sheet.value("rows").toArray().size(), header + 4);
+    }
 }
 
 TEST_P(WorkbookRoundTrip, TableWithoutTitleOrRowsGivesTheColumnTitlesFrozen) {
@@ -267,6 +330,53 @@ TEST(XlsWriter, RowsBeyondASheetGoOnNextSheetsWithTheTitlesRepeated) {
         }
     }
     EXPECT_EQ(next, rowCount);
+}
+
+// 65,532 data rows and three footer rows under the title and column titles
+// would leave the last footer row alone on sheet 2: the break moves before the
+// last data row, so the second sheet holds that row and the whole footer.
+TEST(XlsWriter, TheFooterStaysWholeOnTheLastSheet) {
+    constexpr qint64 dataRows = 65532;
+    const char* footer[] = {"计提合计", "回补合计", "净额"};
+    GeneratedTable table(dataRows + 3, [&](qint64 row, int column, CellValue& v) {
+        if (row < dataRows)
+            LedgerCell(row, column, v);
+        else if (column == 0)
+            v.SetText(QString::fromUtf8(footer[row - dataRows]));
+        else
+            v.SetNumber(double(row));
+    });
+    table.SetTitle(QStringLiteral("台账"));
+    table.SetFooterRows(3);
+    AddLedgerColumns(table);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("edge.xls"));
+    QString error;
+    ASSERT_TRUE(WriteWorkbook(table, file, error)) << error.toStdString();
+    const QJsonArray sheets =
+        ReadWorkbook(file, {QStringLiteral("--values")}).value("sheets").toArray();
+    ASSERT_EQ(sheets.size(), 2);
+    const QJsonArray first = sheets.at(0).toObject().value("rows").toArray();
+    const QJsonArray second = sheets.at(1).toObject().value("rows").toArray();
+    ASSERT_EQ(first.size(), 2 + dataRows - 1);
+    EXPECT_EQ(first.last().toArray().at(0).toDouble(), double(dataRows - 1));
+    ASSERT_EQ(second.size(), 2 + 1 + 3);
+    EXPECT_EQ(second.at(1).toArray().at(0).toString(), QStringLiteral("序号"));
+    EXPECT_EQ(second.at(2).toArray().at(0).toDouble(), double(dataRows));
+    for (int f = 0; f < 3; ++f)
+        EXPECT_EQ(second.at(3 + f).toArray().at(0).toString(), QString::fromUtf8(footer[f]));
+    // Each sheet's widths are set once its rows are written, long after its
+    // column records went to the scratch file: "16,383.00" and "65,533.00",
+    // nine characters and one of margin.
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        // Each sheet repeats its own header rows when printed.
+        const QJsonObject titles =
+            sheets.at(sheet).toObject().value("print").toObject().value("title_rows").toObject();
+        EXPECT_EQ(titles.value("sheets").toArray(), (QJsonArray{sheet, sheet + 1})) << sheet;
+        EXPECT_EQ(titles.value("rows").toArray(), (QJsonArray{0, 2})) << sheet;
+        const QJsonObject widths = sheets.at(sheet).toObject().value("widths").toObject();
+        EXPECT_DOUBLE_EQ(widths.value("3").toDouble(), std::floor(75 / 7.0 * 256) / 256) << sheet;
+    }
 }
 
 TEST(XlsWriter, SharedStringsBeyondOneRecordReadBackWhole) {

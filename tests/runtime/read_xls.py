@@ -3,8 +3,9 @@
 
 usage: read_xls.py FILE [--values] [--check-extsst]
 
-Per sheet: name, size, frozen panes, merged ranges, column widths and the
-rows; a cell is {"t": type, "v": value, "f": number format, "b": bold}, or
+Per sheet: name, size, frozen panes, merged ranges, column widths, the
+print settings (from the sheet's WSBOOL and SETUP records and its built-in
+name Print_Titles) and the rows; a cell is {"t": type, "v": value, "f": number format, "b": bold}, or
 only its value with --values. --check-extsst also checks that the EXTSST
 record points at the first string of each of its buckets.
 """
@@ -98,12 +99,50 @@ def check_extsst(path):
     return {"ok": True, "buckets": buckets, "records": len(sst_parts)}
 
 
+def print_settings(path):
+    """Per sheet, in order: fit to page (WSBOOL), landscape, pages wide and
+    high, paper size (SETUP)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    stream = compdoc.CompDoc(data).get_named_stream("Workbook")
+    pos, sheets, current = 0, [], None
+    while pos + 4 <= len(stream):
+        rtype, size = struct.unpack_from("<HH", stream, pos)
+        body = stream[pos + 4:pos + 4 + size]
+        if rtype == 0x0809 and struct.unpack_from("<H", body, 2)[0] == 0x0010:
+            current = {"fit_to_page": False, "landscape": False, "fit_width": None,
+                       "fit_height": None, "paper": None}
+            sheets.append(current)
+        elif current is not None and rtype == 0x0081:
+            current["fit_to_page"] = bool(struct.unpack_from("<H", body)[0] & 0x0100)
+        elif current is not None and rtype == 0x00A1:
+            paper, _, _, wide, high, options = struct.unpack_from("<6H", body)
+            current.update(paper=paper, fit_width=wide, fit_height=high,
+                           landscape=not (options & 0x0002) and not (options & 0x0044))
+        pos += 4 + size
+    return sheets
+
+
+def print_titles(book):
+    """Per sheet index: the rows (first, last + 1) its Print_Titles name repeats."""
+    titles = {}
+    for name in book.name_obj_list:
+        if name.name == "Print_Titles" and name.result is not None and name.result.value:
+            ref = name.result.value[0]
+            shtxlo, shtxhi, rowxlo, rowxhi, colxlo, colxhi = ref.coords
+            titles[name.scope] = {"sheets": [shtxlo, shtxhi], "rows": [rowxlo, rowxhi],
+                                  "cols": [colxlo, colxhi]}
+    return titles
+
+
 def main():
     path = sys.argv[1]
     values_only = "--values" in sys.argv
     book = xlrd.open_workbook(path, formatting_info=True)
     out = {"sheets": []}
-    for sheet in book.sheets():
+    settings = print_settings(path)
+    titles = print_titles(book)
+    for index, sheet in enumerate(book.sheets()):
         rows = []
         for r in range(sheet.nrows):
             row = []
@@ -129,6 +168,7 @@ def main():
             "freeze_cols": sheet.vert_split_pos,
             "merged": [list(m) for m in sheet.merged_cells],
             "widths": {str(c): info.width / 256.0 for c, info in sheet.colinfo_map.items()},
+            "print": dict(settings[index], title_rows=titles.get(index)),
             "rows": rows,
         })
     if "--check-extsst" in sys.argv:

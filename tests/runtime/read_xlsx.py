@@ -4,8 +4,8 @@
 usage: read_xlsx.py FILE [--values]
 
 The same shape as read_xls.py: per sheet name, size, frozen panes, merged
-ranges (row/column ranges, end exclusive), column widths, the autofilter and
-the rows; dates are given as Excel serial numbers.
+ranges (row/column ranges, end exclusive), column widths, the autofilter,
+the print settings and the rows; dates are given as Excel serial numbers.
 """
 import json
 import sys
@@ -37,6 +37,10 @@ def cell_json(cell, values_only):
     return {"t": kind, "v": value, "f": cell.number_format, "b": bool(cell.font and cell.font.b)}
 
 
+def page_count(value):
+    return 1 if value is None else int(value)
+
+
 def main():
     path = sys.argv[1]
     values_only = "--values" in sys.argv
@@ -66,6 +70,16 @@ def main():
             "merged": merged,
             "widths": widths,
             "autofilter": ws.auto_filter.ref,
+            "print": {
+                "fit_to_page": bool(ws.sheet_properties.pageSetUpPr
+                                    and ws.sheet_properties.pageSetUpPr.fitToPage),
+                "landscape": ws.page_setup.orientation == "landscape",
+                # Absent, both are 1 (the schema's default).
+                "fit_width": page_count(ws.page_setup.fitToWidth),
+                "fit_height": page_count(ws.page_setup.fitToHeight),
+                "paper": int(ws.page_setup.paperSize) if ws.page_setup.paperSize is not None else None,
+                "title_rows": ws.print_title_rows,
+            },
             "rows": rows,
         })
     json.dump(out, sys.stdout, ensure_ascii=False)
