@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
@@ -922,6 +924,7 @@ void TDBGridEh::updateGeometries() {
     if (FInGeometries)
         return;
     FInGeometries = true;
+    DecideScrollBars();
     // Qt's range counts every column; LayoutColumnScroll sets it again.
     const bool hold = FHoldColumnOffset;
     FHoldColumnOffset = true;
@@ -939,6 +942,57 @@ void TDBGridEh::updateGeometries() {
     }
     FInGeometries = false;
     UpdateFrozenView();
+}
+
+void TDBGridEh::DecideScrollBars() {
+    // Qt shows a bar "as needed" from its range, and each bar shown or hidden
+    // changes the rows' area and so the ranges. Here Qt sets the ranges over
+    // an area without the footer before the footer takes its margin back, so
+    // the bar would be shown and hidden again for ever (rows that just fit
+    // with the footer). The bars are therefore decided from the grid's size,
+    // the titles, the footer, the rows and the columns alone, and never from
+    // the area they change: the same sizes always give the same bars.
+    if (!FFooter)
+        return;
+    QStyleOption option;
+    option.initFrom(this);
+    const QStyle* s = style();
+    const int overlap = s->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, &option, this);
+    const int spacing = s->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, &option, this)
+                            ? s->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, &option, this)
+                            : 0;
+    const int barWidth = verticalScrollBar()->sizeHint().width() - overlap + spacing;
+    const int barHeight = horizontalScrollBar()->sizeHint().height() - overlap + spacing;
+    const auto extent = [](int hint, int least, int most) {
+        return std::min(std::max(least, hint), most);
+    };
+    const QHeaderView* titles = horizontalHeader();
+    const QHeaderView* indicator = verticalHeader();
+    const int titleHeight =
+        titles->isHidden()
+            ? 0
+            : extent(titles->sizeHint().height(), titles->minimumHeight(), titles->maximumHeight());
+    const int indicatorWidth = indicator->isHidden()
+                                   ? 0
+                                   : extent(indicator->sizeHint().width(),
+                                            indicator->minimumWidth(), indicator->maximumWidth());
+    const int frame = 2 * frameWidth();
+    const int width = this->width() - frame - indicatorWidth;
+    const int height = this->height() - frame - titleHeight - FFooter->StripHeight();
+    const int rows = indicator->length();
+    const int columns = titles->length();
+    // Each bar can only make the other needed, so two rounds settle them.
+    bool vertical = rows > height;
+    bool horizontal = columns > width - (vertical ? barWidth : 0);
+    vertical = rows > height - (horizontal ? barHeight : 0);
+    horizontal = columns > width - (vertical ? barWidth : 0);
+    const auto policy = [](bool shown) {
+        return shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    };
+    if (verticalScrollBarPolicy() != policy(vertical))
+        setVerticalScrollBarPolicy(policy(vertical));
+    if (horizontalScrollBarPolicy() != policy(horizontal))
+        setHorizontalScrollBarPolicy(policy(horizontal));
 }
 
 void TDBGridEh::LayoutColumnScroll() {

@@ -540,6 +540,9 @@ private:
     // present columns and width, and the header offset of its position.
     void LayoutColumnScroll();
     void ApplyColumnOffset();
+    // Shows the scroll bars that the rows, the columns, the footer and the
+    // grid's size call for.
+    void DecideScrollBars();
 
     // Painting.
     void PaintCell(QPainter* painter, const QRect& viewRect, const QWidget* view,
