@@ -19,12 +19,9 @@
 //   value gives it (SetSumSigns): rows whose value is not listed do not
 //   count. So "sum of the amounts of kind 1", and "kind 1 minus kind 2",
 //   are sums of one field.
-// - Sums are compensated: every addition's rounding error is kept (TwoSum)
-//   and added in at the end, so a total agrees with the exact sum of the
-//   stored doubles rounded once, to far more digits than a ledger shows; the
-//   signed sums are combined from the compensated sums per sign value. Order
-//   does not change a total, so a view holding every stored row is summed in
-//   stored order, two rows at a time in vector lanes, without branches.
+// - Sums are exact (DBGridEhExactSum.h); the signed sums are combined from
+//   the exact sums per sign value. Order does not change a total, so a view
+//   holding every stored row is summed in stored order.
 // - Totals are worked out in one pass over the rows when the grid's data
 //   change (refresh, new rows, sort, filter, display formats) and when
 //   Recalculate is called (the grid's RecalcFooters); painting only draws the

@@ -141,6 +141,46 @@ TEST_F(FooterTest, SumsAreExactWhereAPlainSumLosesTheSmallAmounts) {
     Free(data);
 }
 
+TEST_F(FooterTest, SignedSumsOverThreeOrMoreKindsCombineEachKindOnce) {
+    // Kinds 1 to 6, amounts whose sums per kind differ in every digit, and
+    // 1e16 written off against kind 6 so that a plain sum loses kind 5.
+    const std::vector<std::pair<int, double>> rows{
+        {1, 1},    {2, 10},    {3, 100}, {4, 1000}, {5, 0.5},  {6, 1e16}, {3, 200},
+        {5, 0.25}, {6, -1e16}, {1, 2},   {7, 5e6},  {4, 3000}, {2, 20}};
+    struct {
+        const char* Name;
+        std::vector<std::pair<std::int64_t, int>> Signs;
+        double Total;
+    } cases[] = {
+        {"three kinds", {{1, 1}, {2, 1}, {3, -1}}, 3 + 30 - 300},
+        {"four kinds in another order", {{4, 1}, {3, 1}, {2, -1}, {1, 1}}, 4000 + 300 - 30 + 3},
+        {"five kinds, more than one pass", {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}, 4333.75},
+        {"six kinds with the write-off",
+         {{6, 1}, {5, -1}, {4, 1}, {3, 1}, {2, 1}, {1, -1}},
+         -0.75 + 4000 + 300 + 30 - 3},
+    };
+    auto* data = new TADODataSet(nullptr);
+    data->SetRecordset(Recordset::Create(Amounts(rows)));
+    auto* source = new TDataSource(nullptr);
+    source->SetDataSet(data);
+    auto* grid = new TDBGridEh(nullptr);
+    TColumnEh* amount = grid->Columns()->Add();
+    amount->SetFieldName(QStringLiteral("AMT"));
+    grid->SetDataSource(source);
+    grid->SetFooterRowCount(static_cast<int>(std::size(cases)));
+    for (std::size_t r = 0; r < std::size(cases); ++r) {
+        TColumnFooterEh* footer = amount->Footers()->Items(static_cast<int>(r));
+        footer->SetValueType(fvtSum);
+        footer->SetSumSigns(QStringLiteral("KIND"), cases[r].Signs);
+    }
+    for (std::size_t r = 0; r < std::size(cases); ++r)
+        EXPECT_EQ(amount->Footers()->Find(static_cast<int>(r))->Number(), cases[r].Total)
+            << cases[r].Name;
+    Free(grid);
+    Free(source);
+    Free(data);
+}
+
 TEST_F(FooterTest, ARowFilterNarrowsTheTotalsAndPaintingComputesNothing) {
     GridFixture f(10);
     DeclareTotals(f.Grid);
