@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "DBGridEhColumnScroll.h"
 #include "DBGridEhFooter.h"
@@ -31,6 +33,26 @@ private:
 };
 
 namespace {
+
+// Calls back after each move or resize of the widget it watches.
+class TGeometryHook : public QObject {
+public:
+    TGeometryHook(QWidget* watched, std::function<void()> changed)
+        : QObject(watched), FChanged(std::move(changed)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
+            event->type() == QEvent::Show)
+            FChanged();
+        return false;
+    }
+
+private:
+    std::function<void()> FChanged;
+};
 
 TShiftState ShiftFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
     TShiftState shift = 0;
@@ -121,6 +143,11 @@ TDBGridEh::TDBGridEh(TComponent* AOwner) : QTableView(nullptr), TControl(AOwner,
     connect(FFrozen->horizontalHeader(), &QHeaderView::sectionResized, this, resized);
     connect(horizontalHeader(), &QHeaderView::sectionResized, FFooter,
             [this] { FFooter->update(); });
+
+    // Qt runs the vertical bar beside the titles and the footer too; it is
+    // put back beside the rows each time Qt lays it out.
+    if (QWidget* bar = verticalScrollBar()->parentWidget(); bar && bar != this)
+        new TGeometryHook(bar, [this] { PlaceRowScrollBar(); });
 
     SetRowHeight(FRowHeight);
     ApplyOptions();
@@ -323,6 +350,19 @@ void TDBGridEh::ReserveFooter() {
     }
     FFooter->Place();
     FFooter->raise();
+    PlaceRowScrollBar();
+}
+
+void TDBGridEh::PlaceRowScrollBar() {
+    QWidget* bar = verticalScrollBar()->parentWidget();
+    if (FDestroying || !bar || bar == this || bar->isHidden())
+        return;
+    const QRect rows = viewport()->geometry();
+    QRect place = bar->geometry();
+    place.setTop(rows.top());
+    place.setHeight(rows.height());
+    if (bar->geometry() != place)
+        bar->setGeometry(place);
 }
 
 void TDBGridEh::TitlesChanged() {

@@ -565,6 +565,9 @@ private:
     void ApplyOptions();
     void PlaceFooter();
     void ReserveFooter();
+    // The vertical scroll bar beside the data rows, not the titles or the
+    // footer.
+    void PlaceRowScrollBar();
 
     std::unique_ptr<TDBGridColumnsEh> FColumns;
     std::unique_ptr<TDBGridEhDataLink> FDataLink;

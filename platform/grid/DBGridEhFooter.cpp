@@ -297,7 +297,39 @@ void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
     const bool frozen = FGrid->FFrozen && FGrid->FFrozen->isVisible();
     const int frozenLeft =
         frozen ? FGrid->FFrozen->x() + FGrid->FFrozen->viewport()->x() - origin.x() : viewLeft;
-    const int frozenRight = frozen ? viewLeft + FGrid->FrozenWidth() : viewLeft;
+    int frozenRight = frozen ? viewLeft + FGrid->FrozenWidth() : viewLeft;
+
+    // Frozen columns that scroll with the others (too little room beside
+    // them) would take the footer's labels out of view: once the first of
+    // them leaves the view, a label cell as wide as it stays at the left and
+    // shows the texts of those not wholly in view.
+    TDBGridColumnsEh* columns = FGrid->Columns();
+    const int count = std::min(columns->Count(), FGrid->FModel->columnCount());
+    const auto inView = [&](int c) {
+        const int x = viewLeft + FGrid->columnViewportPosition(c);
+        return x >= viewLeft && x + FGrid->columnWidth(c) <= viewRight;
+    };
+    QRect labelCell;
+    QString label;
+    const int frozenCount = frozen ? 0 : std::min(FGrid->FFrozenCols, count);
+    for (int c = 0; c < frozenCount; ++c) {
+        if (FGrid->isColumnHidden(c))
+            continue;
+        if (labelCell.isNull()) {
+            if (inView(c))
+                break;
+            labelCell =
+                QRect(viewLeft, top, std::min(FGrid->columnWidth(c), viewRight - viewLeft), height);
+        }
+        if (inView(c))
+            continue;
+        const TColumnFooterEh* footer = columns->Items(c)->Footers()->Find(row);
+        const QString text = footer ? footer->Text() : QString();
+        if (!text.isEmpty())
+            label += (label.isEmpty() ? QString() : QStringLiteral(" ")) + text;
+    }
+    if (!labelCell.isNull())
+        frozenRight = labelCell.right() + 1;
 
     if (FGrid->verticalHeader()->isVisible()) {
         const QRect indicator(FGrid->verticalHeader()->x() - origin.x(), top,
@@ -318,8 +350,6 @@ void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
         bool Taken = false; // spanned by a neighbour's text
     };
     std::vector<Cell> cells;
-    TDBGridColumnsEh* columns = FGrid->Columns();
-    const int count = std::min(columns->Count(), FGrid->FModel->columnCount());
     for (int c = 0; c < count; ++c) {
         if (FGrid->isColumnHidden(c))
             continue;
@@ -400,5 +430,13 @@ void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
         painter.drawText(span.adjusted(2, 1, -3, -2),
                          cell.Align | Qt::AlignVCenter | Qt::TextSingleLine, text);
         painter.restore();
+    }
+    if (!labelCell.isNull()) {
+        painter.fillRect(labelCell, ColorToQColor(FGrid->FooterColor()));
+        painter.fillRect(QRect(labelCell.right(), top, 1, height), line);
+        painter.fillRect(QRect(labelCell.left(), top + height - 1, labelCell.width(), 1), line);
+        painter.drawText(labelCell.adjusted(2, 1, -3, -2),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         metrics.elidedText(label, Qt::ElideRight, labelCell.width() - 5));
     }
 }

@@ -8,7 +8,10 @@
 // - FooterRowCount rows under the data rows, in FooterColor and FooterFont,
 //   each RowHeight high (so they scale with the screen as the rows do). They
 //   stay put when the rows scroll, and sideways they move with their columns:
-//   the frozen columns' footers stay in place like their titles.
+//   the frozen columns' footers stay in place like their titles. Frozen
+//   columns that scroll with the others (too little room beside them) keep
+//   their labels in view: once the first of them leaves the view, a cell as
+//   wide as it stays at the left with the texts of those out of view.
 // - A footer's value is static text (fvtStaticText), the number of rows
 //   (fvtCount) or the sum of a field (fvtSum, the column's field unless
 //   FieldName says otherwise), shown with DisplayFormat, else the summed

@@ -323,6 +323,59 @@ std::pair<int, int> FooterInk(TDBGridEh* grid, int from, int to) {
 // A total wider than its column is drawn whole over the empty footer beside
 // it, with no column line through it; with no room beside it, it is elided
 // inside its own cell, never cut to digits that read as another number.
+TEST_F(FooterTest, NarrowTheLabelsOfFrozenColumnsStayAndTheScrollBarRunsBesideTheRowsOnly) {
+    // Two frozen columns that leave no room for a third scroll with the
+    // others; their footer labels (red) must stay at the left.
+    GridFixture f(30);
+    f.Grid->SetFrozenCols(2);
+    f.Grid->SetFooterRowCount(2);
+    f.Grid->SetFooterFont(TFont(f.Grid->font(), clRed));
+    f.Grid->Columns()->Items(0)->Footers()->Items(0)->SetValueType(fvtStaticText);
+    f.Grid->Columns()->Items(0)->Footers()->Items(0)->SetValue(QStringLiteral("WWWW"));
+    f.Grid->Columns()->Items(1)->Footers()->Items(1)->SetValueType(fvtStaticText);
+    f.Grid->Columns()->Items(1)->Footers()->Items(1)->SetValue(QStringLiteral("MMMM"));
+    f.Grid->resize(230, 260);
+    TDBGridEhFooter* strip = f.Grid->FooterPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isVisible(); }, 2000));
+    const int height = f.Grid->RowHeight();
+    const int left = f.Grid->viewport()->x() - strip->x();
+    // Red text pixels in footer row `row` between x and x + 80 of the strip.
+    const auto red = [&](int row, int x) {
+        const QImage image = strip->grab().toImage();
+        int count = 0;
+        for (int y = row * height + 1; y < (row + 1) * height - 1; ++y)
+            for (int i = x; i < std::min(x + 80, image.width()); ++i) {
+                const QColor c = image.pixelColor(i, y);
+                count += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+            }
+        return count;
+    };
+    // At the start each label lies in its own column, and only there.
+    EXPECT_GT(red(0, left), 0);
+    EXPECT_EQ(red(1, left), 0);
+    EXPECT_GT(red(1, left + 80), 0);
+    // At the last column both stay in the first column's place.
+    f.Grid->setFocus();
+    QTest::keyClick(f.Grid, Qt::Key_End);
+    ASSERT_GT(f.Grid->horizontalScrollBar()->value(), 0);
+    EXPECT_GT(red(0, left), 0);
+    EXPECT_GT(red(1, left), 0);
+
+    // The vertical scroll bar ends where the rows end: a click just above
+    // its bottom is on its down arrow and scrolls one row.
+    QScrollBar* bar = f.Grid->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QRect rows = f.Grid->viewport()->geometry();
+    const QRect place(bar->mapTo(f.Grid, QPoint(0, 0)), bar->size());
+    EXPECT_EQ(place.top(), rows.top());
+    EXPECT_EQ(place.bottom(), rows.bottom());
+    EXPECT_GE(place.left(), strip->geometry().right());
+    bar->setValue(0);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(bar->width() / 2, bar->height() - 3));
+    EXPECT_EQ(bar->value(), 1);
+}
+
 TEST_F(FooterTest, AWideTotalSpreadsOverTheEmptyFooterBesideIt) {
     GridFixture f(40);
     DeclareTotals(f.Grid);
