@@ -1,6 +1,7 @@
 // TColumnTitleEh, TColumnEh and TDBGridColumnsEh, and how the grid lays its
 // columns out: widths, frozen columns and sideways scrolling by columns.
 #include "DBGridEh.h"
+#include "DBGridEh_p.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -71,7 +72,7 @@ void TColumnTitleEh::SetColor(TColor color) {
 
 void TColumnTitleEh::Changed() {
     if (TDBGridEh* grid = FColumn->Grid())
-        grid->TitlesChanged();
+        grid->Private().TitlesChanged();
 }
 
 // ------------------------------------------------------------------ column
@@ -342,7 +343,7 @@ void TDBGridColumnsEh::EndUpdate() {
         const ChangeKind kind = FPending;
         FPending = ChangeNone;
         if (FGrid)
-            FGrid->ColumnsChanged(kind);
+            FGrid->Private().ColumnsChanged(kind);
     }
 }
 
@@ -361,12 +362,12 @@ void TDBGridColumnsEh::Changed(ChangeKind kind) {
         return;
     }
     if (FGrid)
-        FGrid->ColumnsChanged(kind);
+        FGrid->Private().ColumnsChanged(kind);
 }
 
 // ---------------------------------------------------------------- columns
 
-void TDBGridEh::ColumnsChanged(TDBGridColumnsEh::ChangeKind kind) {
+void TDBGridEhPrivate::ColumnsChanged(TDBGridColumnsEh::ChangeKind kind) {
     if (FDestroying)
         return;
     if (kind == TDBGridColumnsEh::ChangeStructure) {
@@ -376,10 +377,10 @@ void TDBGridEh::ColumnsChanged(TDBGridColumnsEh::ChangeKind kind) {
     if (kind == TDBGridColumnsEh::ChangeLayout)
         ApplyColumnLayout();
     TitlesChanged();
-    Refresh();
+    Grid.Refresh();
 }
 
-int TDBGridEh::DisplayWidth(int column) const {
+int TDBGridEhPrivate::DisplayWidth(int column) const {
     const TColumnEh* c = FColumns->Items(column);
     if (!FAutoFitColWidths || !c->AutoFitColWidth() || !c->Visible())
         return c->Width();
@@ -393,13 +394,13 @@ int TDBGridEh::DisplayWidth(int column) const {
             continue;
         (other->AutoFitColWidth() ? fitted : fixed) += other->Width();
     }
-    const int room = viewport()->width() - fixed;
+    const int room = Grid.viewport()->width() - fixed;
     if (fitted <= 0 || room <= 0)
         return c->Width();
     return std::max(8, static_cast<int>(static_cast<qint64>(c->Width()) * room / fitted));
 }
 
-void TDBGridEh::ApplyColumnLayout() {
+void TDBGridEhPrivate::ApplyColumnLayout() {
     if (FDestroying)
         return;
     FApplyingLayout = true;
@@ -407,27 +408,27 @@ void TDBGridEh::ApplyColumnLayout() {
     for (int i = 0; i < count; ++i) {
         const TColumnEh* c = FColumns->Items(i);
         const int width = DisplayWidth(i);
-        setColumnHidden(i, !c->Visible());
-        setColumnWidth(i, width);
+        Grid.setColumnHidden(i, !c->Visible());
+        Grid.setColumnWidth(i, width);
         FFrozen->setColumnHidden(i, !c->Visible() || i >= FFrozenCols);
         FFrozen->setColumnWidth(i, width);
     }
     FApplyingLayout = false;
     UpdateFrozenView();
     TitlesChanged();
-    Refresh();
+    Grid.Refresh();
 }
 
-int TDBGridEh::FrozenWidth() const {
+int TDBGridEhPrivate::FrozenWidth() const {
     int width = 0;
     const int count = std::min({FFrozenCols, FColumns->Count(), FModel->columnCount()});
     for (int i = 0; i < count; ++i)
-        if (!isColumnHidden(i))
-            width += columnWidth(i);
+        if (!Grid.isColumnHidden(i))
+            width += Grid.columnWidth(i);
     return width;
 }
 
-void TDBGridEh::UpdateFrozenView() {
+void TDBGridEhPrivate::UpdateFrozenView() {
     if (FDestroying || !FFrozen || !FColumnScroll)
         return;
     LayoutColumnScroll();
@@ -436,23 +437,23 @@ void TDBGridEh::UpdateFrozenView() {
         FFrozen->hide();
         return;
     }
-    const int header = horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0;
+    const int header = Grid.horizontalHeader()->isVisible() ? Grid.horizontalHeader()->height() : 0;
     FFrozen->horizontalHeader()->setFixedHeight(header);
-    FFrozen->setGeometry(viewport()->x(), viewport()->y() - header, width,
-                         viewport()->height() + header);
+    FFrozen->setGeometry(Grid.viewport()->x(), Grid.viewport()->y() - header, width,
+                         Grid.viewport()->height() + header);
     FFrozen->show();
     FFrozen->raise();
     if (FFooter)
         FFooter->raise();
-    FFrozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    FFrozen->verticalScrollBar()->setValue(Grid.verticalScrollBar()->value());
     FFrozen->horizontalScrollBar()->setValue(0);
 }
 
-void TDBGridEh::LayoutColumnScroll() {
+void TDBGridEhPrivate::LayoutColumnScroll() {
     if (FDestroying || !FColumnScroll)
         return;
-    QScrollBar* bar = horizontalScrollBar();
-    FColumnScroll->Layout(horizontalHeader(), FFrozenCols, viewport()->width());
+    QScrollBar* bar = Grid.horizontalScrollBar();
+    FColumnScroll->Layout(Grid.horizontalHeader(), FFrozenCols, Grid.viewport()->width());
     const bool hold = FHoldColumnOffset;
     FHoldColumnOffset = true;
     bar->setRange(0, FColumnScroll->Maximum());
@@ -463,14 +464,14 @@ void TDBGridEh::LayoutColumnScroll() {
     ApplyColumnOffset();
 }
 
-void TDBGridEh::ApplyColumnOffset() {
+void TDBGridEhPrivate::ApplyColumnOffset() {
     if (FDestroying || !FColumnScroll)
         return;
-    const int position = horizontalScrollBar()->value();
+    const int position = Grid.horizontalScrollBar()->value();
     FColumnScroll->Show(position);
     const int offset = FColumnScroll->Offset(position);
-    if (horizontalHeader()->offset() != offset) {
-        horizontalHeader()->setOffset(offset);
-        viewport()->update();
+    if (Grid.horizontalHeader()->offset() != offset) {
+        Grid.horizontalHeader()->setOffset(offset);
+        Grid.viewport()->update();
     }
 }

@@ -10,6 +10,7 @@
 #include "DBGridEh.h"
 #include "DBGridEhExactSum.h"
 #include "DBGridEhViews.h"
+#include "DBGridEh_p.h"
 #include "data/DB.h"
 #include "data/DisplayFormat.h"
 
@@ -72,7 +73,7 @@ struct TDBGridEhFooter::Item {
     TFooterValueEh Value;
 };
 
-TDBGridEhFooter::TDBGridEhFooter(TDBGridEh* grid) : QWidget(grid), FGrid(grid) {
+TDBGridEhFooter::TDBGridEhFooter(TDBGridEhPrivate& d) : QWidget(&d.Grid), FD(d), FGrid(&d.Grid) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     hide();
 }
@@ -117,7 +118,7 @@ std::vector<std::vector<TFooterValueEh>> TDBGridEhFooter::ValuesOverAllRows() {
 
 std::vector<TDBGridEhFooter::Item> TDBGridEhFooter::Compute(bool filtered) {
     std::vector<Item> items;
-    TDataSet* data = FGrid->DataReadable() ? FGrid->DataSet() : nullptr;
+    TDataSet* data = FD.DataReadable() ? FGrid->DataSet() : nullptr;
     TDBGridColumnsEh* columns = FGrid->Columns();
     for (int c = 0; c < columns->Count(); ++c) {
         TColumnEh* column = columns->Items(c);
@@ -281,7 +282,7 @@ void TDBGridEhFooter::paintEvent(QPaintEvent*) {
 }
 
 void TDBGridEhFooter::wheelEvent(QWheelEvent* event) {
-    FGrid->wheelEvent(event);
+    FD.GridWheel(event);
 }
 
 void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
@@ -294,24 +295,24 @@ void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
     const QPoint origin = pos();
     const int viewLeft = FGrid->viewport()->x() - origin.x();
     const int viewRight = viewLeft + FGrid->viewport()->width();
-    const bool frozen = FGrid->FFrozen && FGrid->FFrozen->isVisible();
+    const bool frozen = FD.FFrozen && FD.FFrozen->isVisible();
     const int frozenLeft =
-        frozen ? FGrid->FFrozen->x() + FGrid->FFrozen->viewport()->x() - origin.x() : viewLeft;
-    int frozenRight = frozen ? viewLeft + FGrid->FrozenWidth() : viewLeft;
+        frozen ? FD.FFrozen->x() + FD.FFrozen->viewport()->x() - origin.x() : viewLeft;
+    int frozenRight = frozen ? viewLeft + FD.FrozenWidth() : viewLeft;
 
     // Frozen columns that scroll with the others (too little room beside
     // them) would take the footer's labels out of view: once the first of
     // them leaves the view, a label cell as wide as it stays at the left and
     // shows the texts of those not wholly in view.
     TDBGridColumnsEh* columns = FGrid->Columns();
-    const int count = std::min(columns->Count(), FGrid->FModel->columnCount());
+    const int count = std::min(columns->Count(), FD.FModel->columnCount());
     const auto inView = [&](int c) {
         const int x = viewLeft + FGrid->columnViewportPosition(c);
         return x >= viewLeft && x + FGrid->columnWidth(c) <= viewRight;
     };
     QRect labelCell;
     QString label;
-    const int frozenCount = frozen ? 0 : std::min(FGrid->FFrozenCols, count);
+    const int frozenCount = frozen ? 0 : std::min(FD.FFrozenCols, count);
     for (int c = 0; c < frozenCount; ++c) {
         if (FGrid->isColumnHidden(c))
             continue;
@@ -353,8 +354,8 @@ void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
     for (int c = 0; c < count; ++c) {
         if (FGrid->isColumnHidden(c))
             continue;
-        const bool isFrozen = frozen && c < FGrid->FFrozenCols;
-        const int x = isFrozen ? frozenLeft + FGrid->FFrozen->columnViewportPosition(c)
+        const bool isFrozen = frozen && c < FD.FFrozenCols;
+        const int x = isFrozen ? frozenLeft + FD.FFrozen->columnViewportPosition(c)
                                : viewLeft + FGrid->columnViewportPosition(c);
         const int w = FGrid->columnWidth(c);
         Cell cell;

@@ -45,6 +45,7 @@
 #include "vcl/Graphics.h"
 
 class TDBGridEh;
+class TDBGridEhPrivate;
 class TColumnEh;
 class TDataSet;
 
@@ -126,7 +127,7 @@ private:
 // totals it shows.
 class TDBGridEhFooter : public QWidget {
 public:
-    explicit TDBGridEhFooter(TDBGridEh* grid);
+    explicit TDBGridEhFooter(TDBGridEhPrivate& d);
 
     int RowCount() const { return FRowCount; }
     void SetRowCount(int count);
@@ -156,6 +157,7 @@ private:
     void Calculate(std::vector<Item>& items, TDataSet& data, bool filtered);
     void PaintRow(QPainter& painter, int row, int top);
 
+    TDBGridEhPrivate& FD;
     TDBGridEh* FGrid;
     int FRowCount = 0;
 };

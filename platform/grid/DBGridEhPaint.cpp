@@ -1,6 +1,7 @@
 // How TDBGridEh paints a data cell: its parameters, the handlers, the text
 // or check box, and the focus frame.
 #include "DBGridEh.h"
+#include "DBGridEh_p.h"
 
 #include <QPainter>
 #include <exception>
@@ -42,19 +43,19 @@ unsigned DrawTextAlignment(TAlignment alignment) {
 // --------------------------------------------------------------- painting
 
 void TDBGridEh::paintEvent(QPaintEvent* event) {
-    FPaintFailed = false;
+    d->FPaintFailed = false;
     QTableView::paintEvent(event);
 }
 
-TGridDrawState TDBGridEh::CellState(int row, int column) const {
-    const QModelIndex current = currentIndex();
+TGridDrawState TDBGridEhPrivate::CellState(int row, int column) const {
+    const QModelIndex current = Grid.currentIndex();
     TGridDrawState state = 0;
     if (!current.isValid() || current.row() != row)
         return state;
     const bool currentCell = current.column() == column;
     if (currentCell || (FOptionsEh & dghRowHighlight) || (FOptions & dgRowSelect))
         state |= gdSelected;
-    if (currentCell && hasFocus())
+    if (currentCell && Grid.hasFocus())
         state |= gdFocused;
     return state;
 }
@@ -78,8 +79,8 @@ struct TPaintGuard {
 
 } // namespace
 
-void TDBGridEh::PaintCell(QPainter* painter, const QRect& viewRect, const QWidget* view,
-                          const QModelIndex& index) {
+void TDBGridEhPrivate::PaintCell(QPainter* painter, const QRect& viewRect, const QWidget* view,
+                                 const QModelIndex& index) {
     if (FDestroying || FPaintFailed || !painter)
         return;
     const int row = index.row();
@@ -87,12 +88,12 @@ void TDBGridEh::PaintCell(QPainter* painter, const QRect& viewRect, const QWidge
     if (col < 0 || col >= FColumns->Count() || row < 0 || row >= FModel->Rows())
         return;
     // The main view's frozen cells lie under the frozen view.
-    if (view == this && col < FFrozenCols && FFrozen->isVisible())
+    if (view == &Grid && col < FFrozenCols && FFrozen->isVisible())
         return;
     if (!DataReadable())
         return;
     try {
-        TDataSet::ActiveRecordScope scope(*DataSet(), row + 1);
+        TDataSet::ActiveRecordScope scope(*Grid.DataSet(), row + 1);
         TPaintGuard guard(painter, FCanvas);
         const QPoint origin = ViewOrigin(view);
         painter->translate(-origin);
@@ -112,8 +113,8 @@ void TDBGridEh::PaintCell(QPainter* painter, const QRect& viewRect, const QWidge
             background = clHighlight;
             font.Color = clHighlightText;
         }
-        if (OnGetCellParams)
-            OnGetCellParams(this, column, &font, background, state);
+        if (Grid.OnGetCellParams)
+            Grid.OnGetCellParams(&Grid, column, &font, background, state);
 
         TColCellParamsEh params;
         params.Background = background;
@@ -124,7 +125,7 @@ void TDBGridEh::PaintCell(QPainter* painter, const QRect& viewRect, const QWidge
         params.CheckboxState = column->Checkboxes() ? column->CheckboxState() : cbUnchecked;
         params.ReadOnly = FReadOnly || column->ReadOnly();
         params.Col = col + IndicatorOffset();
-        params.Row = TitleOffset() + row - std::max(0, rowAt(0));
+        params.Row = TitleOffset() + row - std::max(0, Grid.rowAt(0));
         column->GetColCellParams(false, &params);
 
         FCanvas.SetPainter(painter);
@@ -136,20 +137,20 @@ void TDBGridEh::PaintCell(QPainter* painter, const QRect& viewRect, const QWidge
         if (FOptions & dgRowLines)
             painter->fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), line);
 
-        if (OnDrawColumnCell) {
+        if (Grid.OnDrawColumnCell) {
             FCanvas.Brush.Color = params.Background;
             FCanvas.Font = params.Font;
-            OnDrawColumnCell(this, rect, col, column, state);
+            Grid.OnDrawColumnCell(&Grid, rect, col, column, state);
         }
         if ((FOptionsEh & dghHighlightFocus) && (state & gdFocused))
             DrawFocusCell(painter, rect, params.Font);
     } catch (...) {
-        // One report per data state; the rest of this paint is skipped.
+        // One report per data state; the rest of &Grid paint is skipped.
         FPaintFailed = true;
         if (!FPaintErrorReported) {
             FPaintErrorReported = true;
             std::exception_ptr error = std::current_exception();
-            QTimer::singleShot(0, this, [error] {
+            QTimer::singleShot(0, &Grid, [error] {
                 try {
                     std::rethrow_exception(error);
                 } catch (...) {
@@ -160,8 +161,8 @@ void TDBGridEh::PaintCell(QPainter* painter, const QRect& viewRect, const QWidge
     }
 }
 
-void TDBGridEh::DrawCellContents(const TRect& rect, TColumnEh* column,
-                                 const TColCellParamsEh& params) {
+void TDBGridEhPrivate::DrawCellContents(const TRect& rect, TColumnEh* column,
+                                        const TColCellParamsEh& params) {
     FCanvas.Brush.Color = params.Background;
     FCanvas.Font = params.Font;
     FCanvas.FillRect(rect);
@@ -177,7 +178,7 @@ void TDBGridEh::DrawCellContents(const TRect& rect, TColumnEh* column,
     DrawTextA(FCanvas.Handle(), params.Text, textRect, format);
 }
 
-void TDBGridEh::DrawFocusCell(QPainter* painter, const TRect& rect, const TFont& font) {
+void TDBGridEhPrivate::DrawFocusCell(QPainter* painter, const TRect& rect, const TFont& font) {
     // A dotted frame just inside the cell, over whatever the cell shows.
     if (rect.Width() < 2 || rect.Height() < 2)
         return;
@@ -192,15 +193,15 @@ void TDBGridEh::DrawFocusCell(QPainter* painter, const TRect& rect, const TFont&
 
 void TDBGridEh::DefaultDrawColumnCell(const TRect& Rect, int DataCol, TColumnEh* Column,
                                       TGridDrawState State) {
-    if (!Column || !FCanvas.Painter())
+    if (!Column || !d->FCanvas.Painter())
         return;
     TColCellParamsEh params;
-    params.Background = FCanvas.Brush.Color;
-    params.Font = FCanvas.Font;
+    params.Background = d->FCanvas.Brush.Color;
+    params.Font = d->FCanvas.Font;
     params.State = State;
     params.Text = Column->DisplayText();
     params.Alignment = Column->Alignment();
     params.CheckboxState = Column->Checkboxes() ? Column->CheckboxState() : cbUnchecked;
-    params.Col = DataCol + IndicatorOffset();
-    DrawCellContents(Rect, Column, params);
+    params.Col = DataCol + d->IndicatorOffset();
+    d->DrawCellContents(Rect, Column, params);
 }
