@@ -1,8 +1,10 @@
 #include "DBGridEhFooter.h"
 
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -273,12 +275,27 @@ void TDBGridEhFooter::Calculate(std::vector<Item>& items, TDataSet& data, bool f
 
 void TDBGridEhFooter::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    FCutTexts.clear();
     painter.fillRect(rect(), ColorToQColor(FGrid->FooterColor()));
     const int height = FGrid->RowHeight();
     for (int r = 0; r < FRowCount; ++r)
         PaintRow(painter, r, r * height);
     // The line that parts the footer from the rows.
     painter.fillRect(QRect(0, 0, width(), 1), ColorToQColor(clGray));
+}
+
+bool TDBGridEhFooter::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    for (const auto& [rect, text] : FCutTexts)
+        if (rect.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), text, this, rect);
+            return true;
+        }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 void TDBGridEhFooter::wheelEvent(QWheelEvent* event) {
@@ -422,10 +439,18 @@ void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
     for (const Cell& cell : cells) {
         if (cell.Text.isEmpty())
             continue;
-        const QRect span(cells[static_cast<std::size_t>(cell.First)].Rect.topLeft(),
-                         cells[static_cast<std::size_t>(cell.Last)].Rect.bottomRight());
-        const QString text = metrics.elidedText(
+        QRect span(cells[static_cast<std::size_t>(cell.First)].Rect.topLeft(),
+                   cells[static_cast<std::size_t>(cell.Last)].Rect.bottomRight());
+        QString text = metrics.elidedText(
             cell.Text, cell.Align == Qt::AlignRight ? Qt::ElideLeft : Qt::ElideRight, room(cell));
+        // A text that the grid's right edge cuts ends in "…" at the edge, as
+        // the rows' texts do.
+        if (span.right() > cell.Clip.right()) {
+            span.setRight(cell.Clip.right());
+            text = metrics.elidedText(cell.Text, Qt::ElideRight, std::max(0, span.width() - 5));
+            if (text != cell.Text)
+                FCutTexts.emplace_back(span, cell.Text);
+        }
         painter.save();
         painter.setClipRect(cell.Clip);
         painter.drawText(span.adjusted(2, 1, -3, -2),

@@ -34,6 +34,7 @@
 //   for (a list's selected rows); it is asked once per record number, with
 //   that record active.
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -146,6 +147,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A tool tip over a text the grid's right edge cuts shows it whole.
+    bool event(QEvent* event) override;
     // The wheel over the strip scrolls the grid, as over its rows.
     void wheelEvent(QWheelEvent* event) override;
 
@@ -160,4 +163,6 @@ private:
     TDBGridEhPrivate& FD;
     TDBGridEh* FGrid;
     int FRowCount = 0;
+    // The texts the last painting cut at the grid's right edge, and where.
+    std::vector<std::pair<QRect, QString>> FCutTexts;
 };

@@ -3,7 +3,9 @@
 #include "DBGridEh.h"
 #include "DBGridEh_p.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <exception>
 
 #include "DBGridEhViews.h"
@@ -129,6 +131,7 @@ void TDBGridEhPrivate::PaintCell(QPainter* painter, const QRect& viewRect, const
         column->GetColCellParams(false, &params);
 
         FCanvas.SetPainter(painter);
+        FCutRight = Grid.viewport()->geometry().right() + 1;
         DrawCellContents(rect, column, params);
 
         const QColor line = ColorToQColor(clSilver);
@@ -175,7 +178,34 @@ void TDBGridEhPrivate::DrawCellContents(const TRect& rect, TColumnEh* column,
     InflateRect(textRect, -2, -1);
     unsigned format = DrawTextAlignment(params.Alignment) | DT_NOPREFIX;
     format |= column->WordWrap() ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER);
+    // A line that the grid's right edge cuts ends in "…" at the edge, so that
+    // what is left of it cannot be read as a whole value; one that fits the
+    // part in view is shown whole there.
+    if (!column->WordWrap() && textRect.Right > FCutRight - 2) {
+        textRect.Right = std::max(textRect.Left, FCutRight - 2);
+        const QString shown =
+            QFontMetrics(params.Font).elidedText(params.Text, Qt::ElideRight, textRect.Width());
+        DrawTextA(FCanvas.Handle(), shown, textRect, format);
+        return;
+    }
     DrawTextA(FCanvas.Handle(), params.Text, textRect, format);
+}
+
+bool TDBGridEhPrivate::TextCut(const QModelIndex& index, const QRect& viewRect,
+                               const QWidget* view) const {
+    if (!index.isValid() || index.column() >= FColumns->Count())
+        return false;
+    TColumnEh* column = FColumns->Items(index.column());
+    if (column->Checkboxes() || column->WordWrap())
+        return false;
+    const QRect cell = viewRect.translated(ViewOrigin(view));
+    const int cut = Grid.viewport()->geometry().right() + 1;
+    const int right = cell.right() + 1 - ((FOptions & dgColLines) ? 1 : 0) - 2;
+    if (right <= cut - 2)
+        return false;
+    const int room = std::max(0, cut - 2 - (cell.left() + 2));
+    return QFontMetrics(column->Font()).horizontalAdvance(CellText(index.row(), index.column())) >
+           room;
 }
 
 void TDBGridEhPrivate::DrawFocusCell(QPainter* painter, const TRect& rect, const TFont& font) {

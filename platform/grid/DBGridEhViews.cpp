@@ -2,12 +2,14 @@
 
 #include "DBGridEh_p.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QToolTip>
 
 // ------------------------------------------------------------------ model
 
@@ -55,6 +57,20 @@ void TDBGridEhModel::Reset(int rows, int columns) {
 
 TDBGridEhDelegate::TDBGridEhDelegate(TDBGridEhPrivate& d)
     : QStyledItemDelegate(&d.Grid), FD(d), FGrid(&d.Grid) {}
+
+bool TDBGridEhDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (!event || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (FD.FDestroying || !FD.DataReadable() || !view || !FD.TextCut(index, option.rect, view)) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), FD.CellText(index.row(), index.column()),
+                       view->viewport(), option.rect);
+    return true;
+}
 
 void TDBGridEhDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {

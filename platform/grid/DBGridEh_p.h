@@ -68,6 +68,9 @@ public:
     void DrawFocusCell(QPainter* painter, const TRect& rect, const TFont& font);
     TGridDrawState CellState(int row, int column) const;
     QPoint ViewOrigin(const QWidget* view) const;
+    // Whether the grid's right edge cuts the text of the cell at viewRect of
+    // view (its text wider than the part in view).
+    bool TextCut(const QModelIndex& index, const QRect& viewRect, const QWidget* view) const;
 
     // Input from the views and headers.
     void NoteMouse(const QWidget* from, const QPoint& pos);
@@ -118,4 +121,7 @@ public:
     bool FDestroying = false;
     bool FPaintFailed = false;
     bool FPaintErrorReported = false;
+    // The right edge of the rows' area in grid coordinates (exclusive), where
+    // painted cell texts are cut.
+    int FCutRight = 0;
 };
