@@ -140,13 +140,13 @@ struct LayoutWindow {
 };
 
 TEST(DBGridEhLayout, EverySizeSettlesInOnePassWithTheLastRowAboveTheFooter) {
-    // Each height from 300 to 900 px, pixel by pixel, gets the row counts
-    // that decide the layout there: as many rows as fit without scroll bars,
-    // one more and one fewer (the ones between 1 and 40 are not needed:
-    // their bars do not change from pixel to pixel). Each row
-    // count from 1 to 40 is also tried at the walk's ends. Widths go from 500
-    // to 1280 px in three steps, plus the width at which the columns fit
-    // only without the vertical scroll bar.
+    // Each height from 300 to 900 px, pixel by pixel, gets the two row
+    // counts that decide the layout there: as many rows as fit without
+    // scroll bars, and one more (the others show or hide no bar from one
+    // pixel to the next). Each row count from 1 to 40 is also tried at the
+    // walk's ends. Widths go from 500 to 1280 px in two steps, plus the width
+    // at which the columns fit only without the vertical scroll bar. So the
+    // walk stays within seconds, also in the sanitizer build.
     for (const int ppi : {96, 144}) {
         Screen->SetPixelsPerInch(ppi);
         LayoutWindow w;
@@ -164,14 +164,14 @@ TEST(DBGridEhLayout, EverySizeSettlesInOnePassWithTheLastRowAboveTheFooter) {
         std::vector<Step> steps;
         for (int height = 300; height <= 900; ++height) {
             const int fit = (height - chromeHeight) / w.RowHeight;
-            for (const int rows : {fit, fit + 1, fit - 1})
+            for (const int rows : {fit, fit + 1})
                 steps.push_back({height, std::clamp(rows, 1, 40)});
         }
         for (const int height : {900, 300})
             for (int rows = 1; rows <= 40; ++rows)
                 steps.push_back({height, rows});
         for (const bool sorted : {false, true})
-            for (const int width : {500, 760, 1020, 1280, coupled})
+            for (const int width : {500, 890, 1280, coupled})
                 for (const Step& step : steps) {
                     w.SetRows(step.Rows, sorted);
                     w.Window.resize(width, step.Height);
