@@ -876,10 +876,6 @@ int TDBGridEh::RowHeight() const {
     return d->FRowHeight;
 }
 
-int TDBGridEh::DefaultRowHeight() const {
-    return d->FRowHeight;
-}
-
 TColumnDefValuesEh& TDBGridEh::ColumnDefValues() {
     return d->FColumnDefValues;
 }

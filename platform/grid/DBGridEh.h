@@ -411,8 +411,6 @@ public:
     // The height of a data row (the library's DefaultRowHeight).
     int RowHeight() const;
     void SetRowHeight(int height);
-    int DefaultRowHeight() const;
-    void SetDefaultRowHeight(int height) { SetRowHeight(height); }
 
     // The current column's index in Columns (-1 without columns).
     int SelectedIndex() const;
@@ -459,7 +457,6 @@ public:
     // Data rows visible now (partly visible ones included), and the record
     // number of the top one (0 without rows).
     int VisibleDataRowCount() const;
-    int DataRowCount() const { return VisibleDataRowCount(); }
     int TopDataRecNo() const;
 
     // Repaints the grid (the library's Refresh).
