@@ -45,7 +45,13 @@
 //   then raises OnDrawColumnCell with the cell rectangle, the column index,
 //   the column and the state, with Canvas set up as it drew, so a handler can
 //   paint over the cell (DefaultDrawColumnCell draws it again the grid's
-//   way). Rectangles are in the grid's client coordinates (CellRect).
+//   way). Rectangles are in the grid's client coordinates (CellRect). A
+//   single-line text that the grid's right edge cuts ends in "…" at the
+//   edge (or is shown whole in the part in view when it fits there), so that
+//   no cut text reads as a whole value; a tool tip over it shows it whole.
+// - The scroll bars are decided from the grid's size, the titles, the
+//   footer, the rows and the columns together, so that a layout settles in
+//   one pass; the vertical one runs beside the data rows only.
 // - Selected cells (gdSelected) are the current cell, or the whole current
 //   row with dghRowHighlight; gdFocused marks the current cell while the grid
 //   has the focus. With dghHighlightFocus a dotted focus rectangle in the

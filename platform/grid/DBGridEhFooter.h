@@ -11,7 +11,9 @@
 //   the frozen columns' footers stay in place like their titles. Frozen
 //   columns that scroll with the others (too little room beside them) keep
 //   their labels in view: once the first of them leaves the view, a cell as
-//   wide as it stays at the left with the texts of those out of view.
+//   wide as it stays at the left with the texts of those out of view. A text
+//   that the grid's right edge cuts ends in "…" at the edge, and a tool tip
+//   over it shows it whole.
 // - A footer's value is static text (fvtStaticText), the number of rows
 //   (fvtCount) or the sum of a field (fvtSum, the column's field unless
 //   FieldName says otherwise), shown with DisplayFormat, else the summed
