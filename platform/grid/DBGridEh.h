@@ -474,6 +474,10 @@ public:
     // Draws the cell the grid's way with the canvas's brush and font.
     void DefaultDrawColumnCell(const TRect& Rect, int DataCol, TColumnEh* Column,
                                TGridDrawState State);
+    // Draws a cell's text with the canvas as DrawTextA does; a single line
+    // that the grid's right edge cuts ends in "…" at the edge (for
+    // OnDrawColumnCell handlers that draw their own text).
+    void DrawCellText(const TRect& Rect, const QString& Text, unsigned Format);
 
     // Keeps the cell out from under the frozen columns.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;

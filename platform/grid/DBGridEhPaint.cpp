@@ -178,17 +178,24 @@ void TDBGridEhPrivate::DrawCellContents(const TRect& rect, TColumnEh* column,
     InflateRect(textRect, -2, -1);
     unsigned format = DrawTextAlignment(params.Alignment) | DT_NOPREFIX;
     format |= column->WordWrap() ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER);
+    Grid.DrawCellText(textRect, params.Text, format);
+}
+
+void TDBGridEh::DrawCellText(const TRect& Rect, const QString& Text, unsigned Format) {
+    HDC dc = d->FCanvas.Handle();
+    if (!dc)
+        return;
     // A line that the grid's right edge cuts ends in "…" at the edge, so that
     // what is left of it cannot be read as a whole value; one that fits the
     // part in view is shown whole there.
-    if (!column->WordWrap() && textRect.Right > FCutRight - 2) {
-        textRect.Right = std::max(textRect.Left, FCutRight - 2);
-        const QString shown =
-            QFontMetrics(params.Font).elidedText(params.Text, Qt::ElideRight, textRect.Width());
-        DrawTextA(FCanvas.Handle(), shown, textRect, format);
+    const int cut = d->FCutRight - 2;
+    if (!(Format & DT_SINGLELINE) || Rect.Right <= cut) {
+        DrawTextA(dc, Text, Rect, Format);
         return;
     }
-    DrawTextA(FCanvas.Handle(), params.Text, textRect, format);
+    TRect shown = Rect;
+    shown.Right = std::max(shown.Left, cut);
+    DrawTextA(dc, dc->fontMetrics().elidedText(Text, Qt::ElideRight, shown.Width()), shown, Format);
 }
 
 bool TDBGridEhPrivate::TextCut(const QModelIndex& index, const QRect& viewRect,

@@ -82,48 +82,61 @@ TEST_F(CutTextTest, ACutTextEndsInAnEllipsisAtTheEdgeAndItsToolTipShowsItWhole) 
     } cases[] = {{"the text's left half in view", textWidth + 8, textWidth / 2 + 4, true},
                  {"only the column's empty left part in view", 200, textWidth / 2 + 4, true},
                  {"room for the whole text", 200, textWidth + 12, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        amount->SetWidth(c.Width);
-        f.Grid->Columns()->Items(3)->SetWidth(cut - c.Shown - 3 * 80);
-        QApplication::processEvents();
-        const TRect cell = f.Grid->CellRect(5, 2);
-        ASSERT_FALSE(cell.IsEmpty());
-        const int left = cell.Left;
-        const int edge = f.Grid->viewport()->x() + cut;
-        ASSERT_EQ(left, edge - c.Shown);
-        const QImage image = Render(f.Grid);
-        const int ellipsis = f.Grid->fontMetrics().horizontalAdvance(QStringLiteral("…"));
-        const RedText row =
-            Measure(image, QRect(left, cell.Top, c.Shown, cell.Bottom - cell.Top), ellipsis - 1);
-        // Drawn, and ending before the edge instead of running under it.
-        EXPECT_GT(row.Count, 0);
-        EXPECT_LT(row.Right, edge - 1);
-        // "…" is a row of dots on the line; digits stand higher.
-        const int digit = f.Grid->fontMetrics().ascent() / 2;
-        if (c.Elided) {
-            EXPECT_LT(row.TailHeight, digit);
-        } else {
-            EXPECT_GE(row.TailHeight, digit);
-        }
+    // Once as the grid draws cells, once drawn over by a handler that draws
+    // its own text (as the list frame does) through DrawCellText.
+    const auto ownText = [&](TObject*, const TRect& rect, int, TColumnEh* column, TGridDrawState) {
+        TRect text = rect;
+        InflateRect(text, -2, -1);
+        f.Grid->Canvas()->FillRect(rect);
+        f.Grid->DrawCellText(text, column->DisplayText(), DT_RIGHT | DT_SINGLELINE | DT_VCENTER);
+    };
+    for (const bool handler : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            SCOPED_TRACE(handler ? "drawn by a handler" : "drawn by the grid");
+            f.Grid->OnDrawColumnCell =
+                handler ? TDrawColumnEhCellEvent(f.Grid, ownText) : TDrawColumnEhCellEvent();
+            amount->SetWidth(c.Width);
+            f.Grid->Columns()->Items(3)->SetWidth(cut - c.Shown - 3 * 80);
+            QApplication::processEvents();
+            const TRect cell = f.Grid->CellRect(5, 2);
+            ASSERT_FALSE(cell.IsEmpty());
+            const int left = cell.Left;
+            const int edge = f.Grid->viewport()->x() + cut;
+            ASSERT_EQ(left, edge - c.Shown);
+            const QImage image = Render(f.Grid);
+            const int ellipsis = f.Grid->fontMetrics().horizontalAdvance(QStringLiteral("…"));
+            const RedText row = Measure(
+                image, QRect(left, cell.Top, c.Shown, cell.Bottom - cell.Top), ellipsis - 1);
+            // Drawn, and ending before the edge instead of running under it.
+            EXPECT_GT(row.Count, 0);
+            EXPECT_LT(row.Right, edge - 1);
+            // "…" is a row of dots on the line; digits stand higher.
+            const int digit = f.Grid->fontMetrics().ascent() / 2;
+            if (c.Elided) {
+                EXPECT_LT(row.TailHeight, digit);
+            } else {
+                EXPECT_GE(row.TailHeight, digit);
+            }
 
-        TDBGridEhFooter* strip = f.Grid->FooterPanel();
-        const QImage footer = strip->grab().toImage();
-        const int footerLeft = left - strip->x();
-        const RedText total = Measure(
-            footer, QRect(footerLeft, 1, edge - strip->x() - footerLeft, strip->height() - 2),
-            ellipsis - 1);
-        EXPECT_GT(total.Count, 0);
-        EXPECT_LT(total.Right, edge - strip->x() - 1);
-        if (f.Grid->fontMetrics().horizontalAdvance(amount->Footer()->Text()) > c.Shown - 5) {
-            EXPECT_LT(total.TailHeight, digit);
-        } else {
-            EXPECT_GE(total.TailHeight, digit);
+            TDBGridEhFooter* strip = f.Grid->FooterPanel();
+            const QImage footer = strip->grab().toImage();
+            const int footerLeft = left - strip->x();
+            const RedText total = Measure(
+                footer, QRect(footerLeft, 1, edge - strip->x() - footerLeft, strip->height() - 2),
+                ellipsis - 1);
+            EXPECT_GT(total.Count, 0);
+            EXPECT_LT(total.Right, edge - strip->x() - 1);
+            if (f.Grid->fontMetrics().horizontalAdvance(amount->Footer()->Text()) > c.Shown - 5) {
+                EXPECT_LT(total.TailHeight, digit);
+            } else {
+                EXPECT_GE(total.TailHeight, digit);
+            }
         }
-    }
 
     // A tool tip over the cut cell shows its whole text; over a whole cell,
     // none.
+    f.Grid->OnDrawColumnCell = TDrawColumnEhCellEvent();
     amount->SetWidth(textWidth + 8);
     f.Grid->Columns()->Items(3)->SetWidth(cut - (textWidth / 2 + 4) - 3 * 80);
     QApplication::processEvents();
