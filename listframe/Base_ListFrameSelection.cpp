@@ -453,7 +453,7 @@ void TBaseListFrame::GridDrawColumnCell(TObject*, const TRect& Rect, int DataCol
         canvas->FillRect(cell);
         TRect textRect = cell;
         InflateRect(textRect, -ScaleBy96(marginX), -ScaleBy96(marginY));
-        DrawTextA(canvas->Handle(), text, textRect, format | DT_NOPREFIX);
+        DBGridEh1->DrawCellText(textRect, text, format | DT_NOPREFIX);
         return;
     }
 

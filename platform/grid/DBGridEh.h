@@ -45,7 +45,13 @@
 //   then raises OnDrawColumnCell with the cell rectangle, the column index,
 //   the column and the state, with Canvas set up as it drew, so a handler can
 //   paint over the cell (DefaultDrawColumnCell draws it again the grid's
-//   way). Rectangles are in the grid's client coordinates (CellRect).
+//   way). Rectangles are in the grid's client coordinates (CellRect). A
+//   single-line text that the grid's right edge cuts ends in "…" at the
+//   edge (or is shown whole in the part in view when it fits there), so that
+//   no cut text reads as a whole value; a tool tip over it shows it whole.
+// - The scroll bars are decided from the grid's size, the titles, the
+//   footer, the rows and the columns together, so that a layout settles in
+//   one pass; the vertical one runs beside the data rows only.
 // - Selected cells (gdSelected) are the current cell, or the whole current
 //   row with dghRowHighlight; gdFocused marks the current cell while the grid
 //   has the focus. With dghHighlightFocus a dotted focus rectangle in the
@@ -78,16 +84,10 @@
 class TDBGridEh;
 class TColumnEh;
 class TDBGridColumnsEh;
-class TDBGridEhModel;
-class TDBGridEhDataLink;
-class TDBGridEhDelegate;
-class TDBGridEhTitleHeader;
-class TDBGridEhIndicator;
-class TDBGridEhFrozenView;
-class TDBGridEhColumnScroll;
 class TDBGridEhFooter;
 class TColumnFootersEh;
 class TColumnFooterEh;
+class TDBGridEhPrivate;
 
 // The class library's input event types (its Controls and Classes units).
 using TShiftState = unsigned;
@@ -301,7 +301,7 @@ public:
 
 private:
     friend class TDBGridColumnsEh;
-    friend class TDBGridEh;
+    friend class TDBGridEhPrivate;
     void Changed(bool layout);
 
     TDBGridColumnsEh* FCollection;
@@ -390,31 +390,33 @@ public:
     ~TDBGridEh() override;
     QObject* AsQObject() override { return this; }
 
-    TDBGridColumnsEh* Columns() const { return FColumns.get(); }
+    // The grid's state and the work behind it (DBGridEh_p.h), for the
+    // grid's own parts.
+    TDBGridEhPrivate& Private() const { return *d; }
+
+    TDBGridColumnsEh* Columns() const;
 
     TDataSource* DataSource() const;
     void SetDataSource(TDataSource* source);
     // The data source's data set, or nullptr.
     TDataSet* DataSet() const;
 
-    bool ReadOnly() const { return FReadOnly; }
-    void SetReadOnly(bool value) { FReadOnly = value; }
+    bool ReadOnly() const;
+    void SetReadOnly(bool value);
 
-    TDBGridOptions Options() const { return FOptions; }
+    TDBGridOptions Options() const;
     void SetOptions(TDBGridOptions options);
-    TDBGridEhOptions OptionsEh() const { return FOptionsEh; }
+    TDBGridEhOptions OptionsEh() const;
     void SetOptionsEh(TDBGridEhOptions options);
-    bool Flat() const { return FFlat; }
+    bool Flat() const;
     void SetFlat(bool value);
 
-    int FrozenCols() const { return FFrozenCols; }
+    int FrozenCols() const;
     void SetFrozenCols(int count);
 
     // The height of a data row (the library's DefaultRowHeight).
-    int RowHeight() const { return FRowHeight; }
+    int RowHeight() const;
     void SetRowHeight(int height);
-    int DefaultRowHeight() const { return FRowHeight; }
-    void SetDefaultRowHeight(int height) { SetRowHeight(height); }
 
     // The current column's index in Columns (-1 without columns).
     int SelectedIndex() const;
@@ -425,33 +427,30 @@ public:
     int Col() const;
     int Row() const;
 
-    TColumnDefValuesEh& ColumnDefValues() { return FColumnDefValues; }
+    TColumnDefValuesEh& ColumnDefValues();
     // After changing ColumnDefValues.
     void ColumnDefValuesChanged();
 
     // Stretch the columns marked AutoFitColWidth so that the columns fill
     // the client width.
-    bool AutoFitColWidths() const { return FAutoFitColWidths; }
+    bool AutoFitColWidths() const;
     void SetAutoFitColWidths(bool value);
 
-    TFont TitleFont() const { return FTitleFont; }
+    TFont TitleFont() const;
     void SetTitleFont(const TFont& font);
-    TColor FooterColor() const { return FFooterColor; }
-    void SetFooterColor(TColor color) { FFooterColor = color; }
-    TFont FooterFont() const { return FFooterFont; }
-    void SetFooterFont(const TFont& font) {
-        FFooterFont = font;
-        Refresh();
-    }
+    TColor FooterColor() const;
+    void SetFooterColor(TColor color);
+    TFont FooterFont() const;
+    void SetFooterFont(const TFont& font);
     // Footer rows under the data rows (DBGridEhFooter.h); 0: none.
     int FooterRowCount() const;
     void SetFooterRowCount(int count);
     // Works the footers' totals out again (after a change of the rows that
     // FooterPanel's RowFilter keeps).
     void RecalcFooters();
-    TDBGridEhFooter* FooterPanel() const { return FFooter; }
+    TDBGridEhFooter* FooterPanel() const;
     // The font of data cells (the control's Font with this colour).
-    TColor FontColor() const { return FFontColor; }
+    TColor FontColor() const;
     void SetFontColor(TColor color);
 
     // The grid cell under a point in client coordinates, (-1, -1) outside.
@@ -459,12 +458,11 @@ public:
     // The rectangle of a grid cell in client coordinates; empty when the
     // cell is not visible.
     TRect CellRect(int ACol, int ARow) const;
-    QPoint LastMousePos() const { return FLastMousePos; }
+    QPoint LastMousePos() const;
 
     // Data rows visible now (partly visible ones included), and the record
     // number of the top one (0 without rows).
     int VisibleDataRowCount() const;
-    int DataRowCount() const { return VisibleDataRowCount(); }
     int TopDataRecNo() const;
 
     // Repaints the grid (the library's Refresh).
@@ -472,10 +470,14 @@ public:
 
     // The canvas of the cell being painted, for OnDrawColumnCell and
     // OnGetCellParams handlers (no painter outside painting).
-    TCanvas* Canvas() { return &FCanvas; }
+    TCanvas* Canvas();
     // Draws the cell the grid's way with the canvas's brush and font.
     void DefaultDrawColumnCell(const TRect& Rect, int DataCol, TColumnEh* Column,
                                TGridDrawState State);
+    // Draws a cell's text with the canvas as DrawTextA does; a single line
+    // that the grid's right edge cuts ends in "…" at the edge (for
+    // OnDrawColumnCell handlers that draw their own text).
+    void DrawCellText(const TRect& Rect, const QString& Text, unsigned Format);
 
     // Keeps the cell out from under the frozen columns.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -504,98 +506,12 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    friend class TColumnEh;
-    friend class TColumnTitleEh;
-    friend class TDBGridColumnsEh;
-    friend class TDBGridEhModel;
-    friend class TDBGridEhDataLink;
-    friend class TDBGridEhDelegate;
-    friend class TDBGridEhTitleHeader;
-    friend class TDBGridEhIndicator;
-    friend class TDBGridEhFrozenView;
-    friend class TDBGridEhFooter;
-
-    // Data.
-    bool DataReadable() const;
-    int DataRecordCount() const;
-    void DataChanged();
-    void DataScrolled();
-    void ResetModel();
-    void SyncCurrentFromDataSet();
-    void CurrentCellChanged(const QModelIndex& current, const QModelIndex& previous);
-    // The model row that is current (-1 without one).
-    int CurrentDataRow() const;
-    void MoveToRow(int row);
-    // The display text of a cell, read with its row as the active record.
-    QString CellText(int row, int column) const;
-
-    // Columns.
-    void ColumnsChanged(TDBGridColumnsEh::ChangeKind kind);
-    void TitlesChanged();
-    void ApplyColumnLayout();
-    void UpdateFrozenView();
-    int FrozenWidth() const;
-    int DisplayWidth(int column) const;
-    // Sideways scrolling by whole columns: the scroll bar's range for the
-    // present columns and width, and the header offset of its position.
-    void LayoutColumnScroll();
-    void ApplyColumnOffset();
-
-    // Painting.
-    void PaintCell(QPainter* painter, const QRect& viewRect, const QWidget* view,
-                   const QModelIndex& index);
-    void DrawCellContents(const TRect& rect, TColumnEh* column, const TColCellParamsEh& params);
-    void DrawFocusCell(QPainter* painter, const TRect& rect, const TFont& font);
-    TGridDrawState CellState(int row, int column) const;
-    QPoint ViewOrigin(const QWidget* view) const;
-
-    // Input from the views and headers.
-    void NoteMouse(const QWidget* from, const QPoint& pos);
-    void DoMouseDown(QMouseEvent* event, const QWidget* from, bool dbl);
-    void DoDblClick();
-    void DoTitleClick(int column);
-    void ViewMousePress(QTableView* view, QMouseEvent* event);
-    void ViewMouseDoubleClick(QTableView* view, QMouseEvent* event);
-
-    int IndicatorOffset() const { return (FOptions & dgIndicator) ? 1 : 0; }
-    int TitleOffset() const { return (FOptions & dgTitles) ? 1 : 0; }
+    // Shows the scroll bars that the rows, the columns, the footer and the
+    // grid's size call for.
+    void DecideScrollBars();
     void ApplyOptions();
     void PlaceFooter();
     void ReserveFooter();
 
-    std::unique_ptr<TDBGridColumnsEh> FColumns;
-    std::unique_ptr<TDBGridEhDataLink> FDataLink;
-    TDBGridEhModel* FModel = nullptr;
-    TDBGridEhDelegate* FDelegate = nullptr;
-    TDBGridEhTitleHeader* FTitleHeader = nullptr;
-    TDBGridEhIndicator* FIndicator = nullptr;
-    TDBGridEhFrozenView* FFrozen = nullptr;
-    TDBGridEhColumnScroll* FColumnScroll = nullptr;
-    TDBGridEhFooter* FFooter = nullptr;
-    TCanvas FCanvas;
-
-    bool FReadOnly = false;
-    TDBGridOptions FOptions = dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines |
-                              dgTabs | dgConfirmDelete | dgCancelOnExit;
-    TDBGridEhOptions FOptionsEh = dghFixed3D | dghHighlightFocus | dghClearSelection;
-    bool FFlat = false;
-    int FFrozenCols = 0;
-    int FRowHeight = 18;
-    int FSelectedIndex = 0;
-    TColumnDefValuesEh FColumnDefValues;
-    bool FAutoFitColWidths = false;
-    TFont FTitleFont;
-    TColor FFooterColor = clWindow;
-    TFont FFooterFont;
-    TColor FFontColor = clWindowText;
-    QPoint FLastMousePos;
-
-    int FCurrentRow = -1;
-    bool FSyncing = false;
-    bool FApplyingLayout = false;
-    bool FHoldColumnOffset = false;
-    bool FInGeometries = false;
-    bool FDestroying = false;
-    bool FPaintFailed = false;
-    bool FPaintErrorReported = false;
+    std::unique_ptr<TDBGridEhPrivate> d;
 };

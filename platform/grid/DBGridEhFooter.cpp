@@ -1,141 +1,20 @@
 #include "DBGridEhFooter.h"
 
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
 #include "DBGridEh.h"
+#include "DBGridEhExactSum.h"
 #include "DBGridEhViews.h"
+#include "DBGridEh_p.h"
 #include "data/DB.h"
 #include "data/DisplayFormat.h"
-
-namespace {
-
-// A compensated sum: S + C is the sum of the doubles added with the rounding
-// error of every addition kept in C (Knuth's branch-free TwoSum), so it
-// agrees with the exact sum rounded once as long as C itself stays exact
-// enough, which it does far beyond a ledger's amounts.
-struct TExactSum {
-    double S = 0;
-    double C = 0;
-    void Add(double x) {
-        const double t = S + x;
-        const double xPart = t - S;
-        C += (S - (t - xPart)) + (x - xPart);
-        S = t;
-    }
-    void Add(const TExactSum& other) {
-        Add(other.S);
-        Add(other.C);
-    }
-    double Value() const { return S + C; }
-};
-
-constexpr int MaxSignKeys = 4;
-
-// Two compensated sums side by side in one vector register pair: the same
-// TwoSum on both lanes (GCC/Clang vector extension), so that two rows go
-// through one set of additions.
-using TPair = double __attribute__((vector_size(16)));
-using TLanes = std::int64_t __attribute__((vector_size(16)));
-
-struct TExactPair {
-    TPair S{0, 0};
-    TPair C{0, 0};
-    void Add(TPair x) {
-        const TPair t = S + x;
-        const TPair xPart = t - S;
-        C += (S - (t - xPart)) + (x - xPart);
-        S = t;
-    }
-    void AddTo(TExactSum& out) const {
-        out.Add(S[0]);
-        out.Add(S[1]);
-        out.Add(C[0]);
-        out.Add(C[1]);
-    }
-};
-
-// The compensated sums of values[row] per wanted key of keys[row] (M of
-// them), over rows[0..count) or, without rows, the first count stored rows.
-// Branch-free; two rows a step, one in each lane.
-template <int M, bool Indexed>
-[[gnu::always_inline]] inline void SumByKeyOf(const double* values, const std::int64_t* keys,
-                                              const std::int64_t* wanted, const std::uint32_t* rows,
-                                              std::size_t count, TExactSum* out) {
-    TExactPair sums[M];
-    TLanes want[M];
-    for (int j = 0; j < M; ++j)
-        want[j] = TLanes{wanted[j], wanted[j]};
-    std::size_t i = 0;
-    for (; i + 1 < count; i += 2) {
-        const std::size_t r0 = Indexed ? rows[i] : i;
-        const std::size_t r1 = Indexed ? rows[i + 1] : i + 1;
-        const TLanes x = (TLanes)TPair{values[r0], values[r1]};
-        const TLanes k{keys[r0], keys[r1]};
-        // Each key's lanes keep the amounts of its rows, 0 elsewhere: a mask,
-        // no branch.
-#pragma GCC unroll 4
-        for (int j = 0; j < M; ++j)
-            sums[j].Add((TPair)(x & (k == want[j])));
-    }
-    for (int j = 0; j < M; ++j) {
-        out[j] = TExactSum();
-        sums[j].AddTo(out[j]);
-    }
-    if (i < count) {
-        const std::size_t r0 = Indexed ? rows[i] : i;
-        for (int j = 0; j < M; ++j)
-            if (keys[r0] == wanted[j])
-                out[j].Add(values[r0]);
-    }
-}
-
-// The passes, compiled twice: for processors with AVX (VEX-coded, so that
-// they run at full speed right after code that used the wide registers, as
-// Qt's painting does) and for all others; the loader picks one.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__ELF__)
-#define LW_FOOTER_CLONES __attribute__((target_clones("avx", "default")))
-#else
-#define LW_FOOTER_CLONES
-#endif
-
-LW_FOOTER_CLONES void SumByKey(int m, const double* values, const std::int64_t* keys,
-                               const std::int64_t* wanted, const std::uint32_t* rows,
-                               std::size_t count, TExactSum* out) {
-    switch (m) {
-    case 1:
-        return rows ? SumByKeyOf<1, true>(values, keys, wanted, rows, count, out)
-                    : SumByKeyOf<1, false>(values, keys, wanted, rows, count, out);
-    case 2:
-        return rows ? SumByKeyOf<2, true>(values, keys, wanted, rows, count, out)
-                    : SumByKeyOf<2, false>(values, keys, wanted, rows, count, out);
-    case 3:
-        return rows ? SumByKeyOf<3, true>(values, keys, wanted, rows, count, out)
-                    : SumByKeyOf<3, false>(values, keys, wanted, rows, count, out);
-    default:
-        return rows ? SumByKeyOf<4, true>(values, keys, wanted, rows, count, out)
-                    : SumByKeyOf<4, false>(values, keys, wanted, rows, count, out);
-    }
-}
-
-LW_FOOTER_CLONES void SumAll(const double* values, const std::uint32_t* rows, std::size_t count,
-                             TExactSum& out) {
-    TExactPair sum;
-    std::size_t i = 0;
-    for (; i + 1 < count; i += 2)
-        sum.Add(rows ? TPair{values[rows[i]], values[rows[i + 1]]}
-                     : TPair{values[i], values[i + 1]});
-    out = TExactSum();
-    sum.AddTo(out);
-    if (i < count)
-        out.Add(values[rows ? rows[i] : i]);
-}
-
-} // namespace
 
 // ------------------------------------------------------------ one footer
 
@@ -196,7 +75,7 @@ struct TDBGridEhFooter::Item {
     TFooterValueEh Value;
 };
 
-TDBGridEhFooter::TDBGridEhFooter(TDBGridEh* grid) : QWidget(grid), FGrid(grid) {
+TDBGridEhFooter::TDBGridEhFooter(TDBGridEhPrivate& d) : QWidget(&d.Grid), FD(d), FGrid(&d.Grid) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     hide();
 }
@@ -241,7 +120,7 @@ std::vector<std::vector<TFooterValueEh>> TDBGridEhFooter::ValuesOverAllRows() {
 
 std::vector<TDBGridEhFooter::Item> TDBGridEhFooter::Compute(bool filtered) {
     std::vector<Item> items;
-    TDataSet* data = FGrid->DataReadable() ? FGrid->DataSet() : nullptr;
+    TDataSet* data = FD.DataReadable() ? FGrid->DataSet() : nullptr;
     TDBGridColumnsEh* columns = FGrid->Columns();
     for (int c = 0; c < columns->Count(); ++c) {
         TColumnEh* column = columns->Items(c);
@@ -351,27 +230,27 @@ void TDBGridEhFooter::Calculate(std::vector<Item>& items, TDataSet& data, bool f
                     keys.push_back(key);
         }
         const double* values = valuesOf(item.ValueColumn);
-        std::vector<TExactSum> sums(std::max<std::size_t>(1, keys.size()));
+        std::vector<TExactSumEh> sums(std::max<std::size_t>(1, keys.size()));
         if (item.SignColumn < 0) {
-            SumAll(values, rows, count, sums[0]);
+            ExactSumAll(values, rows, count, sums[0]);
         } else {
             const std::int64_t* signs = store.Column(item.SignColumn).Ints().data();
-            for (std::size_t k = 0; k < keys.size(); k += MaxSignKeys) {
-                const std::size_t m = std::min<std::size_t>(MaxSignKeys, keys.size() - k);
+            for (std::size_t k = 0; k < keys.size(); k += ExactSumMaxKeys) {
+                const std::size_t m = std::min<std::size_t>(ExactSumMaxKeys, keys.size() - k);
                 const std::int64_t* wanted = keys.data() + k;
-                TExactSum* out = sums.data() + k;
-                SumByKey(static_cast<int>(m), values, signs, wanted, rows, count, out);
+                TExactSumEh* out = sums.data() + k;
+                ExactSumByKey(static_cast<int>(m), values, signs, wanted, rows, count, out);
             }
         }
         for (std::size_t j : group) {
             done[j] = true;
-            TExactSum total;
+            TExactSumEh total;
             if (item.SignColumn < 0) {
                 total = sums[0];
             } else {
                 for (const auto& [key, sign] : items[j].Footer->FSigns) {
                     const auto at = std::find(keys.begin(), keys.end(), key) - keys.begin();
-                    const TExactSum& part = sums[static_cast<std::size_t>(at)];
+                    const TExactSumEh& part = sums[static_cast<std::size_t>(at)];
                     total.Add(sign * part.S);
                     total.Add(sign * part.C);
                 }
@@ -396,6 +275,7 @@ void TDBGridEhFooter::Calculate(std::vector<Item>& items, TDataSet& data, bool f
 
 void TDBGridEhFooter::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    FCutTexts.clear();
     painter.fillRect(rect(), ColorToQColor(FGrid->FooterColor()));
     const int height = FGrid->RowHeight();
     for (int r = 0; r < FRowCount; ++r)
@@ -404,8 +284,22 @@ void TDBGridEhFooter::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(0, 0, width(), 1), ColorToQColor(clGray));
 }
 
+bool TDBGridEhFooter::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    for (const auto& [rect, text] : FCutTexts)
+        if (rect.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), text, this, rect);
+            return true;
+        }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
 void TDBGridEhFooter::wheelEvent(QWheelEvent* event) {
-    FGrid->wheelEvent(event);
+    FD.GridWheel(event);
 }
 
 void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
@@ -418,10 +312,42 @@ void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
     const QPoint origin = pos();
     const int viewLeft = FGrid->viewport()->x() - origin.x();
     const int viewRight = viewLeft + FGrid->viewport()->width();
-    const bool frozen = FGrid->FFrozen && FGrid->FFrozen->isVisible();
+    const bool frozen = FD.FFrozen && FD.FFrozen->isVisible();
     const int frozenLeft =
-        frozen ? FGrid->FFrozen->x() + FGrid->FFrozen->viewport()->x() - origin.x() : viewLeft;
-    const int frozenRight = frozen ? viewLeft + FGrid->FrozenWidth() : viewLeft;
+        frozen ? FD.FFrozen->x() + FD.FFrozen->viewport()->x() - origin.x() : viewLeft;
+    int frozenRight = frozen ? viewLeft + FD.FrozenWidth() : viewLeft;
+
+    // Frozen columns that scroll with the others (too little room beside
+    // them) would take the footer's labels out of view: once the first of
+    // them leaves the view, a label cell as wide as it stays at the left and
+    // shows the texts of those not wholly in view.
+    TDBGridColumnsEh* columns = FGrid->Columns();
+    const int count = std::min(columns->Count(), FD.FModel->columnCount());
+    const auto inView = [&](int c) {
+        const int x = viewLeft + FGrid->columnViewportPosition(c);
+        return x >= viewLeft && x + FGrid->columnWidth(c) <= viewRight;
+    };
+    QRect labelCell;
+    QString label;
+    const int frozenCount = frozen ? 0 : std::min(FD.FFrozenCols, count);
+    for (int c = 0; c < frozenCount; ++c) {
+        if (FGrid->isColumnHidden(c))
+            continue;
+        if (labelCell.isNull()) {
+            if (inView(c))
+                break;
+            labelCell =
+                QRect(viewLeft, top, std::min(FGrid->columnWidth(c), viewRight - viewLeft), height);
+        }
+        if (inView(c))
+            continue;
+        const TColumnFooterEh* footer = columns->Items(c)->Footers()->Find(row);
+        const QString text = footer ? footer->Text() : QString();
+        if (!text.isEmpty())
+            label += (label.isEmpty() ? QString() : QStringLiteral(" ")) + text;
+    }
+    if (!labelCell.isNull())
+        frozenRight = labelCell.right() + 1;
 
     if (FGrid->verticalHeader()->isVisible()) {
         const QRect indicator(FGrid->verticalHeader()->x() - origin.x(), top,
@@ -442,13 +368,11 @@ void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
         bool Taken = false; // spanned by a neighbour's text
     };
     std::vector<Cell> cells;
-    TDBGridColumnsEh* columns = FGrid->Columns();
-    const int count = std::min(columns->Count(), FGrid->FModel->columnCount());
     for (int c = 0; c < count; ++c) {
         if (FGrid->isColumnHidden(c))
             continue;
-        const bool isFrozen = frozen && c < FGrid->FFrozenCols;
-        const int x = isFrozen ? frozenLeft + FGrid->FFrozen->columnViewportPosition(c)
+        const bool isFrozen = frozen && c < FD.FFrozenCols;
+        const int x = isFrozen ? frozenLeft + FD.FFrozen->columnViewportPosition(c)
                                : viewLeft + FGrid->columnViewportPosition(c);
         const int w = FGrid->columnWidth(c);
         Cell cell;
@@ -515,14 +439,30 @@ void TDBGridEhFooter::PaintRow(QPainter& painter, int row, int top) {
     for (const Cell& cell : cells) {
         if (cell.Text.isEmpty())
             continue;
-        const QRect span(cells[static_cast<std::size_t>(cell.First)].Rect.topLeft(),
-                         cells[static_cast<std::size_t>(cell.Last)].Rect.bottomRight());
-        const QString text = metrics.elidedText(
+        QRect span(cells[static_cast<std::size_t>(cell.First)].Rect.topLeft(),
+                   cells[static_cast<std::size_t>(cell.Last)].Rect.bottomRight());
+        QString text = metrics.elidedText(
             cell.Text, cell.Align == Qt::AlignRight ? Qt::ElideLeft : Qt::ElideRight, room(cell));
+        // A text that the grid's right edge cuts ends in "…" at the edge, as
+        // the rows' texts do.
+        if (span.right() > cell.Clip.right()) {
+            span.setRight(cell.Clip.right());
+            text = metrics.elidedText(cell.Text, Qt::ElideRight, std::max(0, span.width() - 5));
+            if (text != cell.Text)
+                FCutTexts.emplace_back(span, cell.Text);
+        }
         painter.save();
         painter.setClipRect(cell.Clip);
         painter.drawText(span.adjusted(2, 1, -3, -2),
                          cell.Align | Qt::AlignVCenter | Qt::TextSingleLine, text);
         painter.restore();
+    }
+    if (!labelCell.isNull()) {
+        painter.fillRect(labelCell, ColorToQColor(FGrid->FooterColor()));
+        painter.fillRect(QRect(labelCell.right(), top, 1, height), line);
+        painter.fillRect(QRect(labelCell.left(), top + height - 1, labelCell.width(), 1), line);
+        painter.drawText(labelCell.adjusted(2, 1, -3, -2),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         metrics.elidedText(label, Qt::ElideRight, labelCell.width() - 5));
     }
 }

@@ -8,7 +8,12 @@
 // - FooterRowCount rows under the data rows, in FooterColor and FooterFont,
 //   each RowHeight high (so they scale with the screen as the rows do). They
 //   stay put when the rows scroll, and sideways they move with their columns:
-//   the frozen columns' footers stay in place like their titles.
+//   the frozen columns' footers stay in place like their titles. Frozen
+//   columns that scroll with the others (too little room beside them) keep
+//   their labels in view: once the first of them leaves the view, a cell as
+//   wide as it stays at the left with the texts of those out of view. A text
+//   that the grid's right edge cuts ends in "…" at the edge, and a tool tip
+//   over it shows it whole.
 // - A footer's value is static text (fvtStaticText), the number of rows
 //   (fvtCount) or the sum of a field (fvtSum, the column's field unless
 //   FieldName says otherwise), shown with DisplayFormat, else the summed
@@ -19,12 +24,9 @@
 //   value gives it (SetSumSigns): rows whose value is not listed do not
 //   count. So "sum of the amounts of kind 1", and "kind 1 minus kind 2",
 //   are sums of one field.
-// - Sums are compensated: every addition's rounding error is kept (TwoSum)
-//   and added in at the end, so a total agrees with the exact sum of the
-//   stored doubles rounded once, to far more digits than a ledger shows; the
-//   signed sums are combined from the compensated sums per sign value. Order
-//   does not change a total, so a view holding every stored row is summed in
-//   stored order, two rows at a time in vector lanes, without branches.
+// - Sums are exact (DBGridEhExactSum.h); the signed sums are combined from
+//   the exact sums per sign value. Order does not change a total, so a view
+//   holding every stored row is summed in stored order.
 // - Totals are worked out in one pass over the rows when the grid's data
 //   change (refresh, new rows, sort, filter, display formats) and when
 //   Recalculate is called (the grid's RecalcFooters); painting only draws the
@@ -34,6 +36,7 @@
 //   for (a list's selected rows); it is asked once per record number, with
 //   that record active.
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -45,6 +48,7 @@
 #include "vcl/Graphics.h"
 
 class TDBGridEh;
+class TDBGridEhPrivate;
 class TColumnEh;
 class TDataSet;
 
@@ -126,7 +130,7 @@ private:
 // totals it shows.
 class TDBGridEhFooter : public QWidget {
 public:
-    explicit TDBGridEhFooter(TDBGridEh* grid);
+    explicit TDBGridEhFooter(TDBGridEhPrivate& d);
 
     int RowCount() const { return FRowCount; }
     void SetRowCount(int count);
@@ -145,6 +149,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A tool tip over a text the grid's right edge cuts shows it whole.
+    bool event(QEvent* event) override;
     // The wheel over the strip scrolls the grid, as over its rows.
     void wheelEvent(QWheelEvent* event) override;
 
@@ -156,6 +162,9 @@ private:
     void Calculate(std::vector<Item>& items, TDataSet& data, bool filtered);
     void PaintRow(QPainter& painter, int row, int top);
 
+    TDBGridEhPrivate& FD;
     TDBGridEh* FGrid;
     int FRowCount = 0;
+    // The texts the last painting cut at the grid's right edge, and where.
+    std::vector<std::pair<QRect, QString>> FCutTexts;
 };

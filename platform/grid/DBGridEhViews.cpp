@@ -1,15 +1,20 @@
 #include "DBGridEhViews.h"
 
+#include "DBGridEh_p.h"
+
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QToolTip>
 
 // ------------------------------------------------------------------ model
 
-TDBGridEhModel::TDBGridEhModel(TDBGridEh* grid) : QAbstractTableModel(grid), FGrid(grid) {}
+TDBGridEhModel::TDBGridEhModel(TDBGridEhPrivate& d)
+    : QAbstractTableModel(&d.Grid), FD(d), FGrid(&d.Grid) {}
 
 int TDBGridEhModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() || FDetached ? 0 : FRows;
@@ -23,7 +28,7 @@ QVariant TDBGridEhModel::data(const QModelIndex& index, int role) const {
     if (FDetached || !index.isValid())
         return {};
     if (role == Qt::DisplayRole)
-        return FGrid->CellText(index.row(), index.column());
+        return FD.CellText(index.row(), index.column());
     return {};
 }
 
@@ -50,11 +55,26 @@ void TDBGridEhModel::Reset(int rows, int columns) {
 
 // --------------------------------------------------------------- delegate
 
-TDBGridEhDelegate::TDBGridEhDelegate(TDBGridEh* grid) : QStyledItemDelegate(grid), FGrid(grid) {}
+TDBGridEhDelegate::TDBGridEhDelegate(TDBGridEhPrivate& d)
+    : QStyledItemDelegate(&d.Grid), FD(d), FGrid(&d.Grid) {}
+
+bool TDBGridEhDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (!event || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (FD.FDestroying || !FD.DataReadable() || !view || !FD.TextCut(index, option.rect, view)) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), FD.CellText(index.row(), index.column()),
+                       view->viewport(), option.rect);
+    return true;
+}
 
 void TDBGridEhDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
-    FGrid->PaintCell(painter, option.rect, option.widget, index);
+    FD.PaintCell(painter, option.rect, option.widget, index);
 }
 
 QSize TDBGridEhDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
@@ -101,8 +121,8 @@ Qt::Alignment QtAlignment(TAlignment alignment) {
 
 } // namespace
 
-TDBGridEhTitleHeader::TDBGridEhTitleHeader(TDBGridEh* grid, QWidget* parent)
-    : QHeaderView(Qt::Horizontal, parent), FGrid(grid) {
+TDBGridEhTitleHeader::TDBGridEhTitleHeader(TDBGridEhPrivate& d, QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent), FD(d), FGrid(&d.Grid) {
     setSectionsClickable(false);
     setSectionsMovable(false);
     setHighlightSections(false);
@@ -191,7 +211,7 @@ bool TDBGridEhTitleHeader::OnResizeHandle(int x) const {
 
 void TDBGridEhTitleHeader::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    FGrid->NoteMouse(viewport(), pos);
+    FD.NoteMouse(viewport(), pos);
     if (event->button() == Qt::LeftButton && !OnResizeHandle(pos.x())) {
         FPressed = logicalIndexAt(pos);
         FPressedInside = FPressed >= 0;
@@ -200,11 +220,11 @@ void TDBGridEhTitleHeader::mousePressEvent(QMouseEvent* event) {
     } else {
         QHeaderView::mousePressEvent(event);
     }
-    FGrid->DoMouseDown(event, viewport(), false);
+    FD.DoMouseDown(event, viewport(), false);
 }
 
 void TDBGridEhTitleHeader::mouseMoveEvent(QMouseEvent* event) {
-    FGrid->NoteMouse(viewport(), event->position().toPoint());
+    FD.NoteMouse(viewport(), event->position().toPoint());
     if (FPressed >= 0) {
         const QPoint pos = event->position().toPoint();
         const bool inside = viewport()->rect().contains(pos) && logicalIndexAt(pos) == FPressed;
@@ -219,7 +239,7 @@ void TDBGridEhTitleHeader::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TDBGridEhTitleHeader::mouseReleaseEvent(QMouseEvent* event) {
-    FGrid->NoteMouse(viewport(), event->position().toPoint());
+    FD.NoteMouse(viewport(), event->position().toPoint());
     if (FPressed >= 0 && event->button() == Qt::LeftButton) {
         const int section = FPressed;
         const QPoint pos = event->position().toPoint();
@@ -229,14 +249,14 @@ void TDBGridEhTitleHeader::mouseReleaseEvent(QMouseEvent* event) {
         viewport()->update();
         event->accept();
         if (inside)
-            FGrid->DoTitleClick(section);
+            FD.DoTitleClick(section);
         return;
     }
     QHeaderView::mouseReleaseEvent(event);
 }
 
 void TDBGridEhTitleHeader::mouseDoubleClickEvent(QMouseEvent* event) {
-    FGrid->NoteMouse(viewport(), event->position().toPoint());
+    FD.NoteMouse(viewport(), event->position().toPoint());
     if (OnResizeHandle(event->position().toPoint().x())) {
         event->accept();
         return;
@@ -249,14 +269,14 @@ void TDBGridEhTitleHeader::mouseDoubleClickEvent(QMouseEvent* event) {
         viewport()->update();
     }
     event->accept();
-    FGrid->DoDblClick();
-    FGrid->DoMouseDown(event, viewport(), true);
+    FD.DoDblClick();
+    FD.DoMouseDown(event, viewport(), true);
 }
 
 // --------------------------------------------------------------- indicator
 
-TDBGridEhIndicator::TDBGridEhIndicator(TDBGridEh* grid)
-    : QHeaderView(Qt::Vertical, grid), FGrid(grid) {
+TDBGridEhIndicator::TDBGridEhIndicator(TDBGridEhPrivate& d)
+    : QHeaderView(Qt::Vertical, &d.Grid), FD(d), FGrid(&d.Grid) {
     setSectionsClickable(false);
     setSectionsMovable(false);
     setHighlightSections(false);
@@ -281,43 +301,44 @@ void TDBGridEhIndicator::paintSection(QPainter* painter, const QRect& rect,
     opt.text.clear();
     opt.state = QStyle::State_Enabled | QStyle::State_Raised;
     style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
-    if (logicalIndex == FGrid->CurrentDataRow())
+    if (logicalIndex == FD.CurrentDataRow())
         DrawTriangle(painter, rect, 0, ColorToQColor(clWindowText));
     painter->restore();
 }
 
 void TDBGridEhIndicator::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    FGrid->NoteMouse(viewport(), pos);
+    FD.NoteMouse(viewport(), pos);
     // A press on the indicator makes its row current.
     const int row = logicalIndexAt(pos);
     if (row >= 0)
-        FGrid->MoveToRow(row);
+        FD.MoveToRow(row);
     event->accept();
-    FGrid->DoMouseDown(event, viewport(), false);
+    FD.DoMouseDown(event, viewport(), false);
 }
 
 void TDBGridEhIndicator::mouseMoveEvent(QMouseEvent* event) {
-    FGrid->NoteMouse(viewport(), event->position().toPoint());
+    FD.NoteMouse(viewport(), event->position().toPoint());
     event->accept();
 }
 
 void TDBGridEhIndicator::mouseReleaseEvent(QMouseEvent* event) {
-    FGrid->NoteMouse(viewport(), event->position().toPoint());
+    FD.NoteMouse(viewport(), event->position().toPoint());
     event->accept();
 }
 
 void TDBGridEhIndicator::mouseDoubleClickEvent(QMouseEvent* event) {
-    FGrid->NoteMouse(viewport(), event->position().toPoint());
+    FD.NoteMouse(viewport(), event->position().toPoint());
     event->accept();
-    FGrid->DoDblClick();
-    FGrid->DoMouseDown(event, viewport(), true);
+    FD.DoDblClick();
+    FD.DoMouseDown(event, viewport(), true);
 }
 
 // ------------------------------------------------------------- frozen view
 
-TDBGridEhFrozenView::TDBGridEhFrozenView(TDBGridEh* grid) : QTableView(grid), FGrid(grid) {
-    setHorizontalHeader(new TDBGridEhTitleHeader(grid, this));
+TDBGridEhFrozenView::TDBGridEhFrozenView(TDBGridEhPrivate& d)
+    : QTableView(&d.Grid), FD(d), FGrid(&d.Grid) {
+    setHorizontalHeader(new TDBGridEhTitleHeader(d, this));
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->hide();
@@ -343,28 +364,28 @@ void TDBGridEhFrozenView::scrollTo(const QModelIndex& index, ScrollHint hint) {
 }
 
 void TDBGridEhFrozenView::mousePressEvent(QMouseEvent* event) {
-    FGrid->ViewMousePress(this, event);
+    FD.ViewMousePress(this, event);
 }
 
 void TDBGridEhFrozenView::mouseReleaseEvent(QMouseEvent* event) {
-    FGrid->NoteMouse(viewport(), event->position().toPoint());
+    FD.NoteMouse(viewport(), event->position().toPoint());
     QTableView::mouseReleaseEvent(event);
 }
 
 void TDBGridEhFrozenView::mouseMoveEvent(QMouseEvent* event) {
-    FGrid->NoteMouse(viewport(), event->position().toPoint());
+    FD.NoteMouse(viewport(), event->position().toPoint());
     // No drag selection.
     event->accept();
 }
 
 void TDBGridEhFrozenView::mouseDoubleClickEvent(QMouseEvent* event) {
-    FGrid->ViewMouseDoubleClick(this, event);
+    FD.ViewMouseDoubleClick(this, event);
 }
 
 void TDBGridEhFrozenView::wheelEvent(QWheelEvent* event) {
-    FGrid->wheelEvent(event);
+    FD.GridWheel(event);
 }
 
 void TDBGridEhFrozenView::keyPressEvent(QKeyEvent* event) {
-    FGrid->keyPressEvent(event);
+    FD.GridKey(event);
 }

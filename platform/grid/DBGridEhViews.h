@@ -1,9 +1,9 @@
 #pragma once
 // The Qt parts behind TDBGridEh (private to the grid): the table model over
 // the grid's columns and its data set's rows, the cell painter (delegate),
-// the title and indicator headers, the frozen-column view and the data link.
-// Every painting and input entry here calls back into the grid, which does
-// the work.
+// the title and indicator headers and the frozen-column view. Each takes the
+// grid's private part (DBGridEh_p.h) by reference; every painting and input
+// entry here calls back into it, which does the work.
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -12,9 +12,11 @@
 
 #include "DBGridEh.h"
 
+class TDBGridEhPrivate;
+
 class TDBGridEhModel : public QAbstractTableModel {
 public:
-    explicit TDBGridEhModel(TDBGridEh* grid);
+    explicit TDBGridEhModel(TDBGridEhPrivate& d);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -30,6 +32,7 @@ public:
     int Rows() const { return FRows; }
 
 private:
+    TDBGridEhPrivate& FD;
     TDBGridEh* FGrid;
     int FRows = 0;
     int FColumns = 0;
@@ -38,23 +41,28 @@ private:
 
 class TDBGridEhDelegate : public QStyledItemDelegate {
 public:
-    explicit TDBGridEhDelegate(TDBGridEh* grid);
+    explicit TDBGridEhDelegate(TDBGridEhPrivate& d);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A cell whose text the grid's right edge cuts shows its whole text as
+    // a tool tip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
     QWidget* createEditor(QWidget*, const QStyleOptionViewItem&,
                           const QModelIndex&) const override {
         return nullptr;
     }
 
 private:
+    TDBGridEhPrivate& FD;
     TDBGridEh* FGrid;
 };
 
 // The title row of the main view and of the frozen view.
 class TDBGridEhTitleHeader : public QHeaderView {
 public:
-    TDBGridEhTitleHeader(TDBGridEh* grid, QWidget* parent);
+    TDBGridEhTitleHeader(TDBGridEhPrivate& d, QWidget* parent);
     QSize sizeHint() const override;
 
 protected:
@@ -66,6 +74,7 @@ protected:
 
 private:
     bool OnResizeHandle(int x) const;
+    TDBGridEhPrivate& FD;
     TDBGridEh* FGrid;
     int FPressed = -1;
     bool FPressedInside = false;
@@ -74,7 +83,7 @@ private:
 // The indicator column: the vertical header of the main view.
 class TDBGridEhIndicator : public QHeaderView {
 public:
-    explicit TDBGridEhIndicator(TDBGridEh* grid);
+    explicit TDBGridEhIndicator(TDBGridEhPrivate& d);
     QSize sizeHint() const override;
     static constexpr int IndicatorWidth = 12;
 
@@ -86,13 +95,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    TDBGridEhPrivate& FD;
     TDBGridEh* FGrid;
 };
 
 // The frozen columns, laid over the left edge of the main view.
 class TDBGridEhFrozenView : public QTableView {
 public:
-    explicit TDBGridEhFrozenView(TDBGridEh* grid);
+    explicit TDBGridEhFrozenView(TDBGridEhPrivate& d);
 
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void BasePress(QMouseEvent* event) { QTableView::mousePressEvent(event); }
@@ -106,5 +116,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    TDBGridEhPrivate& FD;
     TDBGridEh* FGrid;
 };

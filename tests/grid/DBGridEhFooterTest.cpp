@@ -141,6 +141,46 @@ TEST_F(FooterTest, SumsAreExactWhereAPlainSumLosesTheSmallAmounts) {
     Free(data);
 }
 
+TEST_F(FooterTest, SignedSumsOverThreeOrMoreKindsCombineEachKindOnce) {
+    // Kinds 1 to 6, amounts whose sums per kind differ in every digit, and
+    // 1e16 written off against kind 6 so that a plain sum loses kind 5.
+    const std::vector<std::pair<int, double>> rows{
+        {1, 1},    {2, 10},    {3, 100}, {4, 1000}, {5, 0.5},  {6, 1e16}, {3, 200},
+        {5, 0.25}, {6, -1e16}, {1, 2},   {7, 5e6},  {4, 3000}, {2, 20}};
+    struct {
+        const char* Name;
+        std::vector<std::pair<std::int64_t, int>> Signs;
+        double Total;
+    } cases[] = {
+        {"three kinds", {{1, 1}, {2, 1}, {3, -1}}, 3 + 30 - 300},
+        {"four kinds in another order", {{4, 1}, {3, 1}, {2, -1}, {1, 1}}, 4000 + 300 - 30 + 3},
+        {"five kinds, more than one pass", {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}, 4333.75},
+        {"six kinds with the write-off",
+         {{6, 1}, {5, -1}, {4, 1}, {3, 1}, {2, 1}, {1, -1}},
+         -0.75 + 4000 + 300 + 30 - 3},
+    };
+    auto* data = new TADODataSet(nullptr);
+    data->SetRecordset(Recordset::Create(Amounts(rows)));
+    auto* source = new TDataSource(nullptr);
+    source->SetDataSet(data);
+    auto* grid = new TDBGridEh(nullptr);
+    TColumnEh* amount = grid->Columns()->Add();
+    amount->SetFieldName(QStringLiteral("AMT"));
+    grid->SetDataSource(source);
+    grid->SetFooterRowCount(static_cast<int>(std::size(cases)));
+    for (std::size_t r = 0; r < std::size(cases); ++r) {
+        TColumnFooterEh* footer = amount->Footers()->Items(static_cast<int>(r));
+        footer->SetValueType(fvtSum);
+        footer->SetSumSigns(QStringLiteral("KIND"), cases[r].Signs);
+    }
+    for (std::size_t r = 0; r < std::size(cases); ++r)
+        EXPECT_EQ(amount->Footers()->Find(static_cast<int>(r))->Number(), cases[r].Total)
+            << cases[r].Name;
+    Free(grid);
+    Free(source);
+    Free(data);
+}
+
 TEST_F(FooterTest, ARowFilterNarrowsTheTotalsAndPaintingComputesNothing) {
     GridFixture f(10);
     DeclareTotals(f.Grid);
@@ -283,6 +323,59 @@ std::pair<int, int> FooterInk(TDBGridEh* grid, int from, int to) {
 // A total wider than its column is drawn whole over the empty footer beside
 // it, with no column line through it; with no room beside it, it is elided
 // inside its own cell, never cut to digits that read as another number.
+TEST_F(FooterTest, NarrowTheLabelsOfFrozenColumnsStayAndTheScrollBarRunsBesideTheRowsOnly) {
+    // Two frozen columns that leave no room for a third scroll with the
+    // others; their footer labels (red) must stay at the left.
+    GridFixture f(30);
+    f.Grid->SetFrozenCols(2);
+    f.Grid->SetFooterRowCount(2);
+    f.Grid->SetFooterFont(TFont(f.Grid->font(), clRed));
+    f.Grid->Columns()->Items(0)->Footers()->Items(0)->SetValueType(fvtStaticText);
+    f.Grid->Columns()->Items(0)->Footers()->Items(0)->SetValue(QStringLiteral("WWWW"));
+    f.Grid->Columns()->Items(1)->Footers()->Items(1)->SetValueType(fvtStaticText);
+    f.Grid->Columns()->Items(1)->Footers()->Items(1)->SetValue(QStringLiteral("MMMM"));
+    f.Grid->resize(230, 260);
+    TDBGridEhFooter* strip = f.Grid->FooterPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isVisible(); }, 2000));
+    const int height = f.Grid->RowHeight();
+    const int left = f.Grid->viewport()->x() - strip->x();
+    // Red text pixels in footer row `row` between x and x + 80 of the strip.
+    const auto red = [&](int row, int x) {
+        const QImage image = strip->grab().toImage();
+        int count = 0;
+        for (int y = row * height + 1; y < (row + 1) * height - 1; ++y)
+            for (int i = x; i < std::min(x + 80, image.width()); ++i) {
+                const QColor c = image.pixelColor(i, y);
+                count += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+            }
+        return count;
+    };
+    // At the start each label lies in its own column, and only there.
+    EXPECT_GT(red(0, left), 0);
+    EXPECT_EQ(red(1, left), 0);
+    EXPECT_GT(red(1, left + 80), 0);
+    // At the last column both stay in the first column's place.
+    f.Grid->setFocus();
+    QTest::keyClick(f.Grid, Qt::Key_End);
+    ASSERT_GT(f.Grid->horizontalScrollBar()->value(), 0);
+    EXPECT_GT(red(0, left), 0);
+    EXPECT_GT(red(1, left), 0);
+
+    // The vertical scroll bar ends where the rows end: a click just above
+    // its bottom is on its down arrow and scrolls one row.
+    QScrollBar* bar = f.Grid->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QRect rows = f.Grid->viewport()->geometry();
+    const QRect place(bar->mapTo(f.Grid, QPoint(0, 0)), bar->size());
+    EXPECT_EQ(place.top(), rows.top());
+    EXPECT_EQ(place.bottom(), rows.bottom());
+    EXPECT_GE(place.left(), strip->geometry().right());
+    bar->setValue(0);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(bar->width() / 2, bar->height() - 3));
+    EXPECT_EQ(bar->value(), 1);
+}
+
 TEST_F(FooterTest, AWideTotalSpreadsOverTheEmptyFooterBesideIt) {
     GridFixture f(40);
     DeclareTotals(f.Grid);
