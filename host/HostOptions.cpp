@@ -1,6 +1,7 @@
 #include "HostOptions.h"
 
 #include "ModuleExport.h"
+#include "ModulePrint.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -27,6 +28,9 @@ const TOptionDef OptionDefs[] = {
     {"export", "FILE.xls|FILE.xlsx",
      "Export the grid through the window's export action into this Excel workbook, then "
      "exit (1 with the reason when it fails)."},
+    {"print", "FILE.pdf",
+     "Print the grid through the window's print action into this PDF file, with no preview "
+     "and no dialog, then exit (1 with the reason when it fails)."},
     {"database", "URL",
      "Open this database instead of the default one: sqlite:PATH (created and filled with "
      "a sample ledger when new or empty) or postgresql://user@host:port/database (a shared "
@@ -177,6 +181,11 @@ bool ParseHostOptions(const QStringList& arguments, THostOptions& options, QStri
     if (parser.isSet(QStringLiteral("export"))) {
         options.ExportFile = CheckExportFile(parser.value(QStringLiteral("export")), error);
         if (options.ExportFile.isEmpty())
+            return false;
+    }
+    if (parser.isSet(QStringLiteral("print"))) {
+        options.PrintFile = CheckPrintFile(parser.value(QStringLiteral("print")), error);
+        if (options.PrintFile.isEmpty())
             return false;
     }
     const auto value = [&parser](const char* name) {

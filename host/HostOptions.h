@@ -21,6 +21,9 @@ struct THostOptions {
     // Export the grid through the window's export action into this workbook
     // (.xls or .xlsx), then exit.
     QString ExportFile;
+    // Print the grid through the window's print action into this PDF file
+    // (no preview, no dialog), then exit.
+    QString PrintFile;
     // The database to open; Default for the file in the user's data folder.
     TDatabaseLocation Database;
     // --init-database: prepare `Database` (schema, sample, the reading role)
@@ -39,7 +42,9 @@ struct THostOptions {
     // exported or shown.
     std::optional<TGridSort> Sort;
 
-    bool Headless() const { return Dump || !ScreenshotFile.isEmpty() || !ExportFile.isEmpty(); }
+    bool Headless() const {
+        return Dump || !ScreenshotFile.isEmpty() || !ExportFile.isEmpty() || !PrintFile.isEmpty();
+    }
 };
 
 // The largest --seed-rows.
