@@ -23,6 +23,7 @@
 #include <cmath>
 #include <exception>
 #include <iterator>
+#include <limits>
 
 #include "ReportError.h"
 #include "ReportPageLayout.h"
@@ -312,7 +313,8 @@ void ReportPreview::Relayout() {
     FPage = FPages->PageOfRow(firstRow);
     FCache.clear();
     FPageEdit->setMaxLength(static_cast<int>(QString::number(FPages->PageCount()).size()));
-    FPageValidator->setRange(1, FPages->PageCount());
+    // A number past the last page goes to the last page.
+    FPageValidator->setRange(1, std::numeric_limits<int>::max());
     FPageEdit->setFixedWidth(
         FPageEdit->fontMetrics().horizontalAdvance(QString(FPageEdit->maxLength() + 1, u'0')) +
         ScaleBy96(12));
