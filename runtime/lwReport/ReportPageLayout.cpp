@@ -59,6 +59,17 @@ Qt::Alignment CellAlignment(const ReportColumn& column) {
     return column.Kind == ColumnKind::Number ? Qt::AlignRight : Qt::AlignLeft;
 }
 
+// The characters of numbers and dates, whose width is bounded by the widest
+// of them.
+bool OnlyDigits(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < u'0' || u > u'9') && u != u',' && u != u'.' && u != u'-' && u != u' ')
+            return false;
+    }
+    return true;
+}
+
 // A cell's text on one line.
 QString OneLine(QString text) {
     return text.replace(u'\r', u' ').replace(u'\n', u' ').replace(u'\t', u' ');
@@ -117,6 +128,9 @@ ReportPageLayout::ReportPageLayout(PrintTable& table, const PrintLayout& layout,
     FInfoLine = FInfoMetrics.lineSpacing();
     FHeaderHeight = FHeaderMetrics.height() + 2 * FPadding;
     FRowHeight = FBodyMetrics.height() + 2 * FPadding;
+    for (const QChar c : QStringLiteral("0123456789,.- "))
+        FDigitWidth = std::max(
+            {FDigitWidth, FBodyMetrics.horizontalAdvance(c), FHeaderMetrics.horizontalAdvance(c)});
     FFooterHeight = footer.height() * 2;
     const double info = FInfoLines > 0 ? FInfoLines * FInfoLine + FPadding : 0;
     const double rowsArea = FHeight - FTitleHeight - info - FHeaderHeight - FFooterHeight;
@@ -157,8 +171,14 @@ void ReportPageLayout::DrawCell(QPainter& painter, const QRectF& cell, const QSt
     const QString line = OneLine(text);
     const QRectF inner = cell.adjusted(FPadding, 0, -FPadding, 0);
     const int flags = static_cast<int>(alignment | Qt::AlignVCenter | Qt::TextSingleLine);
+    // A number short enough to fit however wide its digits are needs no
+    // measuring.
+    if (inner.width() <= 0 || (line.size() * FDigitWidth <= inner.width() && OnlyDigits(line))) {
+        painter.drawText(inner, flags, line);
+        return;
+    }
     const double natural = metrics.horizontalAdvance(line);
-    if (natural <= inner.width() || inner.width() <= 0) {
+    if (natural <= inner.width()) {
         painter.drawText(inner, flags, line);
         return;
     }

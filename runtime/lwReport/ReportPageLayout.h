@@ -108,6 +108,7 @@ private:
     int FInfoLines = 0;
     double FHeaderHeight = 0;
     double FRowHeight = 0;
+    double FDigitWidth = 0; // the widest digit or number sign of the cells' fonts
     double FFooterHeight = 0;
     double FPadding = 0;
     double FLineWidth = 1;
