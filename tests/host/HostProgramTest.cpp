@@ -141,8 +141,8 @@ void CheckWindowPicture(const QString& file, int ppi, QSize size = QSize()) {
 TEST_F(HostProgramTest, HelpListsEveryOption) {
     const TRun run = Run({QStringLiteral("--help")});
     EXPECT_EQ(run.ExitCode, 0);
-    for (const char* option : {"--help", "--screenshot", "--database", "--init-database", "--dump",
-                               "--books", "--from", "--to", "--kind", "--seed-rows"})
+    for (const char* option : {"--help", "--screenshot", "--print", "--database", "--init-database",
+                               "--dump", "--books", "--from", "--to", "--kind", "--seed-rows"})
         EXPECT_TRUE(run.Out.contains(QString::fromLatin1(option))) << option;
     EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
     EXPECT_FALSE(QFile::exists(SettingsFile()));
