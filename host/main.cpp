@@ -32,6 +32,7 @@
 #include "LedgerDatabase.h"
 #include "ModuleExport.h"
 #include "ModuleLibrary.h"
+#include "ModulePrint.h"
 #include "OffscreenNotices.h"
 #include "QtTranslations.h"
 #include "StartupFailure.h"
@@ -170,6 +171,17 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
         }
         // The workbook written, for the caller.
         PrintLine(stdout, QDir::toNativeSeparators(options.ExportFile));
+        return 0;
+    }
+
+    if (!options.PrintFile.isEmpty()) {
+        if (!PrintWindow(ModuleWindow, options.PrintFile, dialogs, error)) {
+            if (!error.isEmpty())
+                PrintLine(stderr, QStringLiteral("lwhost: ") + error);
+            return 1;
+        }
+        // The PDF file written, for the caller.
+        PrintLine(stdout, QDir::toNativeSeparators(options.PrintFile));
         return 0;
     }
 
