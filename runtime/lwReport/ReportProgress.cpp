@@ -15,6 +15,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "rtl/Assert.h"
 #include "vcl/Controls.h"
 #include "vcl/ProgressSettings.h"
 
@@ -97,6 +98,8 @@ QString ReportProgress::Line(qint64 done) const {
 void ReportProgress::Step(qint64 done) {
     if (!FRunning)
         return;
+    // Each step names a row of the run.
+    LW_ASSERT(done >= 0 && done <= FRows);
     if (FCancelled)
         throw EReportCancelled(FCancelledText);
     if (done % RowsPerCheck != 0)
