@@ -34,6 +34,7 @@
 #include "ModuleLibrary.h"
 #include "OffscreenNotices.h"
 #include "QtTranslations.h"
+#include "RuntimeDirNotice.h"
 #include "StartupFailure.h"
 #include "TerminationSignals.h"
 #include "WindowFilters.h"
@@ -364,6 +365,7 @@ int main(int argc, char** argv) {
 
     QCoreApplication::setApplicationName(QStringLiteral("lwhost"));
     DropOffscreenNotices();
+    DropRuntimeDirNotice();
     TQtApplication app(argc, argv);
     InstallQtTranslations(app);
     if (options.InitDatabase)
