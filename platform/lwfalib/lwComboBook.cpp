@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "vcl/Application.h"
+#include "vcl/PendingEdits.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ TlwComboBook::~TlwComboBook() {
     // The pop-up goes while the box is whole (hiding it reports to the box),
     // its parts no longer watched.
     disconnect(TlwHostServicesNotifier::Instance(), nullptr, this, nullptr);
+    RemovePendingEdit(this);
     TlwBookPopup* popup = std::exchange(FPopup, nullptr);
     popup->List->removeEventFilter(this);
     popup->List->viewport()->removeEventFilter(this);
@@ -288,6 +290,7 @@ void TlwComboBook::Change() {
 }
 
 void TlwComboBook::Announce() {
+    RemovePendingEdit(this);
     QList<int> now = ChosenNumbers();
     if (now == FAnnounced)
         return;
@@ -301,7 +304,9 @@ bool TlwComboBook::PopupOpen() const {
 
 void TlwComboBook::PopupClosed() {
     // Qt is still closing the pop-up here; the change (and the query it
-    // starts) runs once that is done.
+    // starts) runs once that is done, or before an action that comes first
+    // (the click outside that closed the list may be one on a tool button).
+    AddPendingEdit(this, [this] { Announce(); });
     QMetaObject::invokeMethod(
         this, [this] { RunGuarded([this] { Announce(); }); }, Qt::QueuedConnection);
 }

@@ -43,7 +43,8 @@
 //   SelectBooks, by turning MultiSelect off with several chosen (the first
 //   stays chosen) and by a reload that drops chosen account sets. Changes
 //   made while the list is open are raised together, once, after it has
-//   closed (from the event loop, once the closing has finished); changes
+//   closed (from the event loop, once the closing has finished, or before
+//   an action executes if one comes first: vcl/PendingEdits.h); changes
 //   with the list closed are raised at once. Nothing is raised when the
 //   chosen set is as it was when last raised.
 // - Reload() reads the registry again, keeping the chosen account sets that

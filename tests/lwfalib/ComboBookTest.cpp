@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -18,6 +19,8 @@
 
 #include "lwfalib/lwComboBook.h"
 #include "lwfalib/lwHostServices.h"
+#include "vcl/ActnList.h"
+#include "vcl/ToolBar.h"
 
 namespace {
 
@@ -484,6 +487,56 @@ TEST_F(ComboBook, EscapeTakesBackTheChangesMadeWhileTheListWasOpen) {
     Settle();
     EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("3,7"));
     EXPECT_EQ(Changes(), QStringList{QStringLiteral("3,7")});
+}
+
+// A click on a tool button closes the open list; the action it runs sees
+// the new choice, announced first, and the choice is announced once.
+TEST_F(ComboBook, AnActionClickedWhileTheListIsOpenSeesTheNewChoice) {
+    FBox->SelectBooks(QStringLiteral("1"));
+    Changes().clear();
+    ShowBox();
+    struct Probe {
+        TChangeRecorder* recorder;
+        QStringList seen;
+        void Execute(TObject*) {
+            seen << (recorder->Seen.isEmpty() ? QStringLiteral("-") : recorder->Seen.back());
+        }
+    } probe{&FRecorder, {}};
+    auto* owner = new TComponent(nullptr);
+    const auto freeOwner = qScopeGuard([&] { owner->Free(); });
+    auto* action = new TAction(owner);
+    action->OnExecute = TNotifyEvent(&probe, &Probe::Execute);
+    auto* button = new TToolButton(owner);
+    button->SetCaption(QStringLiteral("打印"));
+    button->SetAction(action);
+    button->SetParent(FWindow.get());
+    button->SetBounds(230, 10, 60, 24);
+    button->show();
+
+    OpenByClick();
+    ClickRow(3);
+    ASSERT_FALSE(FBox->Popup()->geometry().contains(button->mapToGlobal(QPoint(5, 5))));
+    // Qt hands a press outside the list to the pop-up, which closes, and
+    // then (on a desktop) the click to the button under it. Nothing runs
+    // from the event loop in between, where the list's change waits.
+    const QPoint onButton = button->mapToGlobal(button->rect().center());
+    QTest::mousePress(FBox->Popup(), Qt::LeftButton, {}, FBox->Popup()->mapFromGlobal(onButton));
+    ASSERT_FALSE(PopupShown());
+    button->Click();
+    ASSERT_EQ(probe.seen.size(), 1);
+    EXPECT_EQ(probe.seen.front(), QStringLiteral("1,7"));
+    Settle();
+    EXPECT_EQ(Changes(), QStringList{QStringLiteral("1,7")});
+
+    // Closed with nothing changed: the action runs with the choice as it is.
+    OpenByClick();
+    ClickRow(2);
+    ClickRow(2);
+    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitForPopup(false));
+    action->Execute();
+    Settle();
+    EXPECT_EQ(Changes().size(), 1);
 }
 
 // After typing in the filter field, Down goes to the first match; Space
