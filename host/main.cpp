@@ -35,6 +35,7 @@
 #include "ModulePrint.h"
 #include "OffscreenNotices.h"
 #include "QtTranslations.h"
+#include "RuntimeDirNotice.h"
 #include "StartupFailure.h"
 #include "TerminationSignals.h"
 #include "WindowFilters.h"
@@ -376,6 +377,7 @@ int main(int argc, char** argv) {
 
     QCoreApplication::setApplicationName(QStringLiteral("lwhost"));
     DropOffscreenNotices();
+    DropRuntimeDirNotice();
     TQtApplication app(argc, argv);
     InstallQtTranslations(app);
     if (options.InitDatabase)
