@@ -85,6 +85,41 @@ void TRowKeyReader::Read(Variant& AKey) const {
         AKey.SetElement(static_cast<int>(i), TpsADOData::GetFieldValue(*FFields[i]));
 }
 
+// ---------------------------------------------------------------- uniqueness
+
+bool RowKeysUnique(const TStringList& keyFields, Recordset& rows, const TRowKeyRule& rule) {
+    const TRowKeyReader reader(keyFields, rows);
+    const std::size_t count = rows.Rows().RowCount();
+    if (count < 2)
+        return true;
+    // Open addressing at half load at most: each slot a row (+1, 0: empty)
+    // with its hash; rows of equal hashes are compared by the rule.
+    std::size_t size = 4;
+    while (size < 2 * count)
+        size *= 2;
+    struct TSlot {
+        std::uint32_t Row = 0;
+        std::uint32_t Hash = 0;
+    };
+    std::vector<TSlot> table(size);
+    const std::size_t mask = size - 1;
+    Variant key, other;
+    for (std::size_t r = 0; r < count; ++r) {
+        const auto row = static_cast<std::uint32_t>(r);
+        reader.ReadStored(row, key);
+        const std::uint32_t hash = rule.Hash(key);
+        std::size_t s = hash & mask;
+        for (; table[s].Row != 0; s = (s + 1) & mask)
+            if (table[s].Hash == hash) {
+                reader.ReadStored(table[s].Row - 1, other);
+                if (rule.Same(key, other))
+                    return false;
+            }
+        table[s] = {row + 1, hash};
+    }
+    return true;
+}
+
 // ------------------------------------------------------------------ key rule
 
 TRowKeyRule KeyRuleOf(TDataSet* data, const TStringList& keyFields) {
