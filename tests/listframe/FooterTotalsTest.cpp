@@ -246,4 +246,43 @@ TEST_F(FooterTotalsDuplicateKeys, RowsSharingAKeyAreWalked) {
     ExpectWalk("select all with a shared key");
 }
 
+// Whether rows' keys are unique, by the key rule, for each kind of column.
+TEST(RowKeysUnique, EqualKeysByTheRuleAreFoundInEveryKindOfColumn) {
+    struct Case {
+        const char* Name;
+        DataTypeEnum Type;
+        std::vector<Variant> Keys;
+        bool Unique;
+    };
+    const Case cases[] = {
+        {"integers", adInteger, {Variant(1), Variant(2), Variant(3)}, true},
+        {"integers, one twice", adInteger, {Variant(1), Variant(2), Variant(1)}, false},
+        {"texts", adVarWChar, {Variant(QStringLiteral("a1")), Variant(QStringLiteral("b1"))}, true},
+        {"texts by case",
+         adVarWChar,
+         {Variant(QStringLiteral("b2")), Variant(QStringLiteral("a1")),
+          Variant(QStringLiteral("A1"))},
+         false},
+        {"floats", adDouble, {Variant(0.5), Variant(1.5), Variant(-0.5)}, true},
+        {"zero and minus zero", adDouble, {Variant(0.0), Variant(-0.0)}, false},
+        {"null twice", adInteger, {Null(), Variant(0), Null()}, false},
+        {"null and zero", adInteger, {Null(), Variant(0)}, true},
+        {"currency", adCurrency, {Variant(1.25), Variant(1.2500)}, false},
+    };
+    for (const Case& c : cases) {
+        auto store = std::make_shared<RowStore>();
+        TColumnInfo info;
+        info.Name = QStringLiteral("K");
+        info.Type = c.Type;
+        store->AddColumn(info);
+        for (const Variant& key : c.Keys)
+            store->AppendRow({key});
+        RecordsetPtr rs = Recordset::Create(store);
+        TStringList fields;
+        fields.Add(QStringLiteral("K"));
+        const int scale = c.Type == adInteger ? 0 : (c.Type == adCurrency ? 4 : -1);
+        EXPECT_EQ(RowKeysUnique(fields, *rs, TRowKeyRule({scale})), c.Unique) << c.Name;
+    }
+}
+
 } // namespace
