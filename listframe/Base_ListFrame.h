@@ -78,6 +78,7 @@
 #include "data/ADODB.h"
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
+#include "grid/DBGridEhFooter.h"
 #include "listframe/RowSelection.h"
 #include "lwlib/lwVariantList.h"
 #include "rtl/Classes.h"
@@ -330,6 +331,11 @@ public:
     bool RowInSelection(int RecNo);
     // Points the footer at the rows that count now and recalculates it.
     void UpdateFooterRows();
+    // The footer's OnGetTotals: the selection's running totals of the
+    // footer's sums, while they hold for the rows the footer counts (an ADO
+    // data set whose rows' keys are unique, sums shown with fixed decimals);
+    // false lets the footer walk the rows.
+    bool FooterTotals(const std::vector<TFooterSumEh>& Sums, TFooterTotalsEh& Totals);
     // "复制表格": the rows that count, as tab-separated text and as an HTML
     // table, on the clipboard; asks first above CopyAskRows rows.
     void CopyTableClick(TObject* Sender);
@@ -350,6 +356,7 @@ private:
     struct Selection;
     struct Find;
     struct Copy;
+    struct Footer;
 
     // The selection list changed: the footer follows once control returns
     // to the event loop.
@@ -392,6 +399,15 @@ private:
     TEditNodeEvent FOnOpenNode;
 
     bool FFooterPending = false;
+    // The footer's sums the selection keeps totals of, and the recordset
+    // filter they were counted under.
+    std::vector<TFooterSumEh> FTotalsSums;
+    QString FTotalsFilter;
+    // Whether the keys of the rows FUniqueRows (under FUniqueKeyFields) are
+    // unique, known once per rows.
+    std::weak_ptr<const RowStore> FUniqueRows;
+    QString FUniqueKeyFields;
+    bool FUniqueKeys = false;
 
     // The last search of the find dialog.
     QString FFindScope;
