@@ -1,5 +1,6 @@
 #include "DBGridEhShownTable.h"
 
+#include <QStringEncoder>
 #include <charconv>
 
 #include "DBGridEh.h"
@@ -9,8 +10,30 @@
 
 namespace {
 
+// Whether HTML escaping (QString::toHtmlEscaped) changes `text`.
+bool NeedsEscape(QStringView text) {
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'<' || u == u'>' || u == u'&' || u == u'"')
+            return true;
+    }
+    return false;
+}
+
 void AppendEscaped(QByteArray& out, const QString& text) {
-    out += text.toHtmlEscaped().toUtf8();
+    if (NeedsEscape(text))
+        TDBGridEhShownTable::AppendUtf8(out, text.toHtmlEscaped());
+    else
+        TDBGridEhShownTable::AppendUtf8(out, text);
+}
+
+// One cell of a line: a tab or line break inside it becomes a blank.
+void AppendLineCell(QString& line, const QString& text) {
+    const qsizetype at = line.size();
+    line += text;
+    for (QChar *c = line.data() + at, *end = line.data() + line.size(); c != end; ++c)
+        if (*c == u'\t' || *c == u'\n' || *c == u'\r')
+            *c = u' ';
 }
 
 // A spreadsheet number format as a CSS string.
@@ -45,10 +68,6 @@ void AppendTextCell(QByteArray& out, const QString& text) {
     out += "</td>";
 }
 
-QByteArray ClassOf(int column) {
-    return " class=\"c" + QByteArray::number(column) + '"';
-}
-
 } // namespace
 
 TDBGridEhShownTable::TDBGridEhShownTable(TDBGridEh& grid) : FGrid(grid) {
@@ -74,6 +93,8 @@ TDBGridEhShownTable::TDBGridEhShownTable(TDBGridEh& grid) : FGrid(grid) {
                 shown.NumberFormat = ExcelDateFormat(date->DisplayFormat());
             }
         }
+        if (shown.Kind != ShownColumn::Text)
+            shown.ClassAttribute = " class=\"c" + QByteArray::number(FColumns.size()) + '"';
         FColumns << shown;
     }
 }
@@ -144,23 +165,82 @@ void TDBGridEhShownTable::AppendHtmlEnd(QByteArray& out) {
     out += "</table></body></html>\n";
 }
 
+void TDBGridEhShownTable::AppendHtmlCell(QByteArray& out, int column, const QString& text) const {
+    const ShownColumn& shown = FColumns[column];
+    TField* field = shown.Kind == ShownColumn::Text ? nullptr : shown.Column->Field();
+    if (!field || field->IsNull())
+        AppendTextCell(out, text);
+    else
+        AppendNumberCell(out,
+                         shown.Kind == ShownColumn::Number ? field->AsFloat() : field->AsDateTime(),
+                         shown.ClassAttribute, text);
+}
+
 void TDBGridEhShownTable::AppendHtmlRow(QByteArray& out, int recNo) const {
     out += "<tr>";
     if (FDataSet) {
         TDataSet::ActiveRecordScope row(*FDataSet, recNo);
-        for (int i = 0; i < FColumns.size(); ++i) {
-            const ShownColumn& shown = FColumns[i];
-            const QString text = shown.Column->DisplayText();
-            TField* field = shown.Kind == ShownColumn::Text ? nullptr : shown.Column->Field();
-            if (!field || field->IsNull())
-                AppendTextCell(out, text);
-            else
-                AppendNumberCell(
-                    out, shown.Kind == ShownColumn::Number ? field->AsFloat() : field->AsDateTime(),
-                    ClassOf(i), text);
-        }
+        for (int i = 0; i < FColumns.size(); ++i)
+            AppendHtmlCell(out, i, FColumns[i].Column->DisplayText());
     }
     out += "</tr>\n";
+}
+
+void TDBGridEhShownTable::AppendRow(int recNo, QString& line, QByteArray& html) const {
+    html += "<tr>";
+    if (FDataSet) {
+        TDataSet::ActiveRecordScope row(*FDataSet, recNo);
+        for (int i = 0; i < FColumns.size(); ++i) {
+            const QString text = FColumns[i].Column->DisplayText();
+            if (i > 0)
+                line += u'\t';
+            AppendLineCell(line, text);
+            AppendHtmlCell(html, i, text);
+        }
+    }
+    html += "</tr>\n";
+}
+
+void TDBGridEhShownTable::AppendTitleLine(QString& line) const {
+    for (int i = 0; i < FColumns.size(); ++i) {
+        if (i > 0)
+            line += u'\t';
+        AppendLineCell(line, FColumns[i].Column->Title()->Caption());
+    }
+}
+
+void TDBGridEhShownTable::AppendRowLine(QString& line, int recNo) const {
+    if (!FDataSet)
+        return;
+    TDataSet::ActiveRecordScope row(*FDataSet, recNo);
+    for (int i = 0; i < FColumns.size(); ++i) {
+        if (i > 0)
+            line += u'\t';
+        AppendLineCell(line, FColumns[i].Column->DisplayText());
+    }
+}
+
+int TDBGridEhShownTable::FooterRowCount() const {
+    return FDataSet ? FGrid.FooterRowCount() : 0;
+}
+
+void TDBGridEhShownTable::AppendFooterLine(QString& line, int footerRow) const {
+    for (int i = 0; i < FColumns.size(); ++i) {
+        if (i > 0)
+            line += u'\t';
+        if (const TColumnFooterEh* footer = FColumns[i].Column->Footers()->Find(footerRow))
+            AppendLineCell(line, footer->Text());
+    }
+}
+
+void TDBGridEhShownTable::AppendUtf8(QByteArray& out, QStringView text) {
+    if (text.isEmpty())
+        return;
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype at = out.size();
+    out.resize(at + encoder.requiredSpace(text.size()));
+    const char* end = encoder.appendToBuffer(out.data() + at, text);
+    out.resize(end - out.constData());
 }
 
 void TDBGridEhShownTable::AppendHtmlFooter(QByteArray& out) const {
