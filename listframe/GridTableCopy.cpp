@@ -74,10 +74,7 @@ bool WriteGridTable(TDBGridEh& grid, const TCopyRowFilter& keep, qint64 expected
             kept = keep(recNo);
         }
         if (kept) {
-            line.resize(0); // keeps the room
-            table.AppendRow(recNo, line, out.Html);
-            line += u'\n';
-            TDBGridEhShownTable::AppendUtf8(out.Text, line);
+            table.AppendRow(recNo, out.Text, out.Html);
             if (++out.Rows == SampleRows) {
                 ReserveRows(out.Text, textRows, out.Rows, rows - out.Rows);
                 ReserveRows(out.Html, htmlRows, out.Rows, rows - out.Rows);

@@ -31,6 +31,7 @@
 class TColumnEh;
 class TDBGridEh;
 class TDataSet;
+class TField;
 
 class TDBGridEhShownTable {
 public:
@@ -58,9 +59,10 @@ public:
     // The footer rows of the table (none without data).
     int FooterRowCount() const;
 
-    // Record recNo's line appended to `line` and its <tr> to `html`, each
-    // cell's text read once.
-    void AppendRow(int recNo, QString& line, QByteArray& html) const;
+    // Record recNo's line with its '\n' appended to `text` and its <tr> to
+    // `html`, both UTF-8, each cell's text read once and each buffer grown
+    // once for the row.
+    void AppendRow(int recNo, QByteArray& text, QByteArray& html) const;
     // `text` appended to `out` as UTF-8, without a temporary copy.
     static void AppendUtf8(QByteArray& out, QStringView text);
 
@@ -77,6 +79,7 @@ private:
         enum { Text, Number, Date } Kind = Text;
         QString NumberFormat;      // the spreadsheet's format code
         QByteArray ClassAttribute; // ' class="cN"' for a number or date column
+        TField* Field = nullptr;   // of a number or date column
     };
 
     void AppendHtmlCell(QByteArray& out, int column, const QString& text) const;
