@@ -14,7 +14,8 @@
 // bar, with the button "取消". While it is up, the event loop runs every 50 ms
 // or so to keep it alive; the window stays held (TModalWork, which the caller
 // keeps for the whole routine) and the application-modal dialog keeps input
-// from it. 取消 (or Escape, or the close box) makes the next Step answer
+// from it (the dialog's object name is "ReportProgress", for finding it).
+// 取消 (or Escape, or the close box) makes the next Step answer
 // false; the work then stops and leaves everything as it was. The dialog goes
 // only when the run ends.
 //
