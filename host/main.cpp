@@ -32,8 +32,10 @@
 #include "LedgerDatabase.h"
 #include "ModuleExport.h"
 #include "ModuleLibrary.h"
+#include "ModulePrint.h"
 #include "OffscreenNotices.h"
 #include "QtTranslations.h"
+#include "RuntimeDirNotice.h"
 #include "StartupFailure.h"
 #include "TerminationSignals.h"
 #include "WindowFilters.h"
@@ -172,6 +174,17 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
         }
         // The workbook written, for the caller.
         PrintLine(stdout, QDir::toNativeSeparators(options.ExportFile));
+        return 0;
+    }
+
+    if (!options.PrintFile.isEmpty()) {
+        if (!PrintWindow(ModuleWindow, options.PrintFile, dialogs, error)) {
+            if (!error.isEmpty())
+                PrintLine(stderr, QStringLiteral("lwhost: ") + error);
+            return 1;
+        }
+        // The PDF file written, for the caller.
+        PrintLine(stdout, QDir::toNativeSeparators(options.PrintFile));
         return 0;
     }
 
@@ -366,6 +379,7 @@ int main(int argc, char** argv) {
 
     QCoreApplication::setApplicationName(QStringLiteral("lwhost"));
     DropOffscreenNotices();
+    DropRuntimeDirNotice();
     TQtApplication app(argc, argv);
     InstallQtTranslations(app);
     if (options.InitDatabase)

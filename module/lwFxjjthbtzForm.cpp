@@ -503,6 +503,12 @@ void TlwFxjjthbtzForm::ParamEdtChange(TObject*) {
 // --- query parameters and permissions ----------------------------------------
 
 bool TlwFxjjthbtzForm::BuildParam(QString& AParam) {
+    // The printed pages name the filter of the rows they show.
+    FPrintAction->SetPagesInfo(
+        VarArrayOf({Variant(QStringLiteral("账套：%1").arg(cb_ztbh->DisplayText())),
+                    Variant(QStringLiteral("日期：%1 ～ %2　类型：%3")
+                                .arg(lwDateToStr(begindate->DateTime()),
+                                     lwDateToStr(enddate->DateTime()), cbbLX->Text()))}));
     const QString books = cb_ztbh->SelectedBooks();
     if (books.isEmpty())
         return false;

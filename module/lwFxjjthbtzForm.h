@@ -35,11 +35,12 @@
 //
 // The frame's services: BuildParam turns the filter bar into the parameter
 // document ("<param>" with ztbh, begindate, enddate, l_tzlb; no account set:
-// no query). Open, add, edit and delete are enabled only for the selected
-// node's frame: open with rows (and at most one selected key in multiple
-// selection), add by the picker's grant bit 1, edit and delete by grant bit 1
-// and 2 of the current row's account set (CheckBookGrant), never in multiple
-// selection.
+// no query), and into the print action's PagesInfo, the two lines the
+// printed pages show above the table ("账套：" with the picker's text, then
+// "日期：<begin> ～ <end>　类型：<kind>"). Open, add, edit and delete are enabled only for the
+// selected node's frame: open with rows (and at most one selected key in multiple selection), add
+// by the picker's grant bit 1, edit and delete by grant bit 1 and 2 of the current row's account
+// set (CheckBookGrant), never in multiple selection.
 //
 // Choices of this implementation:
 // - A node's frame is a weak reference (QPointer): the window owns and frees

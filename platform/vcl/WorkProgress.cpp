@@ -16,6 +16,7 @@
 
 #include "Controls.h"
 #include "ProgressSettings.h"
+#include "rtl/Assert.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ QString TWorkProgress::Line(qint64 done) const {
 bool TWorkProgress::Step(qint64 done) {
     if (!FRunning)
         return true;
+    // Each step names a row of the run.
+    LW_ASSERT(done >= 0 && done <= FRows);
     if (FCancelled)
         return false;
     if (done % RowsPerCheck != 0)

@@ -124,7 +124,7 @@ TEST_F(HostProgramTest, HelpListsEveryOption) {
     EXPECT_EQ(run.ExitCode, 0);
     for (const char* option :
          {"--help", "--screenshot", "--database", "--init-database", "--dump", "--books", "--from",
-          "--to", "--kind", "--seed-rows", "--reader-role"})
+          "--to", "--kind", "--seed-rows", "--reader-role", "--print"})
         EXPECT_TRUE(run.Out.contains(QString::fromLatin1(option))) << option;
     EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
     EXPECT_FALSE(QFile::exists(SettingsFile()));
