@@ -97,14 +97,18 @@ bool SaveScreenshot(TForm* window, const QString& file, QString& error) {
     return WriteTargetFile(file, png, error);
 }
 
-// Prints the window's grid; false when the window shows no grid.
+// Prints the window's grid, line by line as each is made; false, said on
+// stderr, when the window shows no grid or the output cannot be written.
 bool DumpGrid(TForm* window) {
     TDBGridEh* grid = FindFirstGrid(window);
-    if (!grid)
+    if (!grid) {
+        PrintLine(stderr, QStringLiteral("lwhost: --dump: the window shows no grid"));
         return false;
-    for (const QString& line : GridDumpLines(grid))
-        PrintLine(stdout, line);
-    std::fflush(stdout);
+    }
+    if (!WriteGridDump(grid, stdout)) {
+        PrintLine(stderr, QStringLiteral("lwhost: --dump: writing to standard output failed"));
+        return false;
+    }
     return true;
 }
 
@@ -157,10 +161,8 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
     }
 
     if (options.Dump) {
-        if (!DumpGrid(ModuleWindow)) {
-            PrintLine(stderr, QStringLiteral("lwhost: --dump: the window shows no grid"));
+        if (!DumpGrid(ModuleWindow))
             return 1;
-        }
         return dialogs && dialogs->Errors() > 0 ? 1 : 0;
     }
 

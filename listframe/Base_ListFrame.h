@@ -40,7 +40,8 @@
 // RowKeys.* and the key rule with its index in RowKeyIndex.*.
 //   Base_ListFrameFind.cpp         the find command
 //   Base_ListFrameFooter.cpp       the footer's rows following the selection
-//   Base_ListFrameCopy.cpp         copying the table ("复制表格")
+//   Base_ListFrameCopy.cpp         copying the table ("复制表格"), written
+//                                  by GridTableCopy.* (any grid's copy)
 //
 // Choices of this implementation:
 // - A Null or Empty key given to RefreshData both mean "the current row".
