@@ -165,6 +165,8 @@ public:
     TAction* acRefresh;
     TAction* acFind;
     TAction* acClose;
+    // F3: the next match of the last find, without the dialog.
+    TAction* acFindNext;
     TPopupMenu* PopupMenu1;
     TMenuItem* NacOpen;
     TMenuItem* NacVerify;
@@ -295,6 +297,8 @@ public:
     void acFindExecute(TObject* Sender);
     void acSelectUpdate(TObject* Sender);
     void acFindUpdate(TObject* Sender);
+    void acFindNextExecute(TObject* Sender);
+    void acFindNextUpdate(TObject* Sender);
     void GridListDblClick(TObject* Sender);
 
     // Sorting, column menu, cell colours and copy keys.
@@ -322,6 +326,9 @@ public:
 
     // The find dialog's OnFind (Sender is the dialog).
     void DoFind(TObject* Sender);
+    // Moves to the next record after the current one that matches the last
+    // find (FFindScope, FFindText); nothing without a find text.
+    void FindNextMatch();
 
     // Footer and copying. With MultiSelect on and rows selected, the grid's
     // footer totals and "复制表格" take the selected rows only.
