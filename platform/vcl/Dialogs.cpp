@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QStringList>
+#include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
@@ -52,6 +55,25 @@ QWidget* DialogParent(TComponent* owner) {
         if (auto* widget = qobject_cast<QWidget*>(c->AsQObject()))
             return widget->window();
     return QApplication::activeWindow();
+}
+
+// Keeps the columns of the dialog's detail view (name, size, type, date)
+// as wide as their texts: when it is shown, and whenever the file model has
+// read a folder.
+void FitColumnsToTexts(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!view || !model)
+        return;
+    auto fit = [view] {
+        if (!view->model())
+            return;
+        for (int column = 0; column < view->model()->columnCount(view->rootIndex()); ++column)
+            view->resizeColumnToContents(column);
+    };
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, fit, Qt::QueuedConnection);
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, view, fit, Qt::QueuedConnection);
+    QTimer::singleShot(0, view, fit);
 }
 
 } // namespace
@@ -129,6 +151,7 @@ bool TSaveDialog::Execute() {
     if (!FFileName.isEmpty())
         dialog.selectFile(proposed.fileName());
 
+    FitColumnsToTexts(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QStringList files = dialog.selectedFiles();
