@@ -311,6 +311,10 @@ public:
     // Sorts the ADO data set behind AGrid (any component with a published
     // DataSource property) by AFieldName and sets the grid's title markers.
     static void SortGridByField(TComponent* AGrid, const QString& AFieldName);
+    // Sorts the ADO data set behind AGrid by AFieldName in the given
+    // direction and sets the grid's title markers; nothing while the data
+    // set is closed.
+    static void SortGridByField(TComponent* AGrid, const QString& AFieldName, bool AAscending);
     // The menu item at APath (captions separated by "|"), created where
     // missing when ACreate is set, given AOnClick as its click handler; or
     // nullptr.
