@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QStandardPaths>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -37,6 +38,7 @@
 #include "StartupFailure.h"
 #include "TerminationSignals.h"
 #include "WindowFilters.h"
+#include "WindowPlace.h"
 #include "lwlib/lwIni.h"
 #include "rtl/FileUtils.h"
 #include "rtl/SysUtils.h"
@@ -118,6 +120,18 @@ QString ExceptionText(const std::exception& e) {
     return own ? own->Message() : QString::fromLocal8Bit(e.what());
 }
 
+// Stores the size and place of the window the person had; false, with the
+// reason on standard error, when the settings file cannot take them.
+bool KeepWindowPlace(TForm* window) {
+    try {
+        StoreWindowPlace(window, HostSettingsFileName());
+        return true;
+    } catch (const std::exception& e) {
+        PrintLine(stderr, QStringLiteral("lwhost: ") + ExceptionText(e));
+        return false;
+    }
+}
+
 // Frees `window`, counting the exceptions reported meanwhile; each is
 // still handed on as before (to OnException, or to its message box), and
 // with `alsoOnStderr` said on standard error too, where a person's box
@@ -144,6 +158,8 @@ int FreeWindowCountingFailures(TForm* window, bool alsoOnStderr) {
 int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialogs* dialogs,
                TModuleSettingsGate& settings, TTerminationSignals* closeOnSignal) {
     QString error;
+    if (settings.ForPerson())
+        RestoreWindowPlace(ModuleWindow, HostSettingsFileName());
     ModuleWindow->Show();
     SettleWindow(ModuleWindow);
     if (options.Sort) {
@@ -184,7 +200,8 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
         settings.ShownToPerson();
         if (closeOnSignal)
             closeOnSignal->Listen();
-        return QCoreApplication::exec();
+        const int code = QCoreApplication::exec();
+        return KeepWindowPlace(ModuleWindow) ? code : std::max(code, 1);
     }
     if (!SaveScreenshot(ModuleWindow, screenshot, error)) {
         PrintLine(stderr, QStringLiteral("lwhost: ") + error);
