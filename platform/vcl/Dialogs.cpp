@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 #include <QTreeView>
@@ -58,18 +59,29 @@ QWidget* DialogParent(TComponent* owner) {
 }
 
 // Keeps the columns of the dialog's detail view (name, size, type, date)
-// as wide as their texts: when it is shown, and whenever the file model has
-// read a folder.
+// as wide as their texts, and the dialog wide enough to show them (within
+// the screen): when it is shown, and whenever the file model has read a
+// folder.
 void FitColumnsToTexts(QFileDialog& dialog) {
     auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     auto* model = dialog.findChild<QFileSystemModel*>();
     if (!view || !model)
         return;
-    auto fit = [view] {
+    auto fit = [view, &dialog] {
         if (!view->model())
             return;
-        for (int column = 0; column < view->model()->columnCount(view->rootIndex()); ++column)
+        int needed = 0;
+        for (int column = 0; column < view->model()->columnCount(view->rootIndex()); ++column) {
             view->resizeColumnToContents(column);
+            needed += view->columnWidth(column);
+        }
+        // Wider, within the screen's free area, until every column shows.
+        const int missing = needed - view->viewport()->width();
+        if (missing > 0 && dialog.isVisible())
+            if (const QScreen* screen = dialog.screen())
+                dialog.resize(
+                    std::min(dialog.width() + missing, screen->availableGeometry().width()),
+                    dialog.height());
     };
     QObject::connect(model, &QFileSystemModel::directoryLoaded, view, fit, Qt::QueuedConnection);
     QObject::connect(&dialog, &QFileDialog::directoryEntered, view, fit, Qt::QueuedConnection);
