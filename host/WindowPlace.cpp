@@ -66,17 +66,24 @@ void RestoreWindowPlace(QWidget* window, const QString& settingsFile) {
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
-void StoreWindowPlace(const QWidget* window, const QString& settingsFile) {
-    if (!window || settingsFile.isEmpty())
+TWindowPlace WindowPlaceOf(const QWidget* window) {
+    TWindowPlace place;
+    if (!window)
+        return place;
+    place.Maximized = window->isMaximized();
+    place.Geometry = place.Maximized ? window->normalGeometry() : window->geometry();
+    return place;
+}
+
+void StoreWindowPlace(const TWindowPlace& place, const QString& settingsFile) {
+    if (settingsFile.isEmpty() || !place.Geometry.isValid())
         return;
-    const bool maximized = window->isMaximized();
-    const QRect place = maximized ? window->normalGeometry() : window->geometry();
-    if (place.isValid())
-        WriteIniValue(settingsFile, Section(), PlaceKey,
-                      Variant(QStringLiteral("%1,%2,%3,%4")
-                                  .arg(place.left())
-                                  .arg(place.top())
-                                  .arg(place.width())
-                                  .arg(place.height())));
-    WriteIniValue(settingsFile, Section(), MaximizedKey, Variant(maximized));
+    const QRect& r = place.Geometry;
+    WriteIniValue(settingsFile, Section(), PlaceKey,
+                  Variant(QStringLiteral("%1,%2,%3,%4")
+                              .arg(r.left())
+                              .arg(r.top())
+                              .arg(r.width())
+                              .arg(r.height())));
+    WriteIniValue(settingsFile, Section(), MaximizedKey, Variant(place.Maximized));
 }

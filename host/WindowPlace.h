@@ -28,6 +28,15 @@ QRect PlaceOnScreen(const QRect& place);
 // without a file, or with nothing readable remembered).
 void RestoreWindowPlace(QWidget* window, const QString& settingsFile);
 
-// Stores `window`'s size and place into `settingsFile` (nothing without a
-// file). A failure to write raises the settings routines' exception.
-void StoreWindowPlace(const QWidget* window, const QString& settingsFile);
+// A window's size and place as remembered.
+struct TWindowPlace {
+    QRect Geometry; // the normal geometry, frame not counted
+    bool Maximized = false;
+};
+
+// What `window` shows now (empty geometry without a window).
+TWindowPlace WindowPlaceOf(const QWidget* window);
+
+// Stores `place` into `settingsFile` (nothing without a file or a valid
+// geometry). A failure to write raises the settings routines' exception.
+void StoreWindowPlace(const TWindowPlace& place, const QString& settingsFile);

@@ -18,7 +18,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QStandardPaths>
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -51,6 +50,8 @@
 namespace {
 
 QPointer<TForm> ModuleWindow;
+// The place of the window the person had, when they had it.
+std::optional<TWindowPlace> PersonWindowPlace;
 
 HWND ModuleWindowHandle() {
     return ModuleWindow ? ModuleWindow->Handle() : 0;
@@ -122,9 +123,9 @@ QString ExceptionText(const std::exception& e) {
 
 // Stores the size and place of the window the person had; false, with the
 // reason on standard error, when the settings file cannot take them.
-bool KeepWindowPlace(TForm* window) {
+bool KeepWindowPlace(const TWindowPlace& place) {
     try {
-        StoreWindowPlace(window, HostSettingsFileName());
+        StoreWindowPlace(place, HostSettingsFileName());
         return true;
     } catch (const std::exception& e) {
         PrintLine(stderr, QStringLiteral("lwhost: ") + ExceptionText(e));
@@ -201,7 +202,10 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
         if (closeOnSignal)
             closeOnSignal->Listen();
         const int code = QCoreApplication::exec();
-        return KeepWindowPlace(ModuleWindow) ? code : std::max(code, 1);
+        // Stored once the module has stored its own settings.
+        if (ModuleWindow)
+            PersonWindowPlace = WindowPlaceOf(ModuleWindow);
+        return code;
     }
     if (!SaveScreenshot(ModuleWindow, screenshot, error)) {
         PrintLine(stderr, QStringLiteral("lwhost: ") + error);
@@ -338,7 +342,12 @@ int Run(const THostOptions& options, bool noDisplay) {
     // failure there (a settings file that cannot be written) is reported as
     // any other and counts as an error too. The business service goes only
     // after the window and the registry.
-    if (ModuleWindow && FreeWindowCountingFailures(ModuleWindow, forPerson) > 0 && exitCode == 0)
+    const int failures = ModuleWindow ? FreeWindowCountingFailures(ModuleWindow, forPerson) : 0;
+    if (failures > 0 && exitCode == 0)
+        exitCode = 1;
+    // Then the window's place; a settings file the module could not write is
+    // said once, by the module's failure.
+    if (failures == 0 && PersonWindowPlace && !KeepWindowPlace(*PersonWindowPlace) && exitCode == 0)
         exitCode = 1;
     ClearHostServices();
     // A headless run that met an error says so in its exit code, after its

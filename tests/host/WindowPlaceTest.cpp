@@ -81,7 +81,7 @@ TEST(WindowPlace, StoredPlaceComesBackWithinTheScreen) {
         first.setGeometry(shown);
         first.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
-        StoreWindowPlace(&first, file);
+        StoreWindowPlace(WindowPlaceOf(&first), file);
     }
     {
         QWidget second;
