@@ -712,15 +712,15 @@ TEST(DBGridEhKeys, TabStaysInsideAndCtrlTabLeaves) {
     }
 
     QTest::keyClick(f.Grid, Qt::Key_Tab, Qt::ControlModifier);
-    QTRY_VERIFY(after->hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return after->hasFocus(); }, 5000));
     f.Grid->setFocus();
     QTest::keyClick(f.Grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    QTRY_VERIFY(before->hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }, 5000));
     // Without dgTabs Tab leaves as in any control.
     f.Grid->SetOptions(f.Grid->Options() & ~dgTabs);
     f.Grid->setFocus();
     QTest::keyClick(f.Grid, Qt::Key_Tab);
-    QTRY_VERIFY(after->hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return after->hasFocus(); }, 5000));
 }
 
 TEST(DBGridEhKeys, ContextMenuOpensThePopupMenuOnEveryPart) {

@@ -506,7 +506,7 @@ TEST_F(LedgerWindowTest, TheWindowIsNeverNarrowerThanItsFilterBar) {
     auto* kind = Named<TlwComboBoxValue>(FWindow, "cbbLX");
     ASSERT_NE(kind, nullptr);
     FWindow->resize(560, 500);
-    QTRY_VERIFY(FWindow->width() > 560);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FWindow->width() > 560; }, 5000));
     const QPoint right = kind->mapTo(FWindow, QPoint(kind->width(), 0));
     EXPECT_LE(right.x(), FWindow->width());
     EXPECT_GE(FWindow->minimumWidth(), right.x());

@@ -234,7 +234,7 @@ TEST_F(ExportFileTest, TheDialogStartsInTheFolderLastUsedWithColumnsFittingTheir
         auto* view = fd->findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_NE(view, nullptr);
         needed = view->fontMetrics().horizontalAdvance(longName);
-        QTRY_VERIFY(view->columnWidth(0) > needed);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->columnWidth(0) > needed; }, 5000));
         nameWidth = view->columnWidth(0);
         Accept(d, QStringLiteral("chosen"));
     });

@@ -421,13 +421,15 @@ TEST_F(ReportActionTest, TheExportNoticeOpensTheFileOrItsFolderAndGoesAtTheNextA
             QTest::keyClick(view, Qt::Key_Down);
             EXPECT_TRUE(opened.Urls.isEmpty());
         }
-        QTRY_VERIFY(button->findChild<QWidget*>(name) == nullptr);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return button->findChild<QWidget*>(name) == nullptr; }, 5000));
     }
     // A click elsewhere takes it away as well.
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_NE(button->findChild<QWidget*>(name), nullptr);
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
-    QTRY_VERIFY(button->findChild<QWidget*>(name) == nullptr);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return button->findChild<QWidget*>(name) == nullptr; }, 5000));
 }
 
 } // namespace
