@@ -421,9 +421,10 @@ QPoint CentreOf(const TRect& r) {
     return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
 }
 
-// The widths and the sort a person left are those of the next window's grid
-// (the host names the module's section); "恢复默认列宽" in the grid's pop-up
-// menu puts the frame's own widths back.
+// The widths and the sort a person left are those of the next window's grid,
+// and the export's last folder its save dialog's start (the host names the
+// module's section); "恢复默认列宽" in the grid's pop-up menu puts the
+// frame's own widths back.
 TEST_F(LedgerWindowTest, ColumnWidthsAndSortComeBackInTheNextWindowAndTheMenuResetsTheWidths) {
     FWindow->Free();
     FWindow = nullptr;
@@ -456,7 +457,12 @@ TEST_F(LedgerWindowTest, ColumnWidthsAndSortComeBackInTheNextWindowAndTheMenuRes
         ASSERT_TRUE(amount && date);
         auto* data = dynamic_cast<TCustomADODataSet*>(grid->DataSource()->DataSet());
         ASSERT_NE(data, nullptr);
+        QObject* exportAction =
+            FWindow->FindComponent(QStringLiteral("actExportExcel"))->AsQObject();
         if (round == 0) {
+            // The folder the save dialog last used.
+            EXPECT_EQ(exportAction->property("LastDir").toString(), QString());
+            exportAction->setProperty("LastDir", FDir.path());
             defaultWidth = amount->Width();
             EXPECT_EQ(date->Title()->SortMarker(), smNoneEh);
             amount->SetWidth(defaultWidth + 57);
@@ -465,6 +471,7 @@ TEST_F(LedgerWindowTest, ColumnWidthsAndSortComeBackInTheNextWindowAndTheMenuRes
                 ClickGrid(grid, CentreOf(grid->CellRect(date->Index() + 1, 0)));
             ASSERT_EQ(date->Title()->SortMarker(), smDownEh);
         } else {
+            EXPECT_EQ(exportAction->property("LastDir").toString(), FDir.path());
             EXPECT_EQ(amount->Width(), defaultWidth + 57);
             EXPECT_EQ(date->Title()->SortMarker(), smDownEh);
             EXPECT_EQ(data->Sort().simplified().toLower(), QStringLiteral("d_rq desc"));
