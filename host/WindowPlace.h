@@ -13,7 +13,7 @@
 
 class QWidget;
 
-// The section and keys in the host's settings file.
+// The section of the host's settings file that holds the place.
 inline constexpr const char* WindowPlaceSection = "lwhost";
 
 // Reads "left,top,width,height" with a positive size; false for anything
