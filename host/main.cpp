@@ -39,6 +39,7 @@
 #include "StartupFailure.h"
 #include "TerminationSignals.h"
 #include "WindowFilters.h"
+#include "WindowPlace.h"
 #include "lwlib/lwIni.h"
 #include "rtl/FileUtils.h"
 #include "rtl/SysUtils.h"
@@ -51,6 +52,8 @@
 namespace {
 
 QPointer<TForm> ModuleWindow;
+// The place of the window the person had, when they had it.
+std::optional<TWindowPlace> PersonWindowPlace;
 
 HWND ModuleWindowHandle() {
     return ModuleWindow ? ModuleWindow->Handle() : 0;
@@ -124,6 +127,18 @@ QString ExceptionText(const std::exception& e) {
     return own ? own->Message() : QString::fromLocal8Bit(e.what());
 }
 
+// Stores the size and place of the window the person had; false, with the
+// reason on standard error, when the settings file cannot take them.
+bool KeepWindowPlace(const TWindowPlace& place) {
+    try {
+        StoreWindowPlace(place, HostSettingsFileName());
+        return true;
+    } catch (const std::exception& e) {
+        PrintLine(stderr, QStringLiteral("lwhost: ") + ExceptionText(e));
+        return false;
+    }
+}
+
 // Frees `window`, counting the exceptions reported meanwhile; each is
 // still handed on as before (to OnException, or to its message box), and
 // with `alsoOnStderr` said on standard error too, where a person's box
@@ -150,6 +165,8 @@ int FreeWindowCountingFailures(TForm* window, bool alsoOnStderr) {
 int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialogs* dialogs,
                TModuleSettingsGate& settings, TTerminationSignals* closeOnSignal) {
     QString error;
+    if (settings.ForPerson())
+        RestoreWindowPlace(ModuleWindow, HostSettingsFileName());
     ModuleWindow->Show();
     SettleWindow(ModuleWindow);
     if (options.Sort) {
@@ -199,7 +216,11 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
         settings.ShownToPerson();
         if (closeOnSignal)
             closeOnSignal->Listen();
-        return QCoreApplication::exec();
+        const int code = QCoreApplication::exec();
+        // Stored once the module has stored its own settings.
+        if (ModuleWindow)
+            PersonWindowPlace = WindowPlaceOf(ModuleWindow);
+        return code;
     }
     if (!SaveScreenshot(ModuleWindow, screenshot, error)) {
         PrintLine(stderr, QStringLiteral("lwhost: ") + error);
@@ -336,7 +357,12 @@ int Run(const THostOptions& options, bool noDisplay) {
     // failure there (a settings file that cannot be written) is reported as
     // any other and counts as an error too. The business service goes only
     // after the window and the registry.
-    if (ModuleWindow && FreeWindowCountingFailures(ModuleWindow, forPerson) > 0 && exitCode == 0)
+    const int failures = ModuleWindow ? FreeWindowCountingFailures(ModuleWindow, forPerson) : 0;
+    if (failures > 0 && exitCode == 0)
+        exitCode = 1;
+    // Then the window's place; a settings file the module could not write is
+    // said once, by the module's failure.
+    if (failures == 0 && PersonWindowPlace && !KeepWindowPlace(*PersonWindowPlace) && exitCode == 0)
         exitCode = 1;
     ClearHostServices();
     // A headless run that met an error says so in its exit code, after its

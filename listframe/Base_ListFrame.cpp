@@ -132,6 +132,9 @@ void TBaseListFrame::CreateComponents() {
     acFind = NewAction("acFind", QStringLiteral("查找"), 21, 16454, &F::acFindExecute);
     acFind->OnUpdate = TNotifyEvent(this, &F::acFindUpdate);
     acClose = NewAction("acClose", QStringLiteral("关闭"), 12, 0, &F::acCloseExecute);
+    acFindNext =
+        NewAction("acFindNext", QStringLiteral("查找下一个"), 21, 114, &F::acFindNextExecute);
+    acFindNext->OnUpdate = TNotifyEvent(this, &F::acFindNextUpdate);
 
     PopupMenu1 = new TPopupMenu(this);
     PopupMenu1->SetName(QStringLiteral("PopupMenu1"));

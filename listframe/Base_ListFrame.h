@@ -167,6 +167,8 @@ public:
     TAction* acRefresh;
     TAction* acFind;
     TAction* acClose;
+    // F3: the next match of the last find, without the dialog.
+    TAction* acFindNext;
     TPopupMenu* PopupMenu1;
     TMenuItem* NacOpen;
     TMenuItem* NacVerify;
@@ -297,6 +299,8 @@ public:
     void acFindExecute(TObject* Sender);
     void acSelectUpdate(TObject* Sender);
     void acFindUpdate(TObject* Sender);
+    void acFindNextExecute(TObject* Sender);
+    void acFindNextUpdate(TObject* Sender);
     void GridListDblClick(TObject* Sender);
 
     // Sorting, column menu, cell colours and copy keys.
@@ -309,6 +313,10 @@ public:
     // Sorts the ADO data set behind AGrid (any component with a published
     // DataSource property) by AFieldName and sets the grid's title markers.
     static void SortGridByField(TComponent* AGrid, const QString& AFieldName);
+    // Sorts the ADO data set behind AGrid by AFieldName in the given
+    // direction and sets the grid's title markers; nothing while the data
+    // set is closed.
+    static void SortGridByField(TComponent* AGrid, const QString& AFieldName, bool AAscending);
     // The menu item at APath (captions separated by "|"), created where
     // missing when ACreate is set, given AOnClick as its click handler; or
     // nullptr.
@@ -324,6 +332,9 @@ public:
 
     // The find dialog's OnFind (Sender is the dialog).
     void DoFind(TObject* Sender);
+    // Moves to the next record after the current one that matches the last
+    // find (FFindScope, FFindText); nothing without a find text.
+    void FindNextMatch();
 
     // Footer and copying. With MultiSelect on and rows selected, the grid's
     // footer totals and "复制表格" take the selected rows only.

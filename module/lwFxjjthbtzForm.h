@@ -17,6 +17,12 @@
 // chooses the account sets stored as "SelectedBooks" (FormCreate);
 // destroying it stores the selection mode "SelectOption" and the chosen
 // account sets "SelectedBooks" (the picker's SelectedBooks) (FormDestroy).
+// The same way the window keeps the selected list's column widths
+// "ColumnWidths" and sort "Sort" (GridLayoutSettings.h), which a list's new
+// frame takes (the sort after its first query), and the folder of the last
+// export "ExportDir", where the export's save dialog starts. Each frame's
+// pop-up menu gets "恢复默认列宽", which puts its own widths back. The window
+// is never narrower than the filter bar's controls.
 // Both read and write the host's settings file, in the section the host's
 // module information names for the window, and only when it names one: a
 // host that runs the window for a script, not for a person, answers no
@@ -59,6 +65,8 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "ledger/lwFxjjthbtzFrm.h"
 #include "listframe/Base_ListFrame.h"
@@ -162,6 +170,9 @@ public:
     TYwlbNode* GetCategoryNode(const QString& ACaption, TYwlbNode* AParent);
     void cb_ztbhChange(TObject* Sender);
     void ParamEdtChange(TObject* Sender);
+    // "恢复默认列宽" of a frame's pop-up menu (Sender is the item, owned by
+    // the frame): the frame's own widths come back.
+    void ResetColumnWidthsClick(TObject* Sender);
 
     // The query parameters and the permissions of the hosted frame's
     // commands.
@@ -185,6 +196,8 @@ private:
     void CreateFilterBar();
     void CreateNavigation();
     void CreateMenu();
+    // The minimum width that keeps the filter bar's controls in reach.
+    void KeepFilterBarInReach();
 
     void tvYwlbCreateNodeClass(TObject* Sender, TTreeNodeClass& NodeClass);
     // The selected node's frame, or nullptr.
@@ -197,4 +210,10 @@ private:
     TRepExportExcel* FExportAction = nullptr;
     // The first leaf the current build added.
     TYwlbNode* FFirstLeaf = nullptr;
+    // The grid's layout read at creation (GridLayoutSettings.h), which each
+    // new frame takes.
+    QString FStoredWidths;
+    QString FStoredSort;
+    // Each frame's widths as it made them.
+    std::vector<std::pair<QPointer<TBaseListFrame>, QString>> FDefaultWidths;
 };
