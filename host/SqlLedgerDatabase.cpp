@@ -662,8 +662,18 @@ bool TSqlLedgerDatabase::WriteSample(const TSampleLedger& sample, bool onlyWhenE
         if (!batch.isEmpty())
             flush();
 
-        if (!FDatabase.commit())
-            fail(QStringLiteral("COMMIT"), FDatabase.lastError());
+        // SQLite's COMMIT runs as a statement of ours, as BEGIN IMMEDIATE
+        // does: the driver's own commit drops SQLite's error code, and with
+        // it the system's cause of a failed write (a file-size limit met
+        // when the pages are first written, at the commit).
+        if (FDialect.Server) {
+            if (!FDatabase.commit())
+                fail(QStringLiteral("COMMIT"), FDatabase.lastError());
+        } else {
+            QSqlQuery commit(FDatabase);
+            if (!commit.exec(QStringLiteral("COMMIT")))
+                fail(QStringLiteral("COMMIT"), commit.lastError());
+        }
     } catch (const TStepFailed& failed) {
         FDatabase.rollback();
         Fail(QStringLiteral("cannot be filled with the sample ledger"), failed.Text);

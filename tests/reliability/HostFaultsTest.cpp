@@ -436,6 +436,10 @@ TEST_F(HostFaultsTest, AFileSizeLimitInSqliteIsSaidAsFileTooLarge) {
     const QStringList cases[] = {
         {QStringLiteral("--init-database"), QStringLiteral("sqlite:") + Path("new.db"),
          QStringLiteral("--seed-rows"), QStringLiteral("20000")},
+        // Few enough rows to stay in SQLite's page cache: the limit is met at
+        // the COMMIT.
+        {QStringLiteral("--init-database"), QStringLiteral("sqlite:") + Path("small.db"),
+         QStringLiteral("--seed-rows"), QStringLiteral("2000")},
         {QStringLiteral("--database"), QStringLiteral("sqlite:") + big, QStringLiteral("--dump"),
          QStringLiteral("--from"), QStringLiteral("1900-01-01")},
     };
