@@ -24,6 +24,9 @@ const TOptionDef OptionDefs[] = {
      "Render the ledger window into FILE.png once it is shown, then exit."},
     {"dump", nullptr,
      "Print the grid as shown (titles, then one line per row, tab-separated), then exit."},
+    {"summary", nullptr,
+     "Print the rows' summary by account set (the window of 按账套汇总: titles, one line per "
+     "account set, the totals), tab-separated as --dump prints the grid, then exit."},
     {"export", "FILE.xls|FILE.xlsx",
      "Export the grid through the window's export action into this Excel workbook, then "
      "exit (1 with the reason when it fails). A workbook that a spreadsheet program has open "
@@ -183,6 +186,7 @@ bool ParseHostOptions(const QStringList& arguments, THostOptions& options, QStri
         !CheckScreenshotFile(parser.value(QStringLiteral("screenshot")), options, error))
         return false;
     options.Dump = parser.isSet(QStringLiteral("dump"));
+    options.Summary = parser.isSet(QStringLiteral("summary"));
     if (parser.isSet(QStringLiteral("export"))) {
         options.ExportFile = CheckExportFile(parser.value(QStringLiteral("export")), error);
         if (options.ExportFile.isEmpty())

@@ -18,6 +18,9 @@ struct THostOptions {
     QString ScreenshotFile;
     // Print the grid as shown, then exit.
     bool Dump = false;
+    // Print the summary by account set (the window 按账套汇总 opens over the
+    // shown ledger) as Dump prints the grid, then exit.
+    bool Summary = false;
     // Export the grid through the window's export action into this workbook
     // (.xls or .xlsx), then exit.
     QString ExportFile;
@@ -41,7 +44,9 @@ struct THostOptions {
     // exported or shown.
     std::optional<TGridSort> Sort;
 
-    bool Headless() const { return Dump || !ScreenshotFile.isEmpty() || !ExportFile.isEmpty(); }
+    bool Headless() const {
+        return Dump || Summary || !ScreenshotFile.isEmpty() || !ExportFile.isEmpty();
+    }
 };
 
 // The largest --seed-rows.

@@ -5,6 +5,7 @@
 
 #include "common/lwPubUtils.h"
 #include "data/DB.h"
+#include "ledger/ReserveSummaryFrm.h"
 #include "ledger/lwFxjjthbtzFrm.h"
 #include "lwfalib/lwComboBook.h"
 #include "lwfalib/lwModuleInfo.h"
@@ -13,10 +14,12 @@
 #include "lwlib/lwDateTimePicker.h"
 #include "lwlib/lwIni.h"
 #include "lwlib/lwUtils.h"
+#include "module/lwReserveSummaryForm.h"
 #include "report/lwExportUtils_NEW.h"
 #include "rtl/StrUtils.h"
 #include "vcl/ActnList.h"
 #include "vcl/Application.h"
+#include "vcl/Component.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/ImgList.h"
 #include "vcl/Menus.h"
@@ -421,6 +424,8 @@ void TlwFxjjthbtzForm::tvYwlbChange(TObject*, TTreeNode* Node) {
             frame->acDel->OnUpdate = TNotifyEvent(this, &TlwFxjjthbtzForm::FrameDelUpdate);
             frame->SetSortEnabled(true);
             frame->MultiSelectAction = TMultiSelectAction(this, &TlwFxjjthbtzForm::CheckBookGrant);
+            if (auto* ledger = dynamic_cast<TlwFxjjthbtzFrm*>(frame))
+                ledger->acSummary->OnExecute = TNotifyEvent(this, &TlwFxjjthbtzForm::ShowSummary);
         }
     }
     // Handling messages (here and in the query's error box) may rebuild the
@@ -498,6 +503,20 @@ void TlwFxjjthbtzForm::cb_ztbhChange(TObject*) {
 void TlwFxjjthbtzForm::ParamEdtChange(TObject*) {
     if (TBaseListFrame* frame = SelectedFrame())
         frame->RefreshList();
+}
+
+void TlwFxjjthbtzForm::ShowSummary(TObject* Sender) {
+    auto* action = dynamic_cast<TAction*>(Sender);
+    auto* frame = action ? dynamic_cast<TBaseListFrame*>(action->Owner()) : nullptr;
+    if (!frame || (ComponentState() & csDestroying))
+        return;
+    if (!FSummaryForm)
+        FSummaryForm = Create<TlwReserveSummaryForm>(this, frame);
+    else if (FSummaryForm->SummaryFrm->Source() != frame)
+        FSummaryForm->SetSource(frame);
+    FSummaryForm->Show();
+    FSummaryForm->raise();
+    FSummaryForm->activateWindow();
 }
 
 // --- query parameters and permissions ----------------------------------------
