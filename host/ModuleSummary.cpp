@@ -1,8 +1,14 @@
 #include "ModuleSummary.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QMetaObject>
+#include <QTabWidget>
 #include <QWidget>
 
+#include "rtl/TargetFile.h"
 #include "vcl/ActnList.h"
 #include "vcl/Component.h"
 #include "vcl/Controls.h"
@@ -58,4 +64,35 @@ TForm* OpenSummaryWindow(TForm* window, QString& error) {
     }
     Settle(summary);
     return summary;
+}
+
+bool SaveSummaryChart(TForm* summary, const QString& file, const QSize& size, QString& error) {
+    auto* chart = summary->findChild<QWidget*>(QStringLiteral("ReserveChart"));
+    auto* pages = chart ? summary->findChild<QTabWidget*>(QStringLiteral("Pages")) : nullptr;
+    if (!pages) {
+        error = QStringLiteral("the summary window shows no chart");
+        return false;
+    }
+    // The chart page is drawn once it is the page shown.
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->widget(i)->isAncestorOf(chart))
+            pages->setCurrentIndex(i);
+    Settle(summary);
+    QImage image;
+    if (!QMetaObject::invokeMethod(chart, "RenderImage", Qt::DirectConnection,
+                                   Q_RETURN_ARG(QImage, image), Q_ARG(QSize, size)) ||
+        image.isNull()) {
+        error = QStringLiteral("the chart could not be rendered");
+        return false;
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image)) {
+        error =
+            QStringLiteral("the chart could not be encoded as PNG: %1").arg(writer.errorString());
+        return false;
+    }
+    return WriteTargetFile(file, png, error);
 }

@@ -5,9 +5,15 @@
 // ("lwReserveSummaryForm", owned by the module window) is answered, shown
 // and laid out. Found generically in the component tree, by name.
 
+#include <QSize>
 #include <QString>
 
 class TForm;
 
 // The summary window, or nullptr with the reason in `error`.
 TForm* OpenSummaryWindow(TForm* window, QString& error);
+
+// Renders the summary window's chart page (the widget "ReserveChart", its
+// RenderImage) at `size` and writes it as PNG into `file`, whole or not at
+// all; false with the reason in `error`.
+bool SaveSummaryChart(TForm* summary, const QString& file, const QSize& size, QString& error);

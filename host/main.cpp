@@ -121,6 +121,19 @@ int DumpSummary(TForm* window, const THeadlessDialogs* dialogs) {
     return dialogs && dialogs->Errors() > 0 ? 1 : 0;
 }
 
+// --chart: opens the summary by account set and renders its chart page
+// into the PNG file.
+int SaveChart(TForm* window, const THostOptions& options, const THeadlessDialogs* dialogs) {
+    QString error;
+    TForm* summary = OpenSummaryWindow(window, error);
+    if (!summary || !SaveSummaryChart(summary, options.ChartFile, options.ChartSize, error)) {
+        PrintLine(stderr, QStringLiteral("lwhost: --chart: ") + error);
+        return 1;
+    }
+    PrintLine(stdout, QDir::toNativeSeparators(options.ChartFile));
+    return dialogs && dialogs->Errors() > 0 ? 1 : 0;
+}
+
 QString DefaultScreenshotFile() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (dir.isEmpty() || !QDir().mkpath(dir))
@@ -171,6 +184,8 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
 
     if (options.Summary)
         return DumpSummary(ModuleWindow, dialogs);
+    if (!options.ChartFile.isEmpty())
+        return SaveChart(ModuleWindow, options, dialogs);
     if (options.Dump) {
         if (!DumpGrid(ModuleWindow)) {
             PrintLine(stderr, QStringLiteral("lwhost: --dump: the window shows no grid"));

@@ -4,10 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "data/ADODB.h"
-#include "data/DB.h"
-#include "listframe/Base_ListFrame.h"
-#include "listframe/RowKeys.h"
+#include "ledger/ShownRows.h"
 #include "listframe/SelectionTotals.h"
 #include "rtl/SysUtils.h"
 
@@ -158,25 +155,11 @@ void TReserveSummary::Build(const std::shared_ptr<const RowStore>& rows, TRowVie
 }
 
 void TReserveSummary::BuildFromFrame(TBaseListFrame& frame) {
-    Clear();
-    auto* data = dynamic_cast<TADODataSet*>(frame.dsData ? frame.dsData->DataSet() : nullptr);
-    if (!data || !data->Active())
-        return;
-    const RecordsetPtr shown = data->Recordset();
-    if (!shown)
-        return;
-    TRowSelection* selection = frame.RowSelection();
-    if (!selection || selection->Count() == 0) {
-        Build(shown->SharedRows(), shown->View());
-        return;
-    }
-    // The selected rows: a row counts when its key is one of the selection.
-    const TRowKeyReader reader(frame.KeyFields(), *shown);
-    Variant key;
-    Build(shown->SharedRows(), shown->View(), [&](std::uint32_t row) {
-        reader.ReadStored(row, key);
-        return frame.IsSelected(key);
-    });
+    const TShownRows shown = ShownRowsOf(frame);
+    if (shown.Rows)
+        Build(shown.Rows, shown.View, shown.Keep);
+    else
+        Clear();
 }
 
 double TReserveSummary::Shown(const TInt128& scaled) {

@@ -123,6 +123,8 @@ void TReserveSummaryFrm::Rebuild(TDataSet*& ADataSet) {
             amount->SetDisplayFormat(TReserveSummary::AmountFormat());
     ShowTotals();
     ADataSet = ADODataSet1;
+    if (OnRebuilt)
+        OnRebuilt(this);
 }
 
 void TReserveSummaryFrm::ShowTotals() {

@@ -13,8 +13,8 @@
 // zero-time single-shot timer, so any number of changes before control
 // returns to the event loop cost one pass, and a rebuild never runs inside a
 // paint. The window that shows the frame calls CheckSource from its idle
-// step. Every command of the list but refresh, find and 复制表格 is hidden;
-// refresh rebuilds it.
+// step. OnRebuilt follows every rebuild. Every command of the list but refresh, find and 复制表格
+// is hidden; refresh rebuilds it.
 
 #include <QPointer>
 #include <cstdint>
@@ -44,6 +44,9 @@ public:
     bool CheckSource();
     // Whether a rebuild is scheduled.
     bool RebuildPending() const { return FPending; }
+
+    // Raised after every rebuild (Sender: the frame).
+    TNotifyEvent OnRebuilt;
 
     // The summary shown now.
     const TReserveSummary& Summary() const { return FSummary; }

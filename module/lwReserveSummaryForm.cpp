@@ -1,11 +1,17 @@
 #include "module/lwReserveSummaryForm.h"
 
+#include <QFileDialog>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "grid/DBGridEh.h"
+#include "ledger/ReserveSeries.h"
 #include "ledger/ReserveSummaryFrm.h"
+#include "lwlib/lwMsgBox.h"
+#include "module/ReserveChartView.h"
 #include "report/lwExportUtils_NEW.h"
 #include "vcl/ActnList.h"
+#include "vcl/Application.h"
 #include "vcl/Component.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/ImgList.h"
@@ -54,6 +60,7 @@ TlwReserveSummaryForm::TlwReserveSummaryForm(TComponent* AOwner, TBaseListFrame*
     btnCopy = button("btnCopy");
     btnPrint = button("btnPrint");
     btnExcel = button("btnExcel");
+    btnSaveChart = button("btnSaveChart");
 
     // The pages fill what the tool bar leaves.
     PagePanel = new TPanel(this);
@@ -72,6 +79,15 @@ TlwReserveSummaryForm::TlwReserveSummaryForm(TComponent* AOwner, TBaseListFrame*
     SummaryFrm->SetName(QStringLiteral("SummaryFrm"));
     SummaryFrm->SetParent(tablePage);
     SummaryFrm->SetAlign(alClient);
+    SummaryFrm->OnRebuilt = TNotifyEvent(this, &TlwReserveSummaryForm::SummaryRebuilt);
+    auto* chartPage = new QWidget(Pages);
+    auto* chartLayout = new QVBoxLayout(chartPage);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    Chart = new TReserveChartView(chartPage);
+    chartLayout->addWidget(Chart);
+    Pages->addTab(chartPage, QStringLiteral("图表"));
+    connect(Pages, &QTabWidget::currentChanged, this,
+            [this] { RunGuarded([this] { RefreshChart(); }); });
 
     actCopyTable = new TAction(this);
     actCopyTable->SetName(QStringLiteral("actCopyTable"));
@@ -103,6 +119,15 @@ TlwReserveSummaryForm::TlwReserveSummaryForm(TComponent* AOwner, TBaseListFrame*
     actExportExcel->SetReportView(SummaryFrm);
     btnExcel->SetAction(actExportExcel);
 
+    actSaveChart = new TAction(this);
+    actSaveChart->SetName(QStringLiteral("actSaveChart"));
+    actSaveChart->SetCaption(QStringLiteral("保存图片…"));
+    actSaveChart->SetHint(QStringLiteral("保存图片|把图表保存为 PNG 图片"));
+    actSaveChart->SetImageIndex(22);
+    actSaveChart->OnExecute = TNotifyEvent(this, &TlwReserveSummaryForm::SaveChartExecute);
+    actSaveChart->OnUpdate = TNotifyEvent(this, &TlwReserveSummaryForm::SaveChartUpdate);
+    btnSaveChart->SetAction(actSaveChart);
+
     OnClose = TCloseEvent(this, &TlwReserveSummaryForm::FormClose);
     SetSource(ASource);
 }
@@ -122,4 +147,45 @@ void TlwReserveSummaryForm::CopyTableExecute(TObject*) {
 
 void TlwReserveSummaryForm::FormClose(TObject*, TCloseAction& Action) {
     Action = caFree;
+}
+
+void TlwReserveSummaryForm::SummaryRebuilt(TObject*) {
+    FChartStale = true;
+    if (Pages->currentWidget() == Chart->parentWidget())
+        RefreshChart();
+}
+
+void TlwReserveSummaryForm::RefreshChart() {
+    if (!FChartStale || Pages->currentWidget() != Chart->parentWidget())
+        return;
+    FChartStale = false;
+    TReserveSeries series;
+    if (TBaseListFrame* source = SummaryFrm->Source())
+        series.BuildFromFrame(*source);
+    TColumnEh* books = SummaryFrm->ColumnByField(QStringLiteral("l_ztbh"), false);
+    Chart->SetSeries(series, [books](bool hasBook, std::int64_t book) {
+        if (!hasBook)
+            return QStringLiteral("(无账套)");
+        const QString key = QString::number(book);
+        const int at = books->KeyList()->IndexOf(key);
+        return at >= 0 && at < books->PickList()->Count() ? books->PickList()->Strings(at) : key;
+    });
+}
+
+void TlwReserveSummaryForm::SaveChartUpdate(TObject*) {
+    actSaveChart->SetEnabled(Pages->currentWidget() == Chart->parentWidget() &&
+                             !Chart->ShowsNoData());
+}
+
+void TlwReserveSummaryForm::SaveChartExecute(TObject*) {
+    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"),
+                                                SummaryTitle + QStringLiteral(".png"),
+                                                QStringLiteral("PNG 图片 (*.png)"));
+    if (file.isEmpty())
+        return;
+    if (!file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        file += QStringLiteral(".png");
+    QString error;
+    if (!Chart->SaveImage(file, error))
+        lwMsgBox(error, QStringLiteral("保存图片"), 16);
 }

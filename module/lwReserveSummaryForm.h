@@ -10,6 +10,10 @@
 // The window follows the ledger frame: its idle step asks the summary frame
 // to check its source (CheckSource), which rebuilds once, from a zero-time
 // timer, after a new query, a filter or order change or a selection change.
+// The page "图表" (ReserveChartView.h) shows the cumulative net reserve of
+// the same rows; it is drawn when it is shown and the rows changed, and
+// "保存图片…" writes it into a PNG file.
+//
 // Closing the window frees it.
 
 #include <QPointer>
@@ -22,6 +26,7 @@ class TBaseListFrame;
 class TPanel;
 class TRepExportExcel;
 class TRepPrintAction;
+class TReserveChartView;
 class TReserveSummaryFrm;
 class TToolBar;
 class TToolButton;
@@ -42,7 +47,10 @@ public:
     TPanel* PagePanel;
     QTabWidget* Pages;
     TReserveSummaryFrm* SummaryFrm;
+    TReserveChartView* Chart;
+    TToolButton* btnSaveChart;
     TAction* actCopyTable;
+    TAction* actSaveChart;
     TRepPrintAction* actReportPrint;
     TRepExportExcel* actExportExcel;
 
@@ -51,7 +59,16 @@ public:
 
     void UpdateActions() override;
 
+    // The chart page, drawn anew from the source's rows.
+    void RefreshChart();
+    // Asks for a .png file and saves the chart page into it.
+    void SaveChartExecute(TObject* Sender);
+    void SaveChartUpdate(TObject* Sender);
+
 private:
+    void SummaryRebuilt(TObject* Sender);
     void CopyTableExecute(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
+    // The chart is behind the rows shown.
+    bool FChartStale = true;
 };
