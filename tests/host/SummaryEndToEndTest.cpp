@@ -5,6 +5,8 @@
 // keyboard; and `lwhost --summary` prints the same table.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImageReader>
 #include <QMap>
 #include <QMenu>
 #include <QTest>
@@ -152,6 +154,44 @@ TEST(SummaryHostTest, LwhostSummaryPrintsTheTableAsTheDumpPrintsTheGrid) {
     const QStringList lines = summary.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ExpectSummaryOf(lines, dump.Out.trimmed().split(QLatin1Char('\n')));
     EXPECT_EQ(lines.size(), 3 + 2) << "three account sets chosen";
+}
+
+} // namespace
+
+namespace {
+
+TEST(SummaryHostTest, LwhostChartWritesThePictureAtTheSizeAsked) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QStringList database = {QStringLiteral("--database"),
+                                  QStringLiteral("sqlite:") +
+                                      home.filePath(QStringLiteral("l.db"))};
+    const QString file = home.filePath(QStringLiteral("chart.png"));
+    const THostRun run =
+        RunHost(database + QStringList{QStringLiteral("--chart"), file, QStringLiteral("--size"),
+                                       QStringLiteral("640x480")},
+                home.path());
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out.trimmed(), QDir::toNativeSeparators(file));
+    QImageReader reader(file);
+    EXPECT_EQ(reader.format(), QByteArray("png"));
+    EXPECT_EQ(reader.size(), QSize(640, 480));
+
+    // The default size; bad sizes and files are refused before anything runs.
+    ASSERT_EQ(
+        RunHost(database + QStringList{QStringLiteral("--chart"), file}, home.path()).ExitCode, 0);
+    EXPECT_EQ(QImageReader(file).size(), QSize(1200, 700));
+    for (const char* size : {"640", "0x480", "640x480x2", "axb", "99999x480"}) {
+        const THostRun bad = RunHost(
+            {QStringLiteral("--chart"), file, QStringLiteral("--size"), QString::fromLatin1(size)},
+            home.path());
+        EXPECT_EQ(bad.ExitCode, 2) << size;
+        EXPECT_TRUE(bad.Err.contains(QStringLiteral("--size"))) << bad.Err.toStdString();
+    }
+    EXPECT_EQ(
+        RunHost({QStringLiteral("--chart"), home.filePath(QStringLiteral("c.jpg"))}, home.path())
+            .ExitCode,
+        2);
 }
 
 } // namespace
