@@ -101,8 +101,30 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
         double Net = 0;
     };
     std::vector<TBook> bookList;
-    std::unordered_map<std::int64_t, std::int32_t> bookIndex;
+    // Account-set numbers below DirectBooks through a table, others (and
+    // the Null set) through a hash map.
+    constexpr std::int64_t DirectBooks = 1 << 20;
+    std::vector<std::int32_t> direct;
+    std::unordered_map<std::int64_t, std::int32_t> hashed;
     std::int32_t nullBook = -1;
+    auto bookOf = [&](bool hasBook, std::int64_t book) {
+        std::int32_t* slot = nullptr;
+        if (!hasBook) {
+            slot = &nullBook;
+        } else if (book >= 0 && book < DirectBooks) {
+            const auto at = static_cast<std::size_t>(book);
+            if (at >= direct.size())
+                direct.resize(std::max<std::size_t>(at + 1, direct.size() * 2), -1);
+            slot = &direct[at];
+        } else {
+            slot = &hashed.try_emplace(book, -1).first->second;
+        }
+        if (*slot < 0) {
+            *slot = static_cast<std::int32_t>(bookList.size());
+            bookList.push_back({hasBook, hasBook ? book : 0});
+        }
+        return *slot;
+    };
     struct TCell {
         std::int32_t Book;
         int Month;
@@ -114,67 +136,174 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(book)) << 32) |
                static_cast<std::uint32_t>(month);
     };
+    // Each account set's last cell: its rows usually come in date order.
+    struct TLastCell {
+        int Month = 0;
+        std::int64_t Cell = -1;
+    };
+    std::vector<TLastCell> lastCells;
 
-    std::int64_t lastBook = 0;
-    bool lastHasBook = false;
-    std::int32_t lastBookAt = -1;
-    double lastDay = NAN;
-    int lastMonth = 0;
-    std::int64_t lastCell = -1;
-    std::int32_t lastCellBook = -1;
-    int lastCellMonth = 0;
+    // The raw columns: the loop runs once per row, so it reads the vectors
+    // and null flags directly.
+    const std::int64_t* bookValues = books.Ints().data();
+    const std::int64_t* kindValues = kinds.Ints().data();
+    const double* dateValues = dates.Reals().data();
+    const bool realAmounts = amounts.Storage() == TColumnStorage::Float;
+    const double* amountValues = realAmounts ? amounts.Reals().data() : nullptr;
+    const auto nullsOf = [](const TColumnData& c) {
+        return c.HasNulls() ? c.Nulls().data() : nullptr;
+    };
+    const std::uint8_t* bookNulls = nullsOf(books);
+    const std::uint8_t* dateNulls = nullsOf(dates);
+    const std::uint8_t* kindNulls = nullsOf(kinds);
+    const std::uint8_t* amountNulls = nullsOf(amounts);
+
+    // The months the dates span: within DenseMonths, the nets go into a
+    // table of account set by month (what a pass over the rows does
+    // fastest); a wider span (dates across centuries) into a hash map.
+    double firstDay = INFINITY;
+    double lastDayOfAll = -INFINITY;
     for (std::size_t i = 0; i < view.Count; ++i) {
-        const std::uint32_t row = view.Row(i);
-        if (keep && !keep(row))
+        const std::uint32_t row = view.Perm ? view.Perm[i] : static_cast<std::uint32_t>(i);
+        if (dateNulls && dateNulls[row])
             continue;
-        const bool hasBook = !books.IsNull(row);
-        const std::int64_t book = hasBook ? books.Int(row) : 0;
-        if (lastBookAt < 0 || hasBook != lastHasBook || book != lastBook) {
-            std::int32_t at;
-            if (!hasBook) {
-                if (nullBook < 0) {
-                    nullBook = static_cast<std::int32_t>(bookList.size());
-                    bookList.push_back({false, 0});
-                }
-                at = nullBook;
-            } else {
-                auto [it, added] =
-                    bookIndex.try_emplace(book, static_cast<std::int32_t>(bookList.size()));
-                if (added)
-                    bookList.push_back({true, book});
-                at = it->second;
-            }
-            lastBookAt = at;
-            lastBook = book;
-            lastHasBook = hasBook;
-        }
-        if (dates.IsNull(row) || kinds.IsNull(row) || amounts.IsNull(row))
-            continue;
-        const std::int64_t kind = kinds.Int(row);
-        if (kind != 1 && kind != 2)
-            continue;
-        const double amount = amounts.Number(row);
-        if (!std::isfinite(amount))
-            continue;
-        const double day = dates.Real(row);
-        if (day != lastDay) {
-            lastDay = day;
-            lastMonth = MonthOf(day);
-        }
-        if (lastCell < 0 || lastCellBook != lastBookAt || lastCellMonth != lastMonth) {
-            auto [it, added] = cellIndex.try_emplace(cellKey(lastBookAt, lastMonth),
-                                                     static_cast<std::uint32_t>(cells.size()));
-            if (added)
-                cells.push_back({lastBookAt, lastMonth, 0});
-            lastCell = it->second;
-            lastCellBook = lastBookAt;
-            lastCellMonth = lastMonth;
-        }
-        const double signedAmount = kind == 1 ? amount : -amount;
-        cells[static_cast<std::size_t>(lastCell)].Net += signedAmount;
-        bookList[static_cast<std::size_t>(lastBookAt)].Net += signedAmount;
+        firstDay = std::min(firstDay, dateValues[row]);
+        lastDayOfAll = std::max(lastDayOfAll, dateValues[row]);
     }
-    if (cells.empty())
+    constexpr int DenseMonths = 1200;
+    const int firstMonth = std::isfinite(firstDay) ? MonthOf(firstDay) : 0;
+    const int span = std::isfinite(firstDay) ? MonthOf(lastDayOfAll) - firstMonth + 1 : 0;
+    if (span > 0 && span <= DenseMonths) {
+        const auto width = static_cast<std::size_t>(span);
+        std::vector<double> grid;
+        // The months in which a row falls (a set's month may net to zero).
+        std::vector<std::uint8_t> monthSeen(width, 0);
+        double lastDay = NAN;
+        std::size_t lastOffset = 0;
+        // Every row counts and holds every value: the plain loop.
+        const bool plain =
+            !keep && !bookNulls && !dateNulls && !kindNulls && !amountNulls && realAmounts;
+        // The tables' storage in locals, taken again after they grow.
+        const std::int32_t* directAt = direct.data();
+        std::size_t directSize = direct.size();
+        double* gridAt = grid.data();
+        std::size_t gridSize = grid.size();
+        const std::uint32_t* perm = view.Perm;
+        for (std::size_t i = 0; plain && i < view.Count; ++i) {
+            const std::uint32_t row = perm ? perm[i] : static_cast<std::uint32_t>(i);
+            const std::int64_t book = bookValues[row];
+            const auto slot = static_cast<std::size_t>(book);
+            std::int32_t at = book >= 0 && slot < directSize ? directAt[slot] : -1;
+            if (at < 0) {
+                at = bookOf(true, book);
+                directAt = direct.data();
+                directSize = direct.size();
+            }
+            const std::int64_t kind = kindValues[row];
+            const double amount = amountValues[row];
+            if ((kind != 1 && kind != 2) || !std::isfinite(amount))
+                continue;
+            const double day = dateValues[row];
+            if (day != lastDay) {
+                lastDay = day;
+                lastOffset = static_cast<std::size_t>(MonthOf(day) - firstMonth);
+                monthSeen[lastOffset] = 1;
+            }
+            const std::size_t cell = static_cast<std::size_t>(at) * width + lastOffset;
+            if (cell >= gridSize) {
+                grid.resize(bookList.size() * width, 0.0);
+                gridAt = grid.data();
+                gridSize = grid.size();
+            }
+            gridAt[cell] += kind == 1 ? amount : -amount;
+        }
+        for (std::size_t i = 0; !plain && i < view.Count; ++i) {
+            const std::uint32_t row = view.Perm ? view.Perm[i] : static_cast<std::uint32_t>(i);
+            if (keep && !keep(row))
+                continue;
+            const bool hasBook = !(bookNulls && bookNulls[row]);
+            const std::int64_t book = hasBook ? bookValues[row] : 0;
+            std::int32_t at;
+            if (hasBook && book >= 0 && static_cast<std::size_t>(book) < direct.size() &&
+                direct[static_cast<std::size_t>(book)] >= 0)
+                at = direct[static_cast<std::size_t>(book)];
+            else
+                at = bookOf(hasBook, book);
+            if ((dateNulls && dateNulls[row]) || (kindNulls && kindNulls[row]) ||
+                (amountNulls && amountNulls[row]))
+                continue;
+            const std::int64_t kind = kindValues[row];
+            if (kind != 1 && kind != 2)
+                continue;
+            const double amount = realAmounts ? amountValues[row] : amounts.Number(row);
+            if (!std::isfinite(amount))
+                continue;
+            const double day = dateValues[row];
+            if (day != lastDay) {
+                lastDay = day;
+                lastOffset = static_cast<std::size_t>(MonthOf(day) - firstMonth);
+                monthSeen[lastOffset] = 1;
+            }
+            const std::size_t cell = static_cast<std::size_t>(at) * width + lastOffset;
+            if (cell >= grid.size())
+                grid.resize(bookList.size() * width, 0.0);
+            grid[cell] += kind == 1 ? amount : -amount;
+        }
+        // A set's month that nets to zero adds nothing to its line; every
+        // month with rows stays on the axis through the total's cells.
+        for (std::size_t cell = 0; cell < grid.size(); ++cell)
+            if (grid[cell] != 0)
+                cells.push_back({static_cast<std::int32_t>(cell / width),
+                                 firstMonth + static_cast<int>(cell % width), grid[cell]});
+        for (std::size_t m = 0; m < width; ++m)
+            if (monthSeen[m])
+                FMonths.push_back(firstMonth + static_cast<int>(m));
+    } else {
+        double lastDay = NAN;
+        int lastMonth = 0;
+        for (std::size_t i = 0; i < view.Count; ++i) {
+            const std::uint32_t row = view.Perm ? view.Perm[i] : static_cast<std::uint32_t>(i);
+            if (keep && !keep(row))
+                continue;
+            const bool hasBook = !(bookNulls && bookNulls[row]);
+            const std::int64_t book = hasBook ? bookValues[row] : 0;
+            std::int32_t at;
+            if (hasBook && book >= 0 && static_cast<std::size_t>(book) < direct.size() &&
+                direct[static_cast<std::size_t>(book)] >= 0)
+                at = direct[static_cast<std::size_t>(book)];
+            else
+                at = bookOf(hasBook, book);
+            if ((dateNulls && dateNulls[row]) || (kindNulls && kindNulls[row]) ||
+                (amountNulls && amountNulls[row]))
+                continue;
+            const std::int64_t kind = kindValues[row];
+            if (kind != 1 && kind != 2)
+                continue;
+            const double amount = realAmounts ? amountValues[row] : amounts.Number(row);
+            if (!std::isfinite(amount))
+                continue;
+            const double day = dateValues[row];
+            if (day != lastDay) {
+                lastDay = day;
+                lastMonth = MonthOf(day);
+            }
+            if (static_cast<std::size_t>(at) >= lastCells.size())
+                lastCells.resize(bookList.size());
+            TLastCell& last = lastCells[static_cast<std::size_t>(at)];
+            if (last.Cell < 0 || last.Month != lastMonth) {
+                auto [it, added] = cellIndex.try_emplace(cellKey(at, lastMonth),
+                                                         static_cast<std::uint32_t>(cells.size()));
+                if (added)
+                    cells.push_back({at, lastMonth, 0});
+                last.Cell = it->second;
+                last.Month = lastMonth;
+            }
+            cells[static_cast<std::size_t>(last.Cell)].Net += kind == 1 ? amount : -amount;
+        }
+    }
+    for (const TCell& c : cells)
+        bookList[static_cast<std::size_t>(c.Book)].Net += c.Net;
+    if (cells.empty() && FMonths.empty())
         return;
 
     for (const TCell& c : cells)

@@ -75,9 +75,13 @@ QLineSeries* TReserveChartView::Line(const QString& name) const {
 }
 
 void TReserveChartView::SetSeries(const TReserveSeries& series, const TBookName& name) {
-    FChart->removeAllSeries();
-    for (QAbstractAxis* axis : FChart->axes())
-        FChart->removeAxis(axis), delete axis;
+    // A new chart each time: the old one, its lines, axes and legend go
+    // whole (a chart that is emptied and filled again keeps growing).
+    QChart* old = FChart;
+    FChart = new QChart();
+    FChart->setAnimationOptions(QChart::NoAnimation);
+    FView->setChart(FChart);
+    delete old;
     FMonthEnds.clear();
     if (series.IsEmpty()) {
         FStack->setCurrentWidget(FEmpty);
@@ -207,8 +211,11 @@ void TReserveChartView::ShowValue(QLineSeries* line, const QPointF& point, bool 
 QImage TReserveChartView::RenderImage(const QSize& size) {
     const QSize old = this->size();
     const QSize target = size.expandedTo(QSize(1, 1));
-    resize(target);
-    FStack->setGeometry(QRect(QPoint(0, 0), target));
+    if (target != old) {
+        resize(target);
+        FStack->setGeometry(QRect(QPoint(0, 0), target));
+    }
+    // The chart lays itself out in posted events.
     QCoreApplication::sendPostedEvents();
     QImage image(target, QImage::Format_ARGB32_Premultiplied);
     image.fill(palette().color(QPalette::Window));
@@ -216,7 +223,8 @@ QImage TReserveChartView::RenderImage(const QSize& size) {
         QPainter painter(&image);
         render(&painter);
     }
-    resize(old);
+    if (target != old)
+        resize(old);
     return image;
 }
 
