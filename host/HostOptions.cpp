@@ -225,6 +225,10 @@ bool ParseHostOptions(const QStringList& arguments, THostOptions& options, QStri
     if (parser.isSet(QStringLiteral("size")) &&
         !CheckChartSize(parser.value(QStringLiteral("size")), options, error))
         return false;
+    if (parser.isSet(QStringLiteral("size")) && options.ChartFile.isEmpty()) {
+        error = QStringLiteral("--size goes only with --chart");
+        return false;
+    }
     if (parser.isSet(QStringLiteral("export"))) {
         options.ExportFile = CheckExportFile(parser.value(QStringLiteral("export")), error);
         if (options.ExportFile.isEmpty())

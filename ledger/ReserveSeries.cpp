@@ -163,12 +163,31 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
     // fastest); a wider span (dates across centuries) into a hash map.
     double firstDay = INFINITY;
     double lastDayOfAll = -INFINITY;
-    for (std::size_t i = 0; i < view.Count; ++i) {
-        const std::uint32_t row = view.Perm ? view.Perm[i] : static_cast<std::uint32_t>(i);
-        if (dateNulls && dateNulls[row])
-            continue;
-        firstDay = std::min(firstDay, dateValues[row]);
-        lastDayOfAll = std::max(lastDayOfAll, dateValues[row]);
+    if (!view.Perm && !dateNulls) {
+        // The stored order without nulls: four lanes, so that the
+        // comparisons do not wait on each other.
+        double low[4] = {INFINITY, INFINITY, INFINITY, INFINITY};
+        double high[4] = {-INFINITY, -INFINITY, -INFINITY, -INFINITY};
+        std::size_t i = 0;
+        for (; i + 4 <= view.Count; i += 4)
+            for (int lane = 0; lane < 4; ++lane) {
+                low[lane] = std::min(low[lane], dateValues[i + static_cast<std::size_t>(lane)]);
+                high[lane] = std::max(high[lane], dateValues[i + static_cast<std::size_t>(lane)]);
+            }
+        for (; i < view.Count; ++i) {
+            low[0] = std::min(low[0], dateValues[i]);
+            high[0] = std::max(high[0], dateValues[i]);
+        }
+        firstDay = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
+        lastDayOfAll = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
+    } else {
+        for (std::size_t i = 0; i < view.Count; ++i) {
+            const std::uint32_t row = view.Perm ? view.Perm[i] : static_cast<std::uint32_t>(i);
+            if (dateNulls && dateNulls[row])
+                continue;
+            firstDay = std::min(firstDay, dateValues[row]);
+            lastDayOfAll = std::max(lastDayOfAll, dateValues[row]);
+        }
     }
     constexpr int DenseMonths = 1200;
     const int firstMonth = std::isfinite(firstDay) ? MonthOf(firstDay) : 0;
@@ -194,7 +213,7 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
             const std::int64_t book = bookValues[row];
             const auto slot = static_cast<std::size_t>(book);
             std::int32_t at = book >= 0 && slot < directSize ? directAt[slot] : -1;
-            if (at < 0) {
+            if (at < 0) [[unlikely]] {
                 at = bookOf(true, book);
                 directAt = direct.data();
                 directSize = direct.size();
@@ -210,7 +229,7 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
                 monthSeen[lastOffset] = 1;
             }
             const std::size_t cell = static_cast<std::size_t>(at) * width + lastOffset;
-            if (cell >= gridSize) {
+            if (cell >= gridSize) [[unlikely]] {
                 grid.resize(bookList.size() * width, 0.0);
                 gridAt = grid.data();
                 gridSize = grid.size();

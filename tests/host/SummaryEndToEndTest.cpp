@@ -188,6 +188,10 @@ TEST(SummaryHostTest, LwhostChartWritesThePictureAtTheSizeAsked) {
         EXPECT_EQ(bad.ExitCode, 2) << size;
         EXPECT_TRUE(bad.Err.contains(QStringLiteral("--size"))) << bad.Err.toStdString();
     }
+    const THostRun alone =
+        RunHost({QStringLiteral("--size"), QStringLiteral("640x480")}, home.path());
+    EXPECT_EQ(alone.ExitCode, 2);
+    EXPECT_TRUE(alone.Err.contains(QStringLiteral("--size goes only with --chart")));
     EXPECT_EQ(
         RunHost({QStringLiteral("--chart"), home.filePath(QStringLiteral("c.jpg"))}, home.path())
             .ExitCode,
