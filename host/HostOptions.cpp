@@ -25,6 +25,13 @@ const TOptionDef OptionDefs[] = {
      "Render the ledger window into FILE.png once it is shown, then exit."},
     {"dump", nullptr,
      "Print the grid as shown (titles, then one line per row, tab-separated), then exit."},
+    {"summary", nullptr,
+     "Print the rows' summary by account set (the window of 按账套汇总: titles, one line per "
+     "account set, the totals), tab-separated as --dump prints the grid, then exit."},
+    {"chart", "FILE.png",
+     "Render the chart page of the summary by account set (the cumulative net reserve) into "
+     "FILE.png at --size, then exit."},
+    {"size", "WxH", "With --chart: the picture's size in pixels (default 1200x700)."},
     {"export", "FILE.xls|FILE.xlsx",
      "Export the grid through the window's export action into this Excel workbook, then "
      "exit (1 with the reason when it fails). A workbook that a spreadsheet program has open "
@@ -155,6 +162,34 @@ bool CheckScreenshotFile(const QString& file, THostOptions& options, QString& er
     return true;
 }
 
+bool CheckChartFile(const QString& file, THostOptions& options, QString& error) {
+    THostOptions checked;
+    if (!CheckScreenshotFile(file, checked, error)) {
+        error.replace(QStringLiteral("--screenshot"), QStringLiteral("--chart"));
+        return false;
+    }
+    options.ChartFile = checked.ScreenshotFile;
+    return true;
+}
+
+bool CheckChartSize(const QString& text, THostOptions& options, QString& error) {
+    const QStringList parts = text.split(QLatin1Char('x'));
+    bool wide = false;
+    bool high = false;
+    const int width = parts.size() == 2 ? parts[0].toInt(&wide) : 0;
+    const int height = parts.size() == 2 ? parts[1].toInt(&high) : 0;
+    if (!wide || !high || width < MinChartSide || height < MinChartSide || width > MaxChartSide ||
+        height > MaxChartSide) {
+        error = QStringLiteral("--size: \"%1\" is not WxH with sides of %2 to %3 pixels")
+                    .arg(text)
+                    .arg(MinChartSide)
+                    .arg(MaxChartSide);
+        return false;
+    }
+    options.ChartSize = QSize(width, height);
+    return true;
+}
+
 } // namespace
 
 bool ParseHostOptions(const QStringList& arguments, THostOptions& options, QString& error) {
@@ -187,6 +222,17 @@ bool ParseHostOptions(const QStringList& arguments, THostOptions& options, QStri
         !CheckScreenshotFile(parser.value(QStringLiteral("screenshot")), options, error))
         return false;
     options.Dump = parser.isSet(QStringLiteral("dump"));
+    options.Summary = parser.isSet(QStringLiteral("summary"));
+    if (parser.isSet(QStringLiteral("chart")) &&
+        !CheckChartFile(parser.value(QStringLiteral("chart")), options, error))
+        return false;
+    if (parser.isSet(QStringLiteral("size")) &&
+        !CheckChartSize(parser.value(QStringLiteral("size")), options, error))
+        return false;
+    if (parser.isSet(QStringLiteral("size")) && options.ChartFile.isEmpty()) {
+        error = QStringLiteral("--size goes only with --chart");
+        return false;
+    }
     if (parser.isSet(QStringLiteral("export"))) {
         options.ExportFile = CheckExportFile(parser.value(QStringLiteral("export")), error);
         if (options.ExportFile.isEmpty())

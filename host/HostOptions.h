@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -18,6 +19,12 @@ struct THostOptions {
     QString ScreenshotFile;
     // Print the grid as shown, then exit.
     bool Dump = false;
+    // Print the summary by account set (the window 按账套汇总 opens over the
+    // shown ledger) as Dump prints the grid, then exit.
+    bool Summary = false;
+    // Render the summary's chart page into this PNG at ChartSize, then exit.
+    QString ChartFile;
+    QSize ChartSize{1200, 700};
     // Export the grid through the window's export action into this workbook
     // (.xls or .xlsx), then exit.
     QString ExportFile;
@@ -45,9 +52,14 @@ struct THostOptions {
     std::optional<TGridSort> Sort;
 
     bool Headless() const {
-        return Dump || !ScreenshotFile.isEmpty() || !ExportFile.isEmpty() || !PrintFile.isEmpty();
+        return Dump || Summary || !ScreenshotFile.isEmpty() || !ExportFile.isEmpty() ||
+               !PrintFile.isEmpty() || !ChartFile.isEmpty();
     }
 };
+
+// The sides --size accepts.
+inline constexpr int MinChartSide = 100;
+inline constexpr int MaxChartSide = 8000;
 
 // The largest --seed-rows.
 inline constexpr qint64 MaxSeedRows = 20'000'000;

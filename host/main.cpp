@@ -33,6 +33,7 @@
 #include "ModuleExport.h"
 #include "ModuleLibrary.h"
 #include "ModulePrint.h"
+#include "ModuleSummary.h"
 #include "OffscreenNotices.h"
 #include "QtTranslations.h"
 #include "RuntimeDirNotice.h"
@@ -115,6 +116,33 @@ bool DumpGrid(TForm* window) {
     return true;
 }
 
+// --summary: opens the summary by account set over the shown ledger and
+// prints its grid as --dump prints the ledger's.
+int DumpSummary(TForm* window, const THeadlessDialogs* dialogs) {
+    QString error;
+    TForm* summary = OpenSummaryWindow(window, error);
+    if (!summary || !DumpGrid(summary)) {
+        PrintLine(stderr,
+                  QStringLiteral("lwhost: --summary: ") +
+                      (error.isEmpty() ? QStringLiteral("the summary shows no grid") : error));
+        return 1;
+    }
+    return dialogs && dialogs->Errors() > 0 ? 1 : 0;
+}
+
+// --chart: opens the summary by account set and renders its chart page
+// into the PNG file.
+int SaveChart(TForm* window, const THostOptions& options, const THeadlessDialogs* dialogs) {
+    QString error;
+    TForm* summary = OpenSummaryWindow(window, error);
+    if (!summary || !SaveSummaryChart(summary, options.ChartFile, options.ChartSize, error)) {
+        PrintLine(stderr, QStringLiteral("lwhost: --chart: ") + error);
+        return 1;
+    }
+    PrintLine(stdout, QDir::toNativeSeparators(options.ChartFile));
+    return dialogs && dialogs->Errors() > 0 ? 1 : 0;
+}
+
 QString DefaultScreenshotFile() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (dir.isEmpty() || !QDir().mkpath(dir))
@@ -177,6 +205,10 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
         SettleWindow(ModuleWindow);
     }
 
+    if (options.Summary)
+        return DumpSummary(ModuleWindow, dialogs);
+    if (!options.ChartFile.isEmpty())
+        return SaveChart(ModuleWindow, options, dialogs);
     if (options.Dump) {
         if (!DumpGrid(ModuleWindow))
             return 1;
@@ -396,7 +428,7 @@ int main(int argc, char** argv) {
     // of failing. A dump is text only: it never needs a screen.
     const bool noPlatform = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     const bool noDisplay = !HasDisplay() && noPlatform;
-    if (noDisplay || ((options.Dump || options.InitDatabase) && noPlatform))
+    if (noDisplay || ((options.Dump || options.Summary || options.InitDatabase) && noPlatform))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The module scales its own sizes by the screen's pixels per inch, as the
     // class library's forms do; Qt must not scale them a second time.

@@ -12,6 +12,7 @@
 #include "lwfalib/lwBusiness.h"
 #include "lwfalib/lwXmlToRecordSet.h"
 #include "lwlib/lwMsgBox.h"
+#include "vcl/ActnList.h"
 #include "vcl/Component.h"
 #include "vcl/Menus.h"
 
@@ -77,6 +78,18 @@ TlwFxjjthbtzFrm::TlwFxjjthbtzFrm(TComponent* AOwner) : TBaseListFrame(AOwner) {
     NacAdd->SetVisible(false);
     NacEdit->SetVisible(false);
     NacDel->SetVisible(false);
+
+    // The summary by account set, after 复制表格 in the menu; Ctrl+G goes
+    // through the frame's action list as its other shortcuts do.
+    acSummary = new TAction(this);
+    acSummary->SetName(QStringLiteral("acSummary"));
+    acSummary->SetActionList(ActionList1);
+    acSummary->SetCaption(QStringLiteral("按账套汇总…"));
+    acSummary->SetShortCut(ShortCut('G', scCtrl));
+    NacSummary = new TMenuItem(this);
+    NacSummary->SetName(QStringLiteral("NacSummary"));
+    NacSummary->SetAction(acSummary);
+    PopupMenu1->Items()->Insert(PopupMenu1->Items()->IndexOf(NacCopyTable) + 1, NacSummary);
 
     ADODataSet1->SetEnableBCD(false);
     SetLookField(QStringLiteral("L_ZTBH,D_RQ,L_TZLB"));

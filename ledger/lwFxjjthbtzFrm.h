@@ -18,6 +18,9 @@
 //   of rows under the account set, and under the amount the accruals
 //   ("计提合计"), the write-backs ("回补合计") and the net ("净额", accruals
 //   less write-backs), in the amount's display format.
+// - "按账套汇总…" (acSummary, Ctrl+G; its pop-up menu item NacSummary follows
+//   复制表格) opens the rows' summary by account set; the window that hosts
+//   the frame gives it its OnExecute (until then it does nothing).
 // - The list is read-only: add, edit and delete answer false (no change, no
 //   refresh), and their pop-up menu items are hidden.
 // - A negative answer of the business method shows its error text in one
@@ -33,6 +36,7 @@
 class TADODataSet;
 class TComponent;
 class TDataSet;
+class TMenuItem;
 
 // The query-parameter builder a frame gets from its owner: AParam comes in
 // empty; true means it now holds the parameter document, false that no query
@@ -50,6 +54,8 @@ public:
     explicit TlwFxjjthbtzFrm(TComponent* AOwner);
 
     TADODataSet* ADODataSet1;
+    TAction* acSummary;
+    TMenuItem* NacSummary;
 
     // OnRefresh: queries the ledger and hands ADODataSet1 back. When the
     // builder answers false nothing is queried: an open ADODataSet1 is

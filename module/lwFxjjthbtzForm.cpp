@@ -8,6 +8,7 @@
 #include "GridLayoutSettings.h"
 #include "common/lwPubUtils.h"
 #include "data/DB.h"
+#include "ledger/ReserveSummaryFrm.h"
 #include "ledger/lwFxjjthbtzFrm.h"
 #include "lwfalib/lwComboBook.h"
 #include "lwfalib/lwModuleInfo.h"
@@ -16,10 +17,12 @@
 #include "lwlib/lwDateTimePicker.h"
 #include "lwlib/lwIni.h"
 #include "lwlib/lwUtils.h"
+#include "module/lwReserveSummaryForm.h"
 #include "report/lwExportUtils_NEW.h"
 #include "rtl/StrUtils.h"
 #include "vcl/ActnList.h"
 #include "vcl/Application.h"
+#include "vcl/Component.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/ImgList.h"
 #include "vcl/Menus.h"
@@ -481,6 +484,8 @@ void TlwFxjjthbtzForm::tvYwlbChange(TObject*, TTreeNode* Node) {
             reset->OnClick = TNotifyEvent(this, &TlwFxjjthbtzForm::ResetColumnWidthsClick);
             frame->PopupMenu1->Items()->Add(reset);
             sortPending = true;
+            if (auto* ledger = dynamic_cast<TlwFxjjthbtzFrm*>(frame))
+                ledger->acSummary->OnExecute = TNotifyEvent(this, &TlwFxjjthbtzForm::ShowSummary);
         }
     }
     // Handling messages (here and in the query's error box) may rebuild the
@@ -564,6 +569,20 @@ void TlwFxjjthbtzForm::cb_ztbhChange(TObject*) {
 void TlwFxjjthbtzForm::ParamEdtChange(TObject*) {
     if (TBaseListFrame* frame = SelectedFrame())
         frame->RefreshList();
+}
+
+void TlwFxjjthbtzForm::ShowSummary(TObject* Sender) {
+    auto* action = dynamic_cast<TAction*>(Sender);
+    auto* frame = action ? dynamic_cast<TBaseListFrame*>(action->Owner()) : nullptr;
+    if (!frame || (ComponentState() & csDestroying))
+        return;
+    if (!FSummaryForm)
+        FSummaryForm = Create<TlwReserveSummaryForm>(this, frame);
+    else if (FSummaryForm->SummaryFrm->Source() != frame)
+        FSummaryForm->SetSource(frame);
+    FSummaryForm->Show();
+    FSummaryForm->raise();
+    FSummaryForm->activateWindow();
 }
 
 // --- query parameters and permissions ----------------------------------------

@@ -72,6 +72,7 @@
 #include "listframe/Base_ListFrame.h"
 #include "module/IModuleForm.h"
 #include "module/lwFxjjthbtz.h"
+#include "module/lwReserveSummaryForm.h"
 #include "rtl/Variants.h"
 #include "vcl/Forms.h"
 #include "vcl/TreeView.h"
@@ -186,6 +187,12 @@ public:
     // bit 1 of its account set, "delete": bit 2; case ignored), else Null.
     void CheckBookGrant(TObject* Sender, Variant& ASelects, const QString& act);
 
+    // "按账套汇总…" of a ledger frame (its acSummary): shows the summary
+    // window of that frame's rows, made on first use (owned by this window)
+    // and raised when it is open.
+    void ShowSummary(TObject* Sender);
+    TlwReserveSummaryForm* SummaryForm() const { return FSummaryForm.data(); }
+
     TRepPrintAction* PrintAction() const { return FPrintAction; }
     TRepExportExcel* ExportAction() const { return FExportAction; }
 
@@ -208,6 +215,8 @@ private:
     bool FVerifyEnabled = false;
     TRepPrintAction* FPrintAction = nullptr;
     TRepExportExcel* FExportAction = nullptr;
+    // The summary window while it exists (it frees itself when closed).
+    QPointer<TlwReserveSummaryForm> FSummaryForm;
     // The first leaf the current build added.
     TYwlbNode* FFirstLeaf = nullptr;
     // The grid's layout read at creation (GridLayoutSettings.h), which each

@@ -1,0 +1,381 @@
+#include "ledger/ReserveSeries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "ledger/ShownRows.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+// Days since 1970-01-01 to the civil date (proleptic Gregorian).
+void CivilFromDays(std::int64_t z, std::int64_t& y, int& m, int& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    if (m <= 2)
+        ++y;
+}
+
+std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy =
+        (153 * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+// TDateTime day 0 is 1899-12-30, 25569 days before 1970-01-01.
+constexpr std::int64_t UnixDay = 25569;
+
+int RequireColumn(const RowStore& rows, const char* name, TColumnStorage a, TColumnStorage b) {
+    const int column = rows.IndexOf(QString::fromLatin1(name));
+    if (column < 0)
+        throw EDatabaseError(QStringLiteral("图表: 缺少字段 %1").arg(QLatin1String(name)));
+    const TColumnStorage s = rows.Column(column).Storage();
+    if (s != a && s != b)
+        throw EDatabaseError(
+            QStringLiteral("图表: 字段 %1 的类型不能汇总").arg(QLatin1String(name)));
+    return column;
+}
+
+} // namespace
+
+int TReserveSeries::MonthOf(double date) {
+    std::int64_t y = 0;
+    int m = 0;
+    int d = 0;
+    CivilFromDays(static_cast<std::int64_t>(std::floor(date)) - UnixDay, y, m, d);
+    return static_cast<int>(y * 12 + m - 1);
+}
+
+double TReserveSeries::MonthEnd(int month) {
+    const int y = month / 12;
+    const int m = month % 12 + 1;
+    // The first of the next month, less one day.
+    const std::int64_t next = m == 12 ? DaysFromCivil(y + 1, 1, 1) : DaysFromCivil(y, m + 1, 1);
+    return static_cast<double>(next - 1 + UnixDay);
+}
+
+void TReserveSeries::Clear() {
+    FMonths.clear();
+    FLines.clear();
+}
+
+void TReserveSeries::BuildFromFrame(TBaseListFrame& frame) {
+    const TShownRows shown = ShownRowsOf(frame);
+    if (shown.Rows)
+        Build(shown.Rows, shown.View, shown.Keep);
+    else
+        Clear();
+}
+
+void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView view,
+                           const std::function<bool(std::uint32_t)>& keep) {
+    Clear();
+    if (!rows)
+        return;
+    const RowStore& store = *rows;
+    const TColumnData& books = store.Column(
+        RequireColumn(store, "l_ztbh", TColumnStorage::Integer, TColumnStorage::Integer));
+    const TColumnData& dates =
+        store.Column(RequireColumn(store, "d_rq", TColumnStorage::Date, TColumnStorage::Date));
+    const TColumnData& kinds = store.Column(
+        RequireColumn(store, "l_tzlb", TColumnStorage::Integer, TColumnStorage::Integer));
+    const TColumnData& amounts =
+        store.Column(RequireColumn(store, "en_je", TColumnStorage::Float, TColumnStorage::Integer));
+
+    // The net by (account set, month); a Null account set is its own set.
+    struct TBook {
+        bool HasBook;
+        std::int64_t Book;
+        double Net = 0;
+    };
+    std::vector<TBook> bookList;
+    // Account-set numbers below DirectBooks through a table, others (and
+    // the Null set) through a hash map.
+    constexpr std::int64_t DirectBooks = 1 << 20;
+    std::vector<std::int32_t> direct;
+    std::unordered_map<std::int64_t, std::int32_t> hashed;
+    std::int32_t nullBook = -1;
+    auto bookOf = [&](bool hasBook, std::int64_t book) {
+        std::int32_t* slot = nullptr;
+        if (!hasBook) {
+            slot = &nullBook;
+        } else if (book >= 0 && book < DirectBooks) {
+            const auto at = static_cast<std::size_t>(book);
+            if (at >= direct.size())
+                direct.resize(std::max<std::size_t>(at + 1, direct.size() * 2), -1);
+            slot = &direct[at];
+        } else {
+            slot = &hashed.try_emplace(book, -1).first->second;
+        }
+        if (*slot < 0) {
+            *slot = static_cast<std::int32_t>(bookList.size());
+            bookList.push_back({hasBook, hasBook ? book : 0});
+        }
+        return *slot;
+    };
+    struct TCell {
+        std::int32_t Book;
+        int Month;
+        double Net;
+    };
+    std::vector<TCell> cells;
+    std::unordered_map<std::uint64_t, std::uint32_t> cellIndex;
+    auto cellKey = [](std::int32_t book, int month) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(book)) << 32) |
+               static_cast<std::uint32_t>(month);
+    };
+    // Each account set's last cell: its rows usually come in date order.
+    struct TLastCell {
+        int Month = 0;
+        std::int64_t Cell = -1;
+    };
+    std::vector<TLastCell> lastCells;
+
+    // The raw columns: the loop runs once per row, so it reads the vectors
+    // and null flags directly.
+    const std::int64_t* bookValues = books.Ints().data();
+    const std::int64_t* kindValues = kinds.Ints().data();
+    const double* dateValues = dates.Reals().data();
+    const bool realAmounts = amounts.Storage() == TColumnStorage::Float;
+    const double* amountValues = realAmounts ? amounts.Reals().data() : nullptr;
+    const auto nullsOf = [](const TColumnData& c) {
+        return c.HasNulls() ? c.Nulls().data() : nullptr;
+    };
+    const std::uint8_t* bookNulls = nullsOf(books);
+    const std::uint8_t* dateNulls = nullsOf(dates);
+    const std::uint8_t* kindNulls = nullsOf(kinds);
+    const std::uint8_t* amountNulls = nullsOf(amounts);
+
+    // The months the dates span: within DenseMonths, the nets go into a
+    // table of account set by month (what a pass over the rows does
+    // fastest); a wider span (dates across centuries) into a hash map.
+    double firstDay = INFINITY;
+    double lastDayOfAll = -INFINITY;
+    if (!view.Perm && !dateNulls) {
+        // The stored order without nulls: four lanes, so that the
+        // comparisons do not wait on each other.
+        double low[4] = {INFINITY, INFINITY, INFINITY, INFINITY};
+        double high[4] = {-INFINITY, -INFINITY, -INFINITY, -INFINITY};
+        std::size_t i = 0;
+        for (; i + 4 <= view.Count; i += 4)
+            for (int lane = 0; lane < 4; ++lane) {
+                low[lane] = std::min(low[lane], dateValues[i + static_cast<std::size_t>(lane)]);
+                high[lane] = std::max(high[lane], dateValues[i + static_cast<std::size_t>(lane)]);
+            }
+        for (; i < view.Count; ++i) {
+            low[0] = std::min(low[0], dateValues[i]);
+            high[0] = std::max(high[0], dateValues[i]);
+        }
+        firstDay = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
+        lastDayOfAll = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
+    } else {
+        for (std::size_t i = 0; i < view.Count; ++i) {
+            const std::uint32_t row = view.Perm ? view.Perm[i] : static_cast<std::uint32_t>(i);
+            if (dateNulls && dateNulls[row])
+                continue;
+            firstDay = std::min(firstDay, dateValues[row]);
+            lastDayOfAll = std::max(lastDayOfAll, dateValues[row]);
+        }
+    }
+    constexpr int DenseMonths = 1200;
+    const int firstMonth = std::isfinite(firstDay) ? MonthOf(firstDay) : 0;
+    const int span = std::isfinite(firstDay) ? MonthOf(lastDayOfAll) - firstMonth + 1 : 0;
+    if (span > 0 && span <= DenseMonths) {
+        const auto width = static_cast<std::size_t>(span);
+        std::vector<double> grid;
+        // The months in which a row falls (a set's month may net to zero).
+        std::vector<std::uint8_t> monthSeen(width, 0);
+        double lastDay = NAN;
+        std::size_t lastOffset = 0;
+        // Every row counts and holds every value: the plain loop.
+        const bool plain =
+            !keep && !bookNulls && !dateNulls && !kindNulls && !amountNulls && realAmounts;
+        // The tables' storage in locals, taken again after they grow.
+        const std::int32_t* directAt = direct.data();
+        std::size_t directSize = direct.size();
+        double* gridAt = grid.data();
+        std::size_t gridSize = grid.size();
+        const std::uint32_t* perm = view.Perm;
+        for (std::size_t i = 0; plain && i < view.Count; ++i) {
+            const std::uint32_t row = perm ? perm[i] : static_cast<std::uint32_t>(i);
+            const std::int64_t book = bookValues[row];
+            const auto slot = static_cast<std::size_t>(book);
+            std::int32_t at = book >= 0 && slot < directSize ? directAt[slot] : -1;
+            if (at < 0) [[unlikely]] {
+                at = bookOf(true, book);
+                directAt = direct.data();
+                directSize = direct.size();
+            }
+            const std::int64_t kind = kindValues[row];
+            const double amount = amountValues[row];
+            if ((kind != 1 && kind != 2) || !std::isfinite(amount))
+                continue;
+            const double day = dateValues[row];
+            if (day != lastDay) {
+                lastDay = day;
+                lastOffset = static_cast<std::size_t>(MonthOf(day) - firstMonth);
+                monthSeen[lastOffset] = 1;
+            }
+            const std::size_t cell = static_cast<std::size_t>(at) * width + lastOffset;
+            if (cell >= gridSize) [[unlikely]] {
+                grid.resize(bookList.size() * width, 0.0);
+                gridAt = grid.data();
+                gridSize = grid.size();
+            }
+            gridAt[cell] += kind == 1 ? amount : -amount;
+        }
+        for (std::size_t i = 0; !plain && i < view.Count; ++i) {
+            const std::uint32_t row = view.Perm ? view.Perm[i] : static_cast<std::uint32_t>(i);
+            if (keep && !keep(row))
+                continue;
+            const bool hasBook = !(bookNulls && bookNulls[row]);
+            const std::int64_t book = hasBook ? bookValues[row] : 0;
+            std::int32_t at;
+            if (hasBook && book >= 0 && static_cast<std::size_t>(book) < direct.size() &&
+                direct[static_cast<std::size_t>(book)] >= 0)
+                at = direct[static_cast<std::size_t>(book)];
+            else
+                at = bookOf(hasBook, book);
+            if ((dateNulls && dateNulls[row]) || (kindNulls && kindNulls[row]) ||
+                (amountNulls && amountNulls[row]))
+                continue;
+            const std::int64_t kind = kindValues[row];
+            if (kind != 1 && kind != 2)
+                continue;
+            const double amount = realAmounts ? amountValues[row] : amounts.Number(row);
+            if (!std::isfinite(amount))
+                continue;
+            const double day = dateValues[row];
+            if (day != lastDay) {
+                lastDay = day;
+                lastOffset = static_cast<std::size_t>(MonthOf(day) - firstMonth);
+                monthSeen[lastOffset] = 1;
+            }
+            const std::size_t cell = static_cast<std::size_t>(at) * width + lastOffset;
+            if (cell >= grid.size())
+                grid.resize(bookList.size() * width, 0.0);
+            grid[cell] += kind == 1 ? amount : -amount;
+        }
+        // A set's month that nets to zero adds nothing to its line; every
+        // month with rows stays on the axis through the total's cells.
+        for (std::size_t cell = 0; cell < grid.size(); ++cell)
+            if (grid[cell] != 0)
+                cells.push_back({static_cast<std::int32_t>(cell / width),
+                                 firstMonth + static_cast<int>(cell % width), grid[cell]});
+        for (std::size_t m = 0; m < width; ++m)
+            if (monthSeen[m])
+                FMonths.push_back(firstMonth + static_cast<int>(m));
+    } else {
+        double lastDay = NAN;
+        int lastMonth = 0;
+        for (std::size_t i = 0; i < view.Count; ++i) {
+            const std::uint32_t row = view.Perm ? view.Perm[i] : static_cast<std::uint32_t>(i);
+            if (keep && !keep(row))
+                continue;
+            const bool hasBook = !(bookNulls && bookNulls[row]);
+            const std::int64_t book = hasBook ? bookValues[row] : 0;
+            std::int32_t at;
+            if (hasBook && book >= 0 && static_cast<std::size_t>(book) < direct.size() &&
+                direct[static_cast<std::size_t>(book)] >= 0)
+                at = direct[static_cast<std::size_t>(book)];
+            else
+                at = bookOf(hasBook, book);
+            if ((dateNulls && dateNulls[row]) || (kindNulls && kindNulls[row]) ||
+                (amountNulls && amountNulls[row]))
+                continue;
+            const std::int64_t kind = kindValues[row];
+            if (kind != 1 && kind != 2)
+                continue;
+            const double amount = realAmounts ? amountValues[row] : amounts.Number(row);
+            if (!std::isfinite(amount))
+                continue;
+            const double day = dateValues[row];
+            if (day != lastDay) {
+                lastDay = day;
+                lastMonth = MonthOf(day);
+            }
+            if (static_cast<std::size_t>(at) >= lastCells.size())
+                lastCells.resize(bookList.size());
+            TLastCell& last = lastCells[static_cast<std::size_t>(at)];
+            if (last.Cell < 0 || last.Month != lastMonth) {
+                auto [it, added] = cellIndex.try_emplace(cellKey(at, lastMonth),
+                                                         static_cast<std::uint32_t>(cells.size()));
+                if (added)
+                    cells.push_back({at, lastMonth, 0});
+                last.Cell = it->second;
+                last.Month = lastMonth;
+            }
+            cells[static_cast<std::size_t>(last.Cell)].Net += kind == 1 ? amount : -amount;
+        }
+    }
+    for (const TCell& c : cells)
+        bookList[static_cast<std::size_t>(c.Book)].Net += c.Net;
+    if (cells.empty() && FMonths.empty())
+        return;
+
+    for (const TCell& c : cells)
+        FMonths.push_back(c.Month);
+    std::sort(FMonths.begin(), FMonths.end());
+    FMonths.erase(std::unique(FMonths.begin(), FMonths.end()), FMonths.end());
+
+    // The largest |net| get lines of their own.
+    std::vector<std::int32_t> order(bookList.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::int32_t>(i);
+    std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+        const TBook& x = bookList[static_cast<std::size_t>(a)];
+        const TBook& y = bookList[static_cast<std::size_t>(b)];
+        const double ax = std::fabs(x.Net);
+        const double ay = std::fabs(y.Net);
+        if (ax != ay)
+            return ax > ay;
+        if (x.HasBook != y.HasBook)
+            return !x.HasBook;
+        return x.Book < y.Book;
+    });
+    const std::size_t own = std::min<std::size_t>(OwnLines, order.size());
+    const bool others = order.size() > own;
+    // The line of each account set.
+    std::vector<std::int32_t> lineOf(bookList.size(), static_cast<std::int32_t>(own));
+    for (std::size_t i = 0; i < own; ++i) {
+        lineOf[static_cast<std::size_t>(order[i])] = static_cast<std::int32_t>(i);
+        TLine line;
+        line.HasBook = bookList[static_cast<std::size_t>(order[i])].HasBook;
+        line.Book = bookList[static_cast<std::size_t>(order[i])].Book;
+        FLines.push_back(std::move(line));
+    }
+    if (others) {
+        TLine line;
+        line.Kind = TLineKind::Others;
+        FLines.push_back(std::move(line));
+    }
+    TLine total;
+    total.Kind = TLineKind::Total;
+    FLines.push_back(std::move(total));
+    for (TLine& line : FLines)
+        line.Values.assign(FMonths.size(), 0.0);
+
+    TLine& all = FLines.back();
+    for (const TCell& c : cells) {
+        const auto at = static_cast<std::size_t>(
+            std::lower_bound(FMonths.begin(), FMonths.end(), c.Month) - FMonths.begin());
+        FLines[static_cast<std::size_t>(lineOf[static_cast<std::size_t>(c.Book)])].Values[at] +=
+            c.Net;
+        all.Values[at] += c.Net;
+    }
+    for (TLine& line : FLines)
+        for (std::size_t i = 1; i < line.Values.size(); ++i)
+            line.Values[i] += line.Values[i - 1];
+}

@@ -1,0 +1,63 @@
+#pragma once
+// TReserveChartView: the page "图表" of the summary window: the cumulative
+// net reserve over time (ledger/ReserveSeries.h) as a Qt Charts line chart,
+// one line per series line, named by the account set's shown name, "其他"
+// and "合计". The dates axis shows the month ends as yyyy-mm, the amount
+// axis the ledger amount's format (thousands separators, two decimals at
+// least). A click on a legend entry hides its line or shows it again (the
+// entry dims); the value under the mouse shows in a tool tip. Without rows
+// the page says "无数据" instead of an empty frame. Text sizes and line widths
+// follow the screen's pixels per inch (ScaleBy96); the texts use the
+// window's font (the CJK substitute where 宋体 is missing).
+//
+// RenderImage draws the page into an image of a given size (for a picture
+// file, and for lwhost --chart through the meta-object system, which knows
+// it by name); SaveImage writes that image as PNG, encoded in memory and
+// written whole or not at all through TargetFile.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+class QChart;
+class QChartView;
+class QLabel;
+class QLineSeries;
+class QStackedLayout;
+class TReserveSeries;
+
+class TReserveChartView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TReserveChartView(QWidget* parent);
+
+    // The name shown for an account set (HasBook false: the Null one).
+    using TBookName = std::function<QString(bool hasBook, std::int64_t book)>;
+    void SetSeries(const TReserveSeries& series, const TBookName& name);
+
+    bool ShowsNoData() const;
+    QChart* Chart() const { return FChart; }
+    // The line of that name, or nullptr.
+    QLineSeries* Line(const QString& name) const;
+
+    Q_INVOKABLE QImage RenderImage(const QSize& size);
+    // Writes the page as a PNG at its present size (at least 1x1).
+    bool SaveImage(const QString& file, QString& error);
+
+    static QString OthersName() { return QStringLiteral("其他"); }
+    static QString TotalName() { return QStringLiteral("合计"); }
+
+private:
+    void ToggleLine(QLineSeries* line);
+    void ShowValue(QLineSeries* line, const QPointF& point, bool state);
+
+    QStackedLayout* FStack;
+    QLabel* FEmpty;
+    QChartView* FView;
+    QChart* FChart;
+    // Month ends (msecs since the epoch) of the series shown, for the tool tip.
+    std::vector<qint64> FMonthEnds;
+};

@@ -1,0 +1,191 @@
+#include "module/lwReserveSummaryForm.h"
+
+#include <QFileDialog>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "grid/DBGridEh.h"
+#include "ledger/ReserveSeries.h"
+#include "ledger/ReserveSummaryFrm.h"
+#include "lwlib/lwMsgBox.h"
+#include "module/ReserveChartView.h"
+#include "report/lwExportUtils_NEW.h"
+#include "vcl/ActnList.h"
+#include "vcl/Application.h"
+#include "vcl/Component.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/ImgList.h"
+#include "vcl/ToolBar.h"
+
+namespace {
+
+const QString SummaryTitle = QStringLiteral("风险金按账套汇总");
+
+} // namespace
+
+TlwReserveSummaryForm::TlwReserveSummaryForm(TComponent* AOwner, TBaseListFrame* ASource)
+    : TForm(AOwner) {
+    SetName(QString::fromLatin1(FormName));
+    SetCaption(SummaryTitle);
+    if (auto* owner = AOwner ? qobject_cast<QWidget*>(AOwner->AsQObject()) : nullptr) {
+        setParent(owner, Qt::Window);
+        setFont(owner->font());
+    }
+    SetWidth(ScaleBy96(800));
+    SetHeight(ScaleBy96(440));
+
+    ToolBar1 = new TToolBar(this);
+    ToolBar1->SetName(QStringLiteral("ToolBar1"));
+    ToolBar1->SetParent(this);
+    ToolBar1->SetAlign(alTop);
+    ToolBar1->SetHeight(ScaleBy96(37));
+    ToolBar1->SetButtonHeight(ScaleBy96(35));
+    ToolBar1->SetFlat(true);
+    ToolBar1->SetShowCaptions(true);
+    ToolBar1->SetEdgeBorders(ebBottom);
+    auto* images = new TImageList(this);
+    images->SetName(QStringLiteral("ImageList"));
+    images->SetWidth(16);
+    images->SetHeight(16);
+    AddStandardToolImages(images);
+    ToolBar1->SetImages(images);
+
+    auto button = [this](const char* name) {
+        auto* b = new TToolButton(this);
+        b->SetName(QString::fromLatin1(name));
+        b->SetAutoSize(true);
+        b->SetParent(ToolBar1);
+        return b;
+    };
+    btnCopy = button("btnCopy");
+    btnPrint = button("btnPrint");
+    btnExcel = button("btnExcel");
+    btnSaveChart = button("btnSaveChart");
+
+    // The pages fill what the tool bar leaves.
+    PagePanel = new TPanel(this);
+    PagePanel->SetName(QStringLiteral("PagePanel"));
+    PagePanel->SetParent(this);
+    PagePanel->SetAlign(alClient);
+    PagePanel->SetBevelOuter(bvNone);
+    auto* layout = new QVBoxLayout(PagePanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Pages = new QTabWidget(PagePanel);
+    Pages->setObjectName(QStringLiteral("Pages"));
+    layout->addWidget(Pages);
+    auto* tablePage = new QWidget(Pages);
+    Pages->addTab(tablePage, QStringLiteral("汇总"));
+    SummaryFrm = Create<TReserveSummaryFrm>(this);
+    SummaryFrm->SetName(QStringLiteral("SummaryFrm"));
+    SummaryFrm->SetParent(tablePage);
+    SummaryFrm->SetAlign(alClient);
+    SummaryFrm->OnRebuilt = TNotifyEvent(this, &TlwReserveSummaryForm::SummaryRebuilt);
+    auto* chartPage = new QWidget(Pages);
+    auto* chartLayout = new QVBoxLayout(chartPage);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    Chart = new TReserveChartView(chartPage);
+    chartLayout->addWidget(Chart);
+    Pages->addTab(chartPage, QStringLiteral("图表"));
+    connect(Pages, &QTabWidget::currentChanged, this,
+            [this] { RunGuarded([this] { RefreshChart(); }); });
+
+    actCopyTable = new TAction(this);
+    actCopyTable->SetName(QStringLiteral("actCopyTable"));
+    actCopyTable->SetCaption(QStringLiteral("复制表格"));
+    actCopyTable->SetHint(QStringLiteral("复制表格|复制汇总表到剪贴板"));
+    actCopyTable->SetImageIndex(21);
+    actCopyTable->OnExecute = TNotifyEvent(this, &TlwReserveSummaryForm::CopyTableExecute);
+    btnCopy->SetAction(actCopyTable);
+
+    actReportPrint = new TRepPrintAction(this);
+    actReportPrint->SetName(QStringLiteral("actReportPrint"));
+    actReportPrint->SetCaption(QStringLiteral("打印"));
+    actReportPrint->SetHint(QStringLiteral("打印|打印预览"));
+    actReportPrint->SetImageIndex(0);
+    actReportPrint->SetShowTitle(true);
+    actReportPrint->SetReportTitle(SummaryTitle);
+    actReportPrint->SetReportView(SummaryFrm);
+    btnPrint->SetAction(actReportPrint);
+
+    actExportExcel = new TRepExportExcel(this);
+    actExportExcel->SetName(QStringLiteral("actExportExcel"));
+    actExportExcel->SetCaption(QStringLiteral("导出"));
+    actExportExcel->SetHint(QStringLiteral("导出|导出到Excel文件"));
+    actExportExcel->SetImageIndex(22);
+    actExportExcel->SetSaveFileDlg(true);
+    actExportExcel->SetShowTitle(true);
+    actExportExcel->SetReportTitle(SummaryTitle);
+    actExportExcel->SetDefaultFile(SummaryTitle);
+    actExportExcel->SetReportView(SummaryFrm);
+    btnExcel->SetAction(actExportExcel);
+
+    actSaveChart = new TAction(this);
+    actSaveChart->SetName(QStringLiteral("actSaveChart"));
+    actSaveChart->SetCaption(QStringLiteral("保存图片…"));
+    actSaveChart->SetHint(QStringLiteral("保存图片|把图表保存为 PNG 图片"));
+    actSaveChart->SetImageIndex(22);
+    actSaveChart->OnExecute = TNotifyEvent(this, &TlwReserveSummaryForm::SaveChartExecute);
+    actSaveChart->OnUpdate = TNotifyEvent(this, &TlwReserveSummaryForm::SaveChartUpdate);
+    btnSaveChart->SetAction(actSaveChart);
+
+    OnClose = TCloseEvent(this, &TlwReserveSummaryForm::FormClose);
+    SetSource(ASource);
+}
+
+void TlwReserveSummaryForm::SetSource(TBaseListFrame* ASource) {
+    SummaryFrm->SetSource(ASource);
+}
+
+void TlwReserveSummaryForm::UpdateActions() {
+    TForm::UpdateActions();
+    SummaryFrm->CheckSource();
+}
+
+void TlwReserveSummaryForm::CopyTableExecute(TObject*) {
+    SummaryFrm->CopyTableClick(nullptr);
+}
+
+void TlwReserveSummaryForm::FormClose(TObject*, TCloseAction& Action) {
+    Action = caFree;
+}
+
+void TlwReserveSummaryForm::SummaryRebuilt(TObject*) {
+    FChartStale = true;
+    if (Pages->currentWidget() == Chart->parentWidget())
+        RefreshChart();
+}
+
+void TlwReserveSummaryForm::RefreshChart() {
+    if (!FChartStale || Pages->currentWidget() != Chart->parentWidget())
+        return;
+    FChartStale = false;
+    TReserveSeries series;
+    if (TBaseListFrame* source = SummaryFrm->Source())
+        series.BuildFromFrame(*source);
+    TColumnEh* books = SummaryFrm->ColumnByField(QStringLiteral("l_ztbh"), false);
+    Chart->SetSeries(series, [books](bool hasBook, std::int64_t book) {
+        if (!hasBook)
+            return QStringLiteral("(无账套)");
+        const QString key = QString::number(book);
+        const int at = books->KeyList()->IndexOf(key);
+        return at >= 0 && at < books->PickList()->Count() ? books->PickList()->Strings(at) : key;
+    });
+}
+
+void TlwReserveSummaryForm::SaveChartUpdate(TObject*) {
+    actSaveChart->SetEnabled(Pages->currentWidget() == Chart->parentWidget() &&
+                             !Chart->ShowsNoData());
+}
+
+void TlwReserveSummaryForm::SaveChartExecute(TObject*) {
+    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"),
+                                                SummaryTitle + QStringLiteral(".png"),
+                                                QStringLiteral("PNG 图片 (*.png)"));
+    if (file.isEmpty())
+        return;
+    if (!file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        file += QStringLiteral(".png");
+    QString error;
+    if (!Chart->SaveImage(file, error))
+        lwMsgBox(error, QStringLiteral("保存图片"), 16);
+}

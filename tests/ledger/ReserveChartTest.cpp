@@ -1,0 +1,212 @@
+// The chart of the cumulative net reserve: month arithmetic up to 9999-12,
+// the lines of the series (ten account sets of their own, "其他", "合计")
+// against sums the test works out, and the chart page of the summary window
+// reached by a click on its tab: its lines' values at the month ends, the
+// legend's hide and show, "无数据" without rows, and the picture file.
+#include <gtest/gtest.h>
+
+#include <QChart>
+#include <QImageReader>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMap>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+
+#include "LedgerTestService.h"
+#include "grid/DBGridEh.h"
+#include "ledger/ReserveSeries.h"
+#include "ledger/ReserveSummaryFrm.h"
+#include "lwfalib/lwComboBook.h"
+#include "module/ReserveChartView.h"
+#include "module/lwFxjjthbtzForm.h"
+#include "module/lwReserveSummaryForm.h"
+#include "rtl/DateUtils.h"
+#include "vcl/TreeView.h"
+
+namespace {
+
+TEST(ReserveSeriesTest, MonthsAndTheirEnds) {
+    const struct {
+        int Year, Month, Day;
+        int LastDay;
+    } cases[] = {{2024, 2, 10, 29},  {2023, 2, 28, 28}, {1900, 2, 1, 28},
+                 {2000, 12, 31, 31}, {100, 1, 1, 31},   {9999, 12, 31, 31}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Year * 100 + c.Month);
+        const int month = TReserveSeries::MonthOf(EncodeDate(c.Year, c.Month, c.Day));
+        EXPECT_EQ(month, c.Year * 12 + c.Month - 1);
+        EXPECT_EQ(TReserveSeries::MonthEnd(month), EncodeDate(c.Year, c.Month, c.LastDay));
+    }
+}
+
+// Twelve account sets over four months: set b accrues b * 100 + m in
+// month m and writes back b in months 2 and 4; set 12 also one row in
+// 9999-12. The sums the chart must show, worked out here.
+QList<TLedgerTestRow> SampleRows() {
+    QList<TLedgerTestRow> rows;
+    for (int b = 1; b <= 12; ++b)
+        for (int m = 1; m <= 4; ++m) {
+            TLedgerTestRow row;
+            row.Book = b;
+            row.Date = QDate(2024, m, 10).toString(Qt::ISODate);
+            row.Kind = 1;
+            row.Amount = b * 100 + m;
+            rows << row;
+            if (m % 2 == 0) {
+                row.Kind = 2;
+                row.Amount = b;
+                rows << row;
+            }
+        }
+    TLedgerTestRow late;
+    late.Book = 12;
+    late.Date = QStringLiteral("9999-12-31");
+    late.Amount = 5;
+    rows << late;
+    return rows;
+}
+
+// Cumulative net by account set at each month (as TReserveSeries months).
+QMap<int, QMap<int, double>> Expected(const QList<TLedgerTestRow>& rows) {
+    QMap<int, QMap<int, double>> delta;
+    QList<int> months;
+    for (const TLedgerTestRow& r : rows) {
+        const QDate d = QDate::fromString(r.Date, Qt::ISODate);
+        const int month = d.year() * 12 + d.month() - 1;
+        delta[r.Book][month] += r.Kind == 1 ? r.Amount : -r.Amount;
+        if (!months.contains(month))
+            months << month;
+    }
+    std::sort(months.begin(), months.end());
+    QMap<int, QMap<int, double>> cumulative;
+    for (auto it = delta.begin(); it != delta.end(); ++it) {
+        double sum = 0;
+        for (int month : months)
+            cumulative[it.key()][month] = sum += it.value().value(month);
+    }
+    return cumulative;
+}
+
+class ReserveChartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        THostServices services;
+        services.BusinessService = FService.AsService();
+        for (int b = 1; b <= 12; ++b)
+            services.AccountBooks.append({b, QStringLiteral("信托%1号").arg(b), 3});
+        services.LibraryDir = QStringLiteral(LW_RUNTIME_DIR);
+        RegisterHostServices(services);
+        FService.Rows = SampleRows();
+        FWindow = Create<TlwFxjjthbtzForm>(nullptr);
+        FWindow->resize(870, 500);
+    }
+    void TearDown() override {
+        FWindow->Free();
+        ClearHostServices();
+    }
+
+    // The summary window over the shown ledger, its chart page clicked.
+    TlwReserveSummaryForm* OpenChart() {
+        FWindow->cb_ztbh->SelectBooks(QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12"));
+        FWindow->Show();
+        auto* node = dynamic_cast<TYwlbNode*>(FWindow->tvYwlb->Selected());
+        auto* frame = node ? dynamic_cast<TlwFxjjthbtzFrm*>(node->FFrame.data()) : nullptr;
+        if (!frame)
+            return nullptr;
+        frame->acSummary->Execute();
+        TlwReserveSummaryForm* summary = FWindow->SummaryForm();
+        if (!summary || !QTest::qWaitForWindowExposed(summary))
+            return nullptr;
+        QTabBar* tabs = summary->Pages->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        return summary;
+    }
+
+    TLedgerTestService FService;
+    TlwFxjjthbtzForm* FWindow = nullptr;
+};
+
+TEST_F(ReserveChartTest, LinesShowTheCumulativeNetAtEachMonthEnd) {
+    TlwReserveSummaryForm* summary = OpenChart();
+    ASSERT_NE(summary, nullptr);
+    TReserveChartView* chart = summary->Chart;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chart->ShowsNoData(); }, 5000));
+
+    const QMap<int, QMap<int, double>> expected = Expected(FService.Rows);
+    // Lines are named as the account-set column shows the set.
+    TColumnEh* books = summary->SummaryFrm->ColumnByField(QStringLiteral("l_ztbh"), false);
+    auto name = [books](int book) {
+        const int at = books->KeyList()->IndexOf(QString::number(book));
+        return at >= 0 ? books->PickList()->Strings(at) : QString::number(book);
+    };
+    ASSERT_EQ(name(3), QStringLiteral("3_A")) << "the dictionary names set 3";
+    // Ten sets of their own (the largest |net|: 12 down to 3), then 其他
+    // (sets 1 and 2) and 合计.
+    const QList<QAbstractSeries*> lines = chart->Chart()->series();
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_EQ(lines[0]->name(), name(12));
+    EXPECT_EQ(lines[9]->name(), name(3));
+    EXPECT_EQ(lines[10]->name(), QStringLiteral("其他"));
+    EXPECT_EQ(lines[11]->name(), QStringLiteral("合计"));
+
+    const QList<int> months = expected[1].keys();
+    ASSERT_EQ(months.size(), 5);
+    auto valueAt = [&](const QString& name, int i) {
+        QLineSeries* line = chart->Line(name);
+        return line && i < line->count() ? line->at(i).y() : NAN;
+    };
+    for (int i : {0, 1, 3, 4}) {
+        SCOPED_TRACE(months[i]);
+        EXPECT_DOUBLE_EQ(valueAt(name(12), i), expected[12][months[i]]);
+        EXPECT_DOUBLE_EQ(valueAt(name(5), i), expected[5][months[i]]);
+        EXPECT_DOUBLE_EQ(valueAt(QStringLiteral("其他"), i),
+                         expected[1][months[i]] + expected[2][months[i]]);
+        double all = 0;
+        for (int b = 1; b <= 12; ++b)
+            all += expected[b][months[i]];
+        EXPECT_DOUBLE_EQ(valueAt(QStringLiteral("合计"), i), all);
+    }
+    // The points lie at the month ends, the last in 9999-12.
+    QLineSeries* total = chart->Line(QStringLiteral("合计"));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(total->at(1).x())).date(),
+              QDate(2024, 2, 29));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(total->at(4).x())).date(),
+              QDate(9999, 12, 31));
+
+    // A click on a legend entry hides its line; a second shows it again.
+    QLegendMarker* marker = chart->Chart()->legend()->markers(total).value(0);
+    ASSERT_NE(marker, nullptr);
+    emit marker->clicked();
+    EXPECT_FALSE(total->isVisible());
+    EXPECT_TRUE(marker->isVisible());
+    emit marker->clicked();
+    EXPECT_TRUE(total->isVisible());
+
+    // The picture: a PNG of the page.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("chart.png"));
+    QString error;
+    ASSERT_TRUE(chart->SaveImage(file, error)) << error.toStdString();
+    QImageReader reader(file);
+    EXPECT_EQ(reader.format(), QByteArray("png"));
+    EXPECT_EQ(reader.size(), chart->size());
+    // A file that cannot be written leaves a message and nothing else.
+    EXPECT_FALSE(chart->SaveImage(dir.filePath(QStringLiteral("missing/chart.png")), error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(ReserveChartTest, NoRowsShowNoData) {
+    FService.Rows.clear();
+    TlwReserveSummaryForm* summary = OpenChart();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->Chart->ShowsNoData());
+    EXPECT_TRUE(summary->Chart->Chart()->series().isEmpty());
+}
+
+} // namespace
