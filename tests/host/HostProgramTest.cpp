@@ -424,6 +424,8 @@ TEST_F(HostProgramTest, ScriptsAndRefusedRunsLeaveTheRememberedChoice) {
     }
     const QString workbook = FHome.filePath(QStringLiteral("ledger.xlsx"));
     const QString png = FHome.filePath(QStringLiteral("w.png"));
+    const QString pdf = FHome.filePath(QStringLiteral("w.pdf"));
+    const QString chart = FHome.filePath(QStringLiteral("c.png"));
     struct {
         QStringList Arguments;
         int ExitCode;
@@ -432,6 +434,9 @@ TEST_F(HostProgramTest, ScriptsAndRefusedRunsLeaveTheRememberedChoice) {
         {{"--dump"}, 0, false},
         {{"--export", workbook, "--books", "1"}, 0, false},
         {{"--screenshot", png, "--books", "1,3"}, 0, false},
+        {{"--print", pdf, "--books", "1"}, 0, false},
+        {{"--summary", "--books", "1"}, 0, false},
+        {{"--chart", chart, "--books", "1"}, 0, false},
         {{"--books", "99"}, 2, false},
         {{"--dump", "--sort", "nosuch"}, 2, false},
         {{"--sort", "nosuch"}, 2, false},
