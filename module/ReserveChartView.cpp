@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDateTimeAxis>
+#include <QFontMetrics>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLegendMarker>
@@ -138,7 +139,18 @@ void TReserveChartView::SetSeries(const TReserveSeries& series, const TBookName&
                     QDateTime::fromMSecsSinceEpoch(first == last ? last + 15 * day : last));
     // One tick per month end while they fit, else eight.
     const auto months = static_cast<int>(FMonthEnds.size());
-    dates->setTickCount(months <= 13 ? std::max(months, 2) : 8);
+    const int ticks = months <= 13 ? std::max(months, 2) : 8;
+    dates->setTickCount(ticks);
+    // Qt Charts cuts a label wider than its tick's share of the plot: as
+    // many ticks as whole "yyyy-mm" labels fit, each time the plot changes
+    // width (the count changes no width, so this settles at once).
+    const int labelWidth =
+        QFontMetrics(text).horizontalAdvance(QStringLiteral("0000-00 ")) + ScaleBy96(12);
+    connect(FChart, &QChart::plotAreaChanged, dates, [dates, ticks, labelWidth](const QRectF& r) {
+        const int fit = std::clamp(static_cast<int>(r.width()) / labelWidth + 1, 2, ticks);
+        if (dates->tickCount() != fit)
+            dates->setTickCount(fit);
+    });
     FChart->addAxis(dates, Qt::AlignBottom);
 
     // The amount axis: round steps labelled in the ledger amount's format.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QChart>
+#include <QDateTimeAxis>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QLegend>
 #include <QLegendMarker>
@@ -199,6 +201,35 @@ TEST_F(ReserveChartTest, LinesShowTheCumulativeNetAtEachMonthEnd) {
     // A file that cannot be written leaves a message and nothing else.
     EXPECT_FALSE(chart->SaveImage(dir.filePath(QStringLiteral("missing/chart.png")), error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Qt Charts cuts a date label wider than its tick's share of the plot
+// ("202…"): at every width the ticks leave each "yyyy-mm" whole.
+TEST_F(ReserveChartTest, DateLabelsStayWholeAtEveryWidth) {
+    TlwReserveSummaryForm* summary = OpenChart();
+    ASSERT_NE(summary, nullptr);
+    TReserveChartView* chart = summary->Chart;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chart->ShowsNoData(); }, 5000));
+    QDateTimeAxis* dates = nullptr;
+    for (QAbstractAxis* axis : chart->Chart()->axes(Qt::Horizontal))
+        dates = dates ? dates : qobject_cast<QDateTimeAxis*>(axis);
+    ASSERT_NE(dates, nullptr);
+    const int label =
+        QFontMetrics(dates->labelsFont()).horizontalAdvance(QStringLiteral("0000-00"));
+    for (const int width : {360, 600, 900, 1400}) {
+        SCOPED_TRACE(width);
+        summary->resize(width, 440);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                const double plot = chart->Chart()->plotArea().width();
+                return plot > 0 && (dates->tickCount() - 1) * label <= plot;
+            },
+            5000))
+            << dates->tickCount() << " ticks of " << label << " px on "
+            << chart->Chart()->plotArea().width() << " px";
+        EXPECT_GE(dates->tickCount(), 2);
+    }
 }
 
 TEST_F(ReserveChartTest, NoRowsShowNoData) {
