@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include "LedgerCells.h"
+#include "NativeLedgerRows.h"
 #include "PostgresPassword.h"
 #include "SampleLedger.h"
 #include "rtl/SysUtils.h"
@@ -103,6 +105,20 @@ const char* const SelectLedgerBadDay =
     "SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
     "FROM lw_fxjjthbtz f JOIN lw_user_grant g ON g.l_ztbh = f.l_ztbh "
     "WHERE f.l_ztbh IN (%1) AND g.vc_user = ?%2 AND %3 LIMIT 1";
+// The same two statements on PostgreSQL, the group of account sets bound as
+// one array ($1), then the user ($2), the two days ($3, $4) and (where %1
+// stands, with a kind) the kind ($5).
+const char* const PgSelectLedger =
+    "SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
+    "FROM lw_fxjjthbtz f JOIN lw_user_grant g ON g.l_ztbh = f.l_ztbh "
+    "WHERE f.l_ztbh = ANY($1::integer[]) AND g.vc_user = $2 AND f.d_rq >= $3::date "
+    "AND f.d_rq <= $4::date%1 ORDER BY f.l_ztbh, f.d_rq, f.l_tzlb";
+const char* const PgSelectLedgerBadDay =
+    "SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
+    "FROM lw_fxjjthbtz f JOIN lw_user_grant g ON g.l_ztbh = f.l_ztbh "
+    "WHERE f.l_ztbh = ANY($1::integer[]) AND g.vc_user = $2%1 "
+    "AND (f.d_rq < $3::date OR f.d_rq > $4::date OR f.d_rq IS NULL) LIMIT 1";
+const char* const PgLedgerKindCondition = " AND f.l_tzlb = $5";
 const char* const CommitReading = "COMMIT";
 const char* const RollbackReading = "ROLLBACK";
 
@@ -190,13 +206,19 @@ QString TSqlLedgerDatabase::Redacted(QString text) const {
 }
 
 QString TSqlLedgerDatabase::Reason(const QSqlError& error) const {
+    return Reason(error.nativeErrorCode(), error.databaseText(), error.driverText(),
+                  FDialect.Server ? 0 : SqliteSystemError(FDatabase));
+}
+
+QString TSqlLedgerDatabase::Reason(const QString& nativeCode, const QString& databaseText,
+                                   const QString& driverText, int systemError) const {
     // SQLite says "disk I/O error" for every failed write; the system's own
     // cause is more use, above all a file-size limit (its temporary files
     // and the journal meet it as the file does).
     if (!FDialect.Server) {
-        const int code = error.nativeErrorCode().toInt();
+        const int code = nativeCode.toInt();
         if ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_FULL) {
-            const int cause = SqliteSystemError(FDatabase);
+            const int cause = systemError;
             if (cause == EFBIG)
                 return QStringLiteral("File too large: a file of the database would exceed the "
                                       "file-size limit of this process (ulimit -f)");
@@ -206,17 +228,17 @@ QString TSqlLedgerDatabase::Reason(const QSqlError& error) const {
         }
     }
     // The server's two timeouts, said so that the user knows what to do.
-    if (FDialect.Server && error.nativeErrorCode() == QLatin1String("55P03"))
+    if (FDialect.Server && nativeCode == QLatin1String("55P03"))
         return QStringLiteral("another session holds a lock on the ledger; gave up after %1 s "
                               "(lock_timeout in the URL)")
             .arg(FLockTimeout);
-    if (FDialect.Server && error.nativeErrorCode() == QLatin1String("57014") &&
-        error.databaseText().contains(QLatin1String("statement timeout")))
+    if (FDialect.Server && nativeCode == QLatin1String("57014") &&
+        databaseText.contains(QLatin1String("statement timeout")))
         return QStringLiteral("the statement ran longer than %1 s (statement_timeout in the URL)")
             .arg(FStatementTimeout);
-    QString text = error.databaseText().trimmed();
+    QString text = databaseText.trimmed();
     if (text.isEmpty())
-        text = error.driverText().trimmed();
+        text = driverText.trimmed();
     // libpq's messages come in lines (a reason, then a hint): one sentence
     // each, on one line.
     QString folded;
@@ -327,6 +349,7 @@ void TSqlLedgerDatabase::OpenServer(const TDatabaseLocation& location, bool read
     FDatabase.setConnectOptions(location.ConnectOptions);
     FLockTimeout = location.LockTimeoutSeconds;
     FStatementTimeout = location.StatementTimeoutSeconds;
+    FStallTimeout = location.StallTimeoutSeconds;
     if (!FDatabase.open())
         Fail(QStringLiteral("cannot be opened"), Reason(FDatabase.lastError()));
     StartSession();
@@ -380,6 +403,13 @@ void TSqlLedgerDatabase::Reading(const std::function<void()>& body) {
             body();
             return true;
         } catch (const EDatabaseError&) {
+            // A stalled link is not asked again: the connection goes, and
+            // the next call makes a new one.
+            if (FStalled) {
+                FStalled = false;
+                DropFailedQueries(true);
+                throw;
+            }
             const bool lost = !ConnectionAlive();
             DropFailedQueries(lost);
             if (!lost)
@@ -765,7 +795,12 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
 
     std::shared_ptr<RowStore> store;
     const bool oneKind = request.Kind != 0;
-    const QString kindCondition = oneKind ? QString::fromLatin1(LedgerKindCondition) : QString();
+    // A date the driver would bind as NULL (an invalid one) is NULL here too.
+    const auto day = [](const QDate& date) {
+        return date.isValid() ? TStatementValue::Of(date.toString(Qt::ISODate).toUtf8())
+                              : TStatementValue();
+    };
+    const TStatementValue user = TStatementValue::Of(FHostUser.toUtf8());
     Reading([&]() {
         store = NewLedgerRowStore();
         bool restart = true; // each reading starts the blocks again
@@ -777,65 +812,70 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
         };
         // Every statement of the query reads the same state of the ledger.
         TReadSnapshot snapshot(*this);
+        const TNativeRowSink rows{[&]() -> RowStore& { return *store; },
+                                  [&] {
+                                      if (FBlockSink && store->Column(0).Count() >= LedgerBlockRows)
+                                          handBlock();
+                                  }};
+        // The row the check finds (if any) only gives its refusal.
+        std::shared_ptr<RowStore> found;
+        const TNativeRowSink check{[&]() -> RowStore& { return *found; },
+                                   [] {
+                                   }};
         int statement = 0;
         for (qsizetype first = 0; first < numbers.size(); first += QueryGroupSize) {
             const qsizetype count = std::min<qsizetype>(QueryGroupSize, numbers.size() - first);
-            QStringList marks;
-            for (qsizetype i = 0; i < count; ++i)
-                marks << QStringLiteral("?");
-            const QString list = marks.join(QStringLiteral(", "));
-            const auto bindBooks = [&](QSqlQuery& query) {
-                for (qsizetype i = 0; i < count; ++i)
-                    query.addBindValue(numbers[first + i]);
-                query.addBindValue(FHostUser);
-            };
-
-            // Every cell is checked; one that is not what its column holds
-            // refuses the whole answer.
-            TLedgerCells cells;
-            QString bad;
-            const auto readCells = [&](const QSqlQuery& query) {
-                for (int c = 0; c < TLedgerCells::Count; ++c)
-                    cells.Values[static_cast<std::size_t>(c)] = query.value(c);
-            };
-            {
-                QSqlQuery check = Prepared(
-                    QString::fromLatin1(SelectLedgerBadDay)
-                        .arg(list, kindCondition, QString::fromLatin1(FDialect.BadDayCondition)));
-                bindBooks(check);
-                if (oneKind)
-                    check.addBindValue(request.Kind);
-                check.addBindValue(QString::fromLatin1(FDialect.FirstDay));
-                check.addBindValue(QString::fromLatin1(FDialect.PastLastDay));
-                if (!check.exec())
-                    Fail(QStringLiteral("ledger query"), check);
-                if (check.next()) {
-                    readCells(check);
-                    const std::shared_ptr<RowStore> one = NewLedgerRowStore();
-                    if (!cells.AppendTo(*one, bad))
-                        Fail(QStringLiteral("ledger query"), bad);
+            found = NewLedgerRowStore();
+            if (FDialect.Server) {
+                // The group as one bound array.
+                QByteArray list = "{";
+                for (qsizetype i = 0; i < count; ++i) {
+                    if (i > 0)
+                        list += ',';
+                    list += QByteArray::number(numbers[first + i]);
                 }
-                if (check.lastError().isValid())
-                    Fail(QStringLiteral("ledger query"), check);
+                list += '}';
+                TStatementValues values = {TStatementValue::Of(list), user,
+                                           TStatementValue::Of(QByteArray(FDialect.FirstDay)),
+                                           TStatementValue::Of(QByteArray(FDialect.PastLastDay))};
+                if (oneKind)
+                    values.push_back(TStatementValue::Of(request.Kind));
+                const QByteArray kind = oneKind ? QByteArray(PgLedgerKindCondition) : QByteArray();
+                RunLedgerStatement(QByteArray(PgSelectLedgerBadDay).replace("%1", kind), values,
+                                   check);
+                values[2] = day(request.From);
+                values[3] = day(request.To);
+                RunLedgerStatement(QByteArray(PgSelectLedger).replace("%1", kind), values, rows);
+            } else {
+                QStringList marks;
+                for (qsizetype i = 0; i < count; ++i)
+                    marks << QStringLiteral("?");
+                const QString list = marks.join(QStringLiteral(", "));
+                const QString kindCondition =
+                    oneKind ? QString::fromLatin1(LedgerKindCondition) : QString();
+                TStatementValues values;
+                for (qsizetype i = 0; i < count; ++i)
+                    values.push_back(TStatementValue::Of(numbers[first + i]));
+                values.push_back(user);
+                const std::size_t common = values.size();
+                if (oneKind)
+                    values.push_back(TStatementValue::Of(request.Kind));
+                values.push_back(TStatementValue::Of(QByteArray(FDialect.FirstDay)));
+                values.push_back(TStatementValue::Of(QByteArray(FDialect.PastLastDay)));
+                RunLedgerStatement(
+                    QString::fromLatin1(SelectLedgerBadDay)
+                        .arg(list, kindCondition, QString::fromLatin1(FDialect.BadDayCondition))
+                        .toUtf8(),
+                    values, check);
+                values.resize(common);
+                values.push_back(day(request.From));
+                values.push_back(day(request.To));
+                if (oneKind)
+                    values.push_back(TStatementValue::Of(request.Kind));
+                RunLedgerStatement(
+                    QString::fromLatin1(SelectLedger).arg(list, kindCondition).toUtf8(), values,
+                    rows);
             }
-
-            QSqlQuery query = Prepared(QString::fromLatin1(SelectLedger).arg(list, kindCondition));
-            bindBooks(query);
-            query.addBindValue(request.From);
-            query.addBindValue(request.To);
-            if (oneKind)
-                query.addBindValue(request.Kind);
-            if (!query.exec())
-                Fail(QStringLiteral("ledger query"), query);
-            while (query.next()) {
-                readCells(query);
-                if (!cells.AppendTo(*store, bad))
-                    Fail(QStringLiteral("ledger query"), bad);
-                if (FBlockSink && store->Column(0).Count() >= LedgerBlockRows)
-                    handBlock();
-            }
-            if (query.lastError().isValid())
-                Fail(QStringLiteral("ledger query"), query);
             if (FStatementObserver)
                 FStatementObserver(statement);
             ++statement;
@@ -846,6 +886,44 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
             handBlock();
     });
     return store;
+}
+
+void TSqlLedgerDatabase::RunLedgerStatement(const QByteArray& sql, const TStatementValues& values,
+                                            const TNativeRowSink& sink) {
+    const QString what = QStringLiteral("ledger query");
+    const QVariant handle =
+        FDatabase.isValid() && FDatabase.driver() ? FDatabase.driver()->handle() : QVariant();
+    try {
+        if (FDialect.Server) {
+            PGconn* connection = handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
+                                                      qstrcmp(handle.typeName(), "pg_conn*") == 0)
+                                     ? *static_cast<PGconn* const*>(handle.constData())
+                                     : nullptr;
+            if (!connection)
+                Fail(what, QStringLiteral("the driver gives no libpq connection"));
+            ReadPostgresLedgerRows(connection, sql, values, FStallTimeout, sink);
+        } else {
+            sqlite3* connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                                      ? *static_cast<sqlite3* const*>(handle.constData())
+                                      : nullptr;
+            if (!connection)
+                Fail(what, QStringLiteral("the driver gives no SQLite connection"));
+            ReadSqliteLedgerRows(connection, sql, values, sink);
+        }
+    } catch (const ENativeStatementError& error) {
+        switch (error.Kind) {
+        case ENativeStatementError::Refused:
+            Fail(what, error.Text);
+        case ENativeStatementError::Stalled:
+            FStalled = true;
+            Fail(what, QStringLiteral("the server sent nothing for %1 s: the link to it stalled "
+                                      "(stall_timeout in the URL)")
+                           .arg(FStallTimeout));
+        case ENativeStatementError::Failed:
+            break;
+        }
+        Fail(what, Reason(error.Code, error.Text, QString(), error.SystemError));
+    }
 }
 
 void TSqlLedgerDatabase::QueryLedgerBlocks(const TLedgerQuery& query,

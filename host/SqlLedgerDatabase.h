@@ -35,23 +35,27 @@
 // against its column (LedgerCells.h): one that is not what the column holds
 // fails the call with one message naming the row, the column and the value.
 //
-// Ledger queries list the account sets as "IN (?, ?, ...)" with one bound
-// placeholder per number, in groups of at most QueryGroupSize numbers taken
-// in ascending order, so the groups' sorted answers follow each other in the
-// final order; no value is ever part of the statement's text, and a query
-// writes nothing. All statements of one query run in one read transaction
-// (SQLite: BEGIN, whose shared lock or snapshot lasts to its COMMIT;
-// PostgreSQL: REPEATABLE READ READ ONLY), so the answer is one committed
-// state of the ledger even when a writer commits between them. Each group
-// first looks for a row whose day the ledger cannot hold (an integer, a
-// text that is no day from 0100-01-01 to 9999-12-31): such a row lies
-// outside every date range and would vanish; it refuses the answer as a bad
-// cell does.
+// Ledger queries read their rows on the databases' own C interfaces, on the
+// driver's connection (its handle), so that no value goes through a
+// QVariant (NativeLedgerRows.h); the rest goes through Qt SQL. They take
+// the account sets in groups of at most QueryGroupSize numbers in ascending
+// order, so the groups' sorted answers follow each other in the final
+// order: on SQLite as "IN (?, ?, ...)" with one bound placeholder per
+// number, on PostgreSQL as one bound array ("= ANY($1)"); no value is ever
+// part of the statement's text, and a query writes nothing. All statements of one query run in one
+// read transaction (SQLite: BEGIN, whose shared lock or snapshot lasts to its COMMIT; PostgreSQL:
+// REPEATABLE READ READ ONLY), so the answer is one committed state of the ledger even when a writer
+// commits between them. Each group first looks for a row whose day the ledger cannot hold (an
+// integer, a text that is no day from 0100-01-01 to 9999-12-31): such a row lies outside every date
+// range and would vanish; it refuses the answer as a bad cell does.
 //
 // A server session waits at most lock_timeout for a lock another session
 // holds and runs a statement at most statement_timeout (the URL's, see
 // LedgerDatabase.h); either ends the call with one message naming the
-// server.
+// server. A ledger query that receives no bytes from the server for
+// stall_timeout ends with one message naming the server and the stalled
+// link; its connection is dropped (not probed, not asked again), and the
+// next call makes a new one.
 //
 // A server connection that fails is probed: when the server dropped it
 // (stopped, restarted, the backend ended), the call opens the connection
@@ -81,6 +85,8 @@
 
 class QSqlError;
 class TSampleLedger;
+struct TNativeRowSink;
+struct TStatementValue;
 
 // What differs between back ends.
 struct TSqlDialect {
@@ -195,9 +201,15 @@ private:
     void ReadHostUser();
     void GrantReader(const QString& role, const QString& readerPassword);
     QSqlQuery Prepared(const QString& statement);
+    // Runs one ledger statement on the driver's own connection handle
+    // (NativeLedgerRows.h); raises with the call's message.
+    void RunLedgerStatement(const QByteArray& sql, const std::vector<TStatementValue>& values,
+                            const TNativeRowSink& sink);
     void Execute(const QString& statement, const QString& what);
     // The driver's text of an error, on one line, without secrets.
     QString Reason(const QSqlError& error) const;
+    QString Reason(const QString& nativeCode, const QString& databaseText,
+                   const QString& driverText, int systemError) const;
     QString Redacted(QString text) const;
     [[noreturn]] void Fail(const QString& what, const QString& reason) const;
     // Fails with the query's error; the query is kept (see the header).
@@ -210,7 +222,9 @@ private:
     bool FReading = false; // a server connection of the host: read-only session
     int FLockTimeout = DefaultLockTimeoutSeconds;           // seconds, server sessions
     int FStatementTimeout = DefaultStatementTimeoutSeconds; // seconds, server sessions
-    QStringList FSecrets;                                   // texts that never appear in a message
+    int FStallTimeout = DefaultStallTimeoutSeconds;         // seconds, server ledger queries
+    bool FStalled = false; // the last ledger statement met a stalled link
+    QStringList FSecrets;  // texts that never appear in a message
     QString FHostUser;
     bool FSampleWritten = false;
     const TLedgerBlockSink* FBlockSink = nullptr; // QueryLedger hands its rows in blocks
