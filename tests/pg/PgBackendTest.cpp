@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 #include <memory>
 #include <utility>
 
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include "PgTestServer.h"
+#include "StallingProxy.h"
 #include "data/AdoXml.h"
 #include "data/Recordset.h"
 #include "host/LedgerBusinessService.h"
@@ -703,6 +706,58 @@ TEST_F(PgBackendTest, AWriterCommittingBetweenTheStatementsIsNotSeenHalf) {
         << "the writer did not commit";
     pg->SetStatementObserver({});
     EXPECT_EQ(amounts(), (QList<double>{0, 1000}));
+}
+
+// A link that stops forwarding the server's bytes (after 256 KiB, the
+// socket kept open) while the rows come: the query ends after the URL's
+// stall_timeout with one message naming the server and the stall, no rows,
+// and nothing from the driver; the next call makes a new connection and
+// answers.
+TEST_F(PgBackendTest, AStalledLinkEndsTheQueryWithOneMessageNamingTheServer) {
+    PgTestServer& server = PgTestServer::Instance();
+    const QString database = server.NewDatabase();
+    InitializeLedgerDatabase(server.AdminLocation(database), 20000, SampleDay);
+    const TStallingProxy proxy(server.Port(), 256 * 1024);
+    ASSERT_GT(proxy.Port(), 0);
+    // The password in the URL: the password file names the server's port.
+    const QString password = qEnvironmentVariable(ReaderPasswordVariable);
+    QUrl url(server.Url(QString::fromLatin1(TSqlLedgerDatabase::ReaderRole), database, password));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(proxy.Port());
+    url.setQuery(QStringLiteral("stall_timeout=1"));
+    TDatabaseLocation location;
+    QString error;
+    ASSERT_TRUE(ParseDatabaseUrl(url.toString(QUrl::FullyEncoded), location, error))
+        << error.toStdString();
+    EXPECT_EQ(location.StallTimeoutSeconds, 1);
+    const std::unique_ptr<TLedgerDatabase> pg = OpenLedgerDatabase(location);
+    QStringList books;
+    for (const TAccountBook& book : pg->AccountSets())
+        books << QString::number(book.Number);
+    ASSERT_GT(books.size(), 2);
+    TQtMessages qt;
+
+    const TAnswer stalled =
+        Ask(*pg, LedgerQueryMethod,
+            LedgerParam(books.join(QLatin1Char(',')), QStringLiteral("1900-01-01"),
+                        QStringLiteral("9999-12-31"), QStringLiteral("0")));
+    EXPECT_EQ(stalled.Code, TLedgerBusinessService::DatabaseFailed);
+    EXPECT_TRUE(stalled.Result.isEmpty());
+    ExpectOneCleanLine(stalled.Error, {password});
+    EXPECT_TRUE(stalled.Error.contains(QStringLiteral("@127.0.0.1:%1/").arg(proxy.Port())))
+        << stalled.Error.toStdString();
+    EXPECT_TRUE(stalled.Error.contains(QStringLiteral("stall_timeout")))
+        << stalled.Error.toStdString();
+    EXPECT_EQ(proxy.Stalled(), 1);
+
+    // One account set's rows stay within the allowance of a new connection.
+    const TAnswer next = Ask(*pg, LedgerQueryMethod,
+                             LedgerParam(books.first(), QStringLiteral("1900-01-01"),
+                                         QStringLiteral("9999-12-31"), QStringLiteral("0")));
+    ASSERT_EQ(next.Code, 0) << next.Error.toStdString();
+    EXPECT_GT(AdoXml::Read(next.Result)->RecordCount(), 0);
+    EXPECT_EQ(proxy.Stalled(), 1);
+    EXPECT_EQ(qt.Take(), QStringList());
 }
 
 TEST_F(PgBackendTest, TwoConnectionsAtOnceAnswerAlike) {
