@@ -344,9 +344,11 @@ void ReadSqliteLedgerRows(sqlite3* connection, const QByteArray& sql,
     }
 }
 
-void ReadPostgresLedgerRows(PGconn* connection, const QByteArray& sql,
-                            const TStatementValues& values, int stallSeconds,
-                            const TNativeRowSink& sink) {
+namespace {
+
+// Runs `sql` and hands each row to `row` (none: the rows are dropped).
+void RunPostgres(PGconn* connection, const QByteArray& sql, const TStatementValues& values,
+                 int stallSeconds, const std::function<void(const PGresult*)>& row) {
     std::vector<QByteArray> texts;
     std::vector<const char*> pointers;
     texts.reserve(values.size());
@@ -370,10 +372,10 @@ void ReadPostgresLedgerRows(PGconn* connection, const QByteArray& sql,
                            pointers.data(), nullptr, nullptr, 0))
         throw failed(nullptr);
     // One result a row: the answer is never held whole in libpq's memory.
-    PQsetSingleRowMode(connection);
+    if (row)
+        PQsetSingleRowMode(connection);
 
     std::optional<ENativeStatementError> error;
-    TPlainRow plain;
     for (;;) {
         if (!AwaitResult(connection, stallSeconds))
             RaiseStalled(connection);
@@ -381,23 +383,17 @@ void ReadPostgresLedgerRows(PGconn* connection, const QByteArray& sql,
         if (!result.Result)
             break;
         const ExecStatusType status = PQresultStatus(result.Result);
-        if (status == PGRES_TUPLES_OK)
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
             continue;
         if (status != PGRES_SINGLE_TUPLE) {
             if (!error)
                 error = failed(result.Result);
             continue;
         }
+        if (error || !row)
+            continue;
         try {
-            if (PlainPostgresRow(result.Result, plain)) {
-                plain.AppendTo(sink.Store());
-            } else {
-                TLedgerCells cells;
-                for (int c = 0; c < TLedgerCells::Count; ++c)
-                    cells.Values[static_cast<std::size_t>(c)] = PostgresCell(result.Result, c);
-                AppendChecked(cells, sink.Store());
-            }
-            sink.RowAppended();
+            row(result.Result);
         } catch (...) {
             // The connection is left idle for its next statement.
             if (!Drain(connection, stallSeconds))
@@ -409,4 +405,32 @@ void ReadPostgresLedgerRows(PGconn* connection, const QByteArray& sql,
         error = failed(nullptr);
     if (error)
         throw *error;
+}
+
+} // namespace
+
+void ExecutePostgres(pg_conn* connection, const QByteArray& sql, const TStatementValues& values,
+                     int stallSeconds) {
+    RunPostgres(connection, sql, values, stallSeconds, {});
+}
+
+void ReadPostgresLedgerRows(PGconn* connection, const QByteArray& sql,
+                            const TStatementValues& values, int stallSeconds,
+                            const TNativeRowSink& sink) {
+    if (PQtransactionStatus(connection) == PQTRANS_ACTIVE)
+        throw ENativeStatementError{ENativeStatementError::Failed, QString(),
+                                    QStringLiteral("the connection is busy with another statement"),
+                                    0};
+    TPlainRow plain;
+    RunPostgres(connection, sql, values, stallSeconds, [&](const PGresult* row) {
+        if (PlainPostgresRow(row, plain)) {
+            plain.AppendTo(sink.Store());
+        } else {
+            TLedgerCells cells;
+            for (int c = 0; c < TLedgerCells::Count; ++c)
+                cells.Values[static_cast<std::size_t>(c)] = PostgresCell(row, c);
+            AppendChecked(cells, sink.Store());
+        }
+        sink.RowAppended();
+    });
 }

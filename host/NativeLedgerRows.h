@@ -69,3 +69,6 @@ void ReadSqliteLedgerRows(sqlite3* connection, const QByteArray& sql,
 void ReadPostgresLedgerRows(pg_conn* connection, const QByteArray& sql,
                             const TStatementValues& values, int stallSeconds,
                             const TNativeRowSink& sink);
+// Runs a statement whose rows (if any) are not wanted, on the same terms.
+void ExecutePostgres(pg_conn* connection, const QByteArray& sql, const TStatementValues& values,
+                     int stallSeconds);

@@ -7,15 +7,22 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <libpq-fe.h>
+#include <mutex>
 #include <sqlite3.h>
 
 #include "LedgerCells.h"
+#include "LedgerReadConnection.h"
 #include "NativeLedgerRows.h"
 #include "PostgresPassword.h"
 #include "SampleLedger.h"
@@ -316,7 +323,7 @@ void TSqlLedgerDatabase::OpenFile(const QString& file) {
     FDatabase.setDatabaseName(file);
     // Another process writing the file holds it locked; wait a little for it,
     // then say so rather than keep the user waiting.
-    FDatabase.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+    FDatabase.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyMs));
     if (!FDatabase.open())
         Fail(QStringLiteral("cannot be opened"), Reason(FDatabase.lastError()));
 }
@@ -350,6 +357,7 @@ void TSqlLedgerDatabase::OpenServer(const TDatabaseLocation& location, bool read
     FLockTimeout = location.LockTimeoutSeconds;
     FStatementTimeout = location.StatementTimeoutSeconds;
     FStallTimeout = location.StallTimeoutSeconds;
+    FLocation = location;
     if (!FDatabase.open())
         Fail(QStringLiteral("cannot be opened"), Reason(FDatabase.lastError()));
     StartSession();
@@ -788,12 +796,389 @@ TAccountBooks TSqlLedgerDatabase::AccountSets() {
     return books;
 }
 
+namespace {
+
+// What one range of a query read on several connections hands on: its
+// blocks in order, then whether it is done and why it failed.
+struct TRangeResult {
+    std::deque<std::shared_ptr<RowStore>> Blocks;
+    bool Done = false;
+    bool Failed = false;
+    QString Error;
+    bool Stalled = false;
+};
+
+// Appends the rows of `block` to `store` (the same columns).
+void AppendBlock(RowStore& store, const RowStore& block) {
+    for (int c = 0; c < block.ColumnCount(); ++c) {
+        const TColumnData& from = block.Column(c);
+        TColumnData& to = store.Column(c);
+        for (std::size_t r = 0; r < block.RowCount(); ++r) {
+            if (from.IsNull(r))
+                to.AppendNull();
+            else if (c == 0 || c == 2)
+                to.AppendInt(from.Int(r));
+            else
+                to.AppendReal(from.Real(r));
+        }
+    }
+}
+
+// Raised in a range's reading when the query is being given up.
+struct TRangeStopped {};
+
+// The threads of ledger queries read on several connections, one per core
+// (QThread::idealThreadCount(), at least 1); one such query at a time (see
+// ParallelReading).
+QThreadPool& LedgerReadPool() {
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        return p;
+    }();
+    return *pool;
+}
+
+// Held while a query reads on several connections: its workers wait for
+// each other to start, so they must not share the pool with another's.
+std::mutex ParallelReading;
+
+} // namespace
+
+void TSqlLedgerDatabase::SetReadConnections(int count, qint64 minimumRows) {
+    FReadConnections = count;
+    FParallelMinimumRows = minimumRows;
+}
+
+int TSqlLedgerDatabase::ReadConnections() const {
+    if (FReadConnections > 0)
+        return FReadConnections;
+    return std::max(1, QThread::idealThreadCount());
+}
+
 std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& request) {
     QList<int> numbers = request.AccountSets;
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
 
     std::shared_ptr<RowStore> store;
+    Reading([&]() {
+        store = NewLedgerRowStore();
+        bool restart = true; // each reading starts the blocks again
+        // A full block goes to the sink (QueryLedgerBlocks) or joins the
+        // one answer (QueryLedger).
+        const auto handBlock = [&](const std::shared_ptr<RowStore>& block) {
+            block->CommitRows();
+            if (FBlockSink) {
+                (*FBlockSink)(*block, restart);
+                restart = false;
+            } else if (block != store) {
+                AppendBlock(*store, *block);
+            }
+        };
+        // Every statement of the query reads the same state of the ledger.
+        TReadSnapshot snapshot(*this);
+        const TLedgerHandles main = Handles();
+        const int connections = ReadConnections();
+        // Another query reading on several connections at once (another
+        // thread's): this one reads on one.
+        std::unique_lock<std::mutex> alone(ParallelReading, std::defer_lock);
+        const QString shared = connections > 1 && numbers.size() > 1 && alone.try_lock()
+                                   ? SharedState(numbers.size())
+                                   : QString();
+        if (shared.isNull()) {
+            std::shared_ptr<RowStore> current = store;
+            const TNativeRowSink rows{[&]() -> RowStore& { return *current; },
+                                      [&] {
+                                          if (FBlockSink &&
+                                              current->Column(0).Count() >= LedgerBlockRows) {
+                                              handBlock(current);
+                                              current = NewLedgerRowStore();
+                                          }
+                                      }};
+            int statement = 0;
+            for (qsizetype first = 0; first < numbers.size(); first += QueryGroupSize) {
+                const qsizetype count = std::min<qsizetype>(QueryGroupSize, numbers.size() - first);
+                try {
+                    ReadLedgerRange(main, numbers.mid(first, count), request, rows);
+                } catch (const ENativeStatementError& error) {
+                    FStalled = error.Kind == ENativeStatementError::Stalled;
+                    Fail(QStringLiteral("ledger query"), NativeReason(error));
+                }
+                if (FStatementObserver)
+                    FStatementObserver(statement);
+                ++statement;
+            }
+            snapshot.End();
+            if (FBlockSink)
+                handBlock(current);
+            else
+                store->CommitRows();
+            return;
+        }
+        if (FStatementObserver)
+            FStatementObserver(-1);
+        ReadInParallel(main, shared, connections, numbers, request, handBlock);
+        snapshot.End();
+        store->CommitRows();
+        if (FBlockSink)
+            handBlock(store); // the last (empty) block ends the answer
+    });
+    return store;
+}
+
+QString TSqlLedgerDatabase::SharedState(qsizetype accountSets) {
+    const QString what = QStringLiteral("ledger query");
+    // Small answers read on one connection: no start-up cost. The estimate
+    // is the ledger's rows in the share of the account sets asked; on SQLite
+    // it is also the first read, which takes the shared lock all the
+    // connections' reads rest on.
+    const auto scalar = [&](const char* sql) {
+        QSqlQuery query = Prepared(QString::fromLatin1(sql));
+        if (!query.exec() || !query.next())
+            Fail(what, query);
+        const QVariant value = query.value(0);
+        query.finish();
+        return value;
+    };
+    double rows = 0;
+    if (FDialect.Server) {
+        rows = scalar("SELECT CASE WHEN reltuples >= 0 THEN reltuples "
+                      "ELSE pg_relation_size(oid) / 100 END FROM pg_class "
+                      "WHERE oid = 'lw_fxjjthbtz'::regclass")
+                   .toDouble();
+    } else {
+        // A file written ahead of a reader (WAL) gives each reader the state
+        // of its own first read: one connection only.
+        if (scalar("PRAGMA journal_mode")
+                .toString()
+                .compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            return QString();
+        rows = scalar("SELECT max(rowid) FROM lw_fxjjthbtz").toDouble();
+    }
+    const double sets = std::max(1.0, scalar("SELECT count(*) FROM lw_account_set").toDouble());
+    if (rows * std::min(1.0, static_cast<double>(accountSets) / sets) <
+        static_cast<double>(FParallelMinimumRows))
+        return QString();
+    if (!FDialect.Server)
+        return FDatabase.databaseName();
+    // The others take the first connection's snapshot.
+    const QString name = scalar("SELECT pg_export_snapshot()").toString();
+    if (!TLedgerReadConnection::IsSnapshotName(name))
+        Fail(what, QStringLiteral("the server's snapshot name is malformed"));
+    return name;
+}
+
+void TSqlLedgerDatabase::ReadInParallel(
+    const TLedgerHandles& main, const QString& shared, int connections, const QList<int>& numbers,
+    const TLedgerQuery& request,
+    const std::function<void(const std::shared_ptr<RowStore>&)>& handBlock) {
+    // Ranges of the key, in its order: several per connection, so that one
+    // slow range does not leave the others idle, each within a statement's
+    // group size.
+    const qsizetype wanted = std::max<qsizetype>(
+        (numbers.size() + QueryGroupSize - 1) / QueryGroupSize, 4 * connections);
+    const qsizetype ranges = std::min<qsizetype>(wanted, numbers.size());
+    const qsizetype per = (numbers.size() + ranges - 1) / ranges;
+    std::vector<QList<int>> keys;
+    for (qsizetype first = 0; first < numbers.size(); first += per)
+        keys.push_back(numbers.mid(first, std::min(per, numbers.size() - first)));
+    const std::size_t count = keys.size();
+    // At most this many ranges are read ahead of the one being handed on,
+    // so that the rows held stay a bounded share of the answer.
+    const std::size_t window = static_cast<std::size_t>(connections) + 2;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<TRangeResult> results(count);
+    std::size_t consumed = 0; // ranges handed on
+    bool stop = false;        // the answer is given up
+    int running = 0;          // workers not yet ended
+    int starting = 0;         // workers not yet past opening their connection
+    std::vector<bool> opened; // per worker: it reads
+    std::atomic<bool> stopping{false};
+
+    // One worker per connection: the first on the query's own connection,
+    // the others on connections of their own (one that cannot be opened
+    // leaves its ranges to the others).
+    const auto work = [&, this](int worker) {
+        std::unique_ptr<TLedgerReadConnection> own;
+        TLedgerHandles handles = main;
+        if (worker > 0) {
+            try {
+                own = FDialect.Server ? TLedgerReadConnection::OpenPostgres(FLocation, shared)
+                                      : TLedgerReadConnection::OpenSqlite(shared, SqliteBusyMs);
+                handles = {own->Sqlite(), own->Postgres()};
+            } catch (...) {
+                own.reset();
+            }
+        }
+        // Once every connection is open (or could not be), the ranges are
+        // dealt round the open ones in key order: range r to the open
+        // connection r modulo their number.
+        std::size_t position = 0;
+        std::size_t stride = 1;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            opened[static_cast<std::size_t>(worker)] = worker == 0 || own != nullptr;
+            --starting;
+            changed.notify_all();
+            changed.wait(guard, [&] { return starting == 0; });
+            stride = static_cast<std::size_t>(std::count(opened.begin(), opened.end(), true));
+            position =
+                static_cast<std::size_t>(std::count(opened.begin(), opened.begin() + worker, true));
+        }
+        if (opened[static_cast<std::size_t>(worker)]) {
+            for (std::size_t range = position; range < count; range += stride) {
+                {
+                    std::unique_lock<std::mutex> guard(lock);
+                    changed.wait(guard, [&] { return stop || range < consumed + window; });
+                    if (stop)
+                        break;
+                }
+                std::shared_ptr<RowStore> block = NewLedgerRowStore();
+                const auto publish = [&] {
+                    block->CommitRows();
+                    std::lock_guard<std::mutex> guard(lock);
+                    results[range].Blocks.push_back(std::move(block));
+                    changed.notify_all();
+                };
+                const TNativeRowSink rows{[&]() -> RowStore& { return *block; },
+                                          [&] {
+                                              if (stopping.load(std::memory_order_relaxed))
+                                                  throw TRangeStopped{};
+                                              if (block->Column(0).Count() >= LedgerBlockRows) {
+                                                  publish();
+                                                  block = NewLedgerRowStore();
+                                              }
+                                          }};
+                TRangeResult failure;
+                try {
+                    ReadLedgerRange(handles, keys[range], request, rows);
+                    if (block->Column(0).Count() > 0)
+                        publish();
+                } catch (const TRangeStopped&) {
+                } catch (const ENativeStatementError& error) {
+                    failure.Failed = true;
+                    failure.Error = NativeReason(error);
+                    failure.Stalled = error.Kind == ENativeStatementError::Stalled;
+                } catch (const Exception& error) {
+                    failure.Failed = true;
+                    failure.Error = error.Message();
+                } catch (const std::bad_alloc&) {
+                    failure.Failed = true;
+                    failure.Error = QStringLiteral("out of memory");
+                } catch (...) {
+                    failure.Failed = true;
+                    failure.Error = QStringLiteral("the range could not be read");
+                }
+                std::lock_guard<std::mutex> guard(lock);
+                TRangeResult& result = results[range];
+                result.Done = true;
+                if (failure.Failed) {
+                    result.Failed = true;
+                    result.Error = failure.Error;
+                    result.Stalled = failure.Stalled;
+                    stop = true;
+                    stopping = true;
+                }
+                changed.notify_all();
+                if (stop)
+                    break;
+            }
+        }
+        own.reset();
+        std::lock_guard<std::mutex> guard(lock);
+        --running;
+        changed.notify_all();
+    };
+    const int workers = static_cast<int>(std::min<std::size_t>(connections, count));
+    running = workers;
+    starting = workers;
+    opened.assign(static_cast<std::size_t>(workers), false);
+    // Every worker runs at once (they wait for each other to start).
+    QThreadPool& pool = LedgerReadPool();
+    pool.setMaxThreadCount(std::max(pool.maxThreadCount(), workers));
+    for (int w = 0; w < workers; ++w)
+        pool.start([work, w] { work(w); });
+
+    // Every way out waits for the workers first: they use this object's
+    // connection and the locals above.
+    const auto giveUp = [&] {
+        std::unique_lock<std::mutex> guard(lock);
+        stop = true;
+        stopping = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return running == 0; });
+    };
+    try {
+        for (std::size_t range = 0; range < count; ++range) {
+            for (;;) {
+                std::shared_ptr<RowStore> block;
+                {
+                    std::unique_lock<std::mutex> guard(lock);
+                    // A failed range ends the answer, whichever it is; a
+                    // worker's end may leave this range unread when no
+                    // worker is left.
+                    changed.wait(guard, [&] {
+                        return !results[range].Blocks.empty() || results[range].Done || stop ||
+                               running == 0;
+                    });
+                    if (!results[range].Blocks.empty()) {
+                        block = std::move(results[range].Blocks.front());
+                        results[range].Blocks.pop_front();
+                    } else if (stop || (!results[range].Done && running == 0)) {
+                        break;
+                    } else {
+                        break; // done
+                    }
+                }
+                handBlock(block);
+            }
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (stop || !results[range].Done)
+                    break;
+                ++consumed;
+                changed.notify_all();
+            }
+            if (FStatementObserver)
+                FStatementObserver(static_cast<int>(range));
+        }
+    } catch (...) {
+        giveUp();
+        throw;
+    }
+    giveUp();
+    for (const TRangeResult& result : results)
+        if (result.Failed) {
+            FStalled = result.Stalled;
+            Fail(QStringLiteral("ledger query"), result.Error);
+        }
+    if (consumed != count)
+        Fail(QStringLiteral("ledger query"), QStringLiteral("a range of the answer was not read"));
+}
+
+TSqlLedgerDatabase::TLedgerHandles TSqlLedgerDatabase::Handles() const {
+    const QVariant handle =
+        FDatabase.isValid() && FDatabase.driver() ? FDatabase.driver()->handle() : QVariant();
+    TLedgerHandles handles;
+    if (!handle.isValid())
+        return handles;
+    if (FDialect.Server &&
+        (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
+        handles.Postgres = *static_cast<PGconn* const*>(handle.constData());
+    if (!FDialect.Server && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        handles.Sqlite = *static_cast<sqlite3* const*>(handle.constData());
+    if (!handles.Postgres && !handles.Sqlite)
+        Fail(QStringLiteral("ledger query"),
+             QStringLiteral("the driver gives no connection of its C interface"));
+    return handles;
+}
+
+void TSqlLedgerDatabase::ReadLedgerRange(const TLedgerHandles& on, const QList<int>& numbers,
+                                         const TLedgerQuery& request,
+                                         const TNativeRowSink& rows) const {
     const bool oneKind = request.Kind != 0;
     // A date the driver would bind as NULL (an invalid one) is NULL here too.
     const auto day = [](const QDate& date) {
@@ -801,129 +1186,78 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
                               : TStatementValue();
     };
     const TStatementValue user = TStatementValue::Of(FHostUser.toUtf8());
-    Reading([&]() {
-        store = NewLedgerRowStore();
-        bool restart = true; // each reading starts the blocks again
-        const auto handBlock = [&] {
-            store->CommitRows();
-            (*FBlockSink)(*store, restart);
-            restart = false;
-            store = NewLedgerRowStore();
-        };
-        // Every statement of the query reads the same state of the ledger.
-        TReadSnapshot snapshot(*this);
-        const TNativeRowSink rows{[&]() -> RowStore& { return *store; },
-                                  [&] {
-                                      if (FBlockSink && store->Column(0).Count() >= LedgerBlockRows)
-                                          handBlock();
-                                  }};
-        // The row the check finds (if any) only gives its refusal.
-        std::shared_ptr<RowStore> found;
-        const TNativeRowSink check{[&]() -> RowStore& { return *found; },
-                                   [] {
-                                   }};
-        int statement = 0;
-        for (qsizetype first = 0; first < numbers.size(); first += QueryGroupSize) {
-            const qsizetype count = std::min<qsizetype>(QueryGroupSize, numbers.size() - first);
-            found = NewLedgerRowStore();
-            if (FDialect.Server) {
-                // The group as one bound array.
-                QByteArray list = "{";
-                for (qsizetype i = 0; i < count; ++i) {
-                    if (i > 0)
-                        list += ',';
-                    list += QByteArray::number(numbers[first + i]);
-                }
-                list += '}';
-                TStatementValues values = {TStatementValue::Of(list), user,
-                                           TStatementValue::Of(QByteArray(FDialect.FirstDay)),
-                                           TStatementValue::Of(QByteArray(FDialect.PastLastDay))};
-                if (oneKind)
-                    values.push_back(TStatementValue::Of(request.Kind));
-                const QByteArray kind = oneKind ? QByteArray(PgLedgerKindCondition) : QByteArray();
-                RunLedgerStatement(QByteArray(PgSelectLedgerBadDay).replace("%1", kind), values,
-                                   check);
-                values[2] = day(request.From);
-                values[3] = day(request.To);
-                RunLedgerStatement(QByteArray(PgSelectLedger).replace("%1", kind), values, rows);
-            } else {
-                QStringList marks;
-                for (qsizetype i = 0; i < count; ++i)
-                    marks << QStringLiteral("?");
-                const QString list = marks.join(QStringLiteral(", "));
-                const QString kindCondition =
-                    oneKind ? QString::fromLatin1(LedgerKindCondition) : QString();
-                TStatementValues values;
-                for (qsizetype i = 0; i < count; ++i)
-                    values.push_back(TStatementValue::Of(numbers[first + i]));
-                values.push_back(user);
-                const std::size_t common = values.size();
-                if (oneKind)
-                    values.push_back(TStatementValue::Of(request.Kind));
-                values.push_back(TStatementValue::Of(QByteArray(FDialect.FirstDay)));
-                values.push_back(TStatementValue::Of(QByteArray(FDialect.PastLastDay)));
-                RunLedgerStatement(
-                    QString::fromLatin1(SelectLedgerBadDay)
-                        .arg(list, kindCondition, QString::fromLatin1(FDialect.BadDayCondition))
-                        .toUtf8(),
-                    values, check);
-                values.resize(common);
-                values.push_back(day(request.From));
-                values.push_back(day(request.To));
-                if (oneKind)
-                    values.push_back(TStatementValue::Of(request.Kind));
-                RunLedgerStatement(
-                    QString::fromLatin1(SelectLedger).arg(list, kindCondition).toUtf8(), values,
-                    rows);
-            }
-            if (FStatementObserver)
-                FStatementObserver(statement);
-            ++statement;
+    // The row the check finds (if any) only gives its refusal.
+    const std::shared_ptr<RowStore> found = NewLedgerRowStore();
+    const TNativeRowSink check{[&]() -> RowStore& { return *found; },
+                               [] {
+                               }};
+    const auto run = [&](const QByteArray& sql, const TStatementValues& values,
+                         const TNativeRowSink& sink) {
+        if (on.Postgres)
+            ReadPostgresLedgerRows(on.Postgres, sql, values, FStallTimeout, sink);
+        else
+            ReadSqliteLedgerRows(on.Sqlite, sql, values, sink);
+    };
+    const qsizetype count = numbers.size();
+    if (FDialect.Server) {
+        // The group as one bound array.
+        QByteArray list = "{";
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i > 0)
+                list += ',';
+            list += QByteArray::number(numbers[i]);
         }
-        snapshot.End();
-        store->CommitRows();
-        if (FBlockSink)
-            handBlock();
-    });
-    return store;
+        list += '}';
+        TStatementValues values = {TStatementValue::Of(list), user,
+                                   TStatementValue::Of(QByteArray(FDialect.FirstDay)),
+                                   TStatementValue::Of(QByteArray(FDialect.PastLastDay))};
+        if (oneKind)
+            values.push_back(TStatementValue::Of(request.Kind));
+        const QByteArray kind = oneKind ? QByteArray(PgLedgerKindCondition) : QByteArray();
+        run(QByteArray(PgSelectLedgerBadDay).replace("%1", kind), values, check);
+        values[2] = day(request.From);
+        values[3] = day(request.To);
+        run(QByteArray(PgSelectLedger).replace("%1", kind), values, rows);
+        return;
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    const QString list = marks.join(QStringLiteral(", "));
+    const QString kindCondition = oneKind ? QString::fromLatin1(LedgerKindCondition) : QString();
+    TStatementValues values;
+    for (qsizetype i = 0; i < count; ++i)
+        values.push_back(TStatementValue::Of(numbers[i]));
+    values.push_back(user);
+    const std::size_t common = values.size();
+    if (oneKind)
+        values.push_back(TStatementValue::Of(request.Kind));
+    values.push_back(TStatementValue::Of(QByteArray(FDialect.FirstDay)));
+    values.push_back(TStatementValue::Of(QByteArray(FDialect.PastLastDay)));
+    run(QString::fromLatin1(SelectLedgerBadDay)
+            .arg(list, kindCondition, QString::fromLatin1(FDialect.BadDayCondition))
+            .toUtf8(),
+        values, check);
+    values.resize(common);
+    values.push_back(day(request.From));
+    values.push_back(day(request.To));
+    if (oneKind)
+        values.push_back(TStatementValue::Of(request.Kind));
+    run(QString::fromLatin1(SelectLedger).arg(list, kindCondition).toUtf8(), values, rows);
 }
 
-void TSqlLedgerDatabase::RunLedgerStatement(const QByteArray& sql, const TStatementValues& values,
-                                            const TNativeRowSink& sink) {
-    const QString what = QStringLiteral("ledger query");
-    const QVariant handle =
-        FDatabase.isValid() && FDatabase.driver() ? FDatabase.driver()->handle() : QVariant();
-    try {
-        if (FDialect.Server) {
-            PGconn* connection = handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
-                                                      qstrcmp(handle.typeName(), "pg_conn*") == 0)
-                                     ? *static_cast<PGconn* const*>(handle.constData())
-                                     : nullptr;
-            if (!connection)
-                Fail(what, QStringLiteral("the driver gives no libpq connection"));
-            ReadPostgresLedgerRows(connection, sql, values, FStallTimeout, sink);
-        } else {
-            sqlite3* connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                                      ? *static_cast<sqlite3* const*>(handle.constData())
-                                      : nullptr;
-            if (!connection)
-                Fail(what, QStringLiteral("the driver gives no SQLite connection"));
-            ReadSqliteLedgerRows(connection, sql, values, sink);
-        }
-    } catch (const ENativeStatementError& error) {
-        switch (error.Kind) {
-        case ENativeStatementError::Refused:
-            Fail(what, error.Text);
-        case ENativeStatementError::Stalled:
-            FStalled = true;
-            Fail(what, QStringLiteral("the server sent nothing for %1 s: the link to it stalled "
-                                      "(stall_timeout in the URL)")
-                           .arg(FStallTimeout));
-        case ENativeStatementError::Failed:
-            break;
-        }
-        Fail(what, Reason(error.Code, error.Text, QString(), error.SystemError));
+QString TSqlLedgerDatabase::NativeReason(const ENativeStatementError& error) const {
+    switch (error.Kind) {
+    case ENativeStatementError::Refused:
+        return error.Text;
+    case ENativeStatementError::Stalled:
+        return QStringLiteral("the server sent nothing for %1 s: the link to it stalled "
+                              "(stall_timeout in the URL)")
+            .arg(FStallTimeout);
+    case ENativeStatementError::Failed:
+        break;
     }
+    return Reason(error.Code, error.Text, QString(), error.SystemError);
 }
 
 void TSqlLedgerDatabase::QueryLedgerBlocks(const TLedgerQuery& query,

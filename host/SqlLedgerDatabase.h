@@ -87,6 +87,9 @@ class QSqlError;
 class TSampleLedger;
 struct TNativeRowSink;
 struct TStatementValue;
+struct ENativeStatementError;
+struct sqlite3;
+struct pg_conn;
 
 // What differs between back ends.
 struct TSqlDialect {
@@ -157,11 +160,21 @@ public:
     QSqlDatabase Connection() const { return FDatabase; }
     // Called after each statement of a ledger query has been read, with its
     // number from 0, inside the query's read transaction (for callers that
-    // watch the statements, e.g. a writer that must commit between them).
+    // watch the statements, e.g. a writer that must commit between them). A
+    // query read on several connections calls it with -1 once its state is
+    // taken, before the other connections start, then after each range has
+    // been handed on, with the range's number.
     using TStatementObserver = std::function<void(int statement)>;
     void SetStatementObserver(TStatementObserver observer) {
         FStatementObserver = std::move(observer);
     }
+    // The connections a large ledger query reads on at once (0: one per
+    // core, QThread::idealThreadCount()), and the estimated rows below which
+    // it reads on one connection only.
+    void SetReadConnections(int count, qint64 minimumRows = ParallelMinimumRows);
+    static constexpr qint64 ParallelMinimumRows = 50000;
+    // How long an SQLite connection waits for a lock another process holds.
+    static constexpr int SqliteBusyMs = 3000;
 
 private:
     // The read transaction of one ledger query; rolled back unless End()ed.
@@ -201,10 +214,31 @@ private:
     void ReadHostUser();
     void GrantReader(const QString& role, const QString& readerPassword);
     QSqlQuery Prepared(const QString& statement);
-    // Runs one ledger statement on the driver's own connection handle
-    // (NativeLedgerRows.h); raises with the call's message.
-    void RunLedgerStatement(const QByteArray& sql, const std::vector<TStatementValue>& values,
-                            const TNativeRowSink& sink);
+    // The C-interface handles of a read connection (one of the two set).
+    struct TLedgerHandles {
+        sqlite3* Sqlite = nullptr;
+        pg_conn* Postgres = nullptr;
+    };
+    // The handle of the driver's own connection; raises without one.
+    TLedgerHandles Handles() const;
+    // The statements of one range of account sets (at most QueryGroupSize):
+    // the check for days the ledger cannot hold, then the rows. Raises
+    // ENativeStatementError; touches nothing of this object but reads its
+    // settings, so ranges run on several threads at once.
+    void ReadLedgerRange(const TLedgerHandles& on, const QList<int>& numbers,
+                         const TLedgerQuery& request, const TNativeRowSink& rows) const;
+    QString NativeReason(const ENativeStatementError& error) const;
+    // Inside the query's read transaction: what the other connections need
+    // to read its state (the SQLite file, the exported PostgreSQL
+    // snapshot), or a null text when the query reads on this connection
+    // only (a small answer, a WAL file).
+    QString SharedState(qsizetype accountSets);
+    // Reads the ranges on `connections` connections at once and hands their
+    // blocks in key order; raises with one message when a range fails.
+    void ReadInParallel(const TLedgerHandles& main, const QString& shared, int connections,
+                        const QList<int>& numbers, const TLedgerQuery& request,
+                        const std::function<void(const std::shared_ptr<RowStore>&)>& handBlock);
+    int ReadConnections() const;
     void Execute(const QString& statement, const QString& what);
     // The driver's text of an error, on one line, without secrets.
     QString Reason(const QSqlError& error) const;
@@ -223,8 +257,11 @@ private:
     int FLockTimeout = DefaultLockTimeoutSeconds;           // seconds, server sessions
     int FStatementTimeout = DefaultStatementTimeoutSeconds; // seconds, server sessions
     int FStallTimeout = DefaultStallTimeoutSeconds;         // seconds, server ledger queries
-    bool FStalled = false; // the last ledger statement met a stalled link
-    QStringList FSecrets;  // texts that never appear in a message
+    bool FStalled = false;       // the last ledger statement met a stalled link
+    TDatabaseLocation FLocation; // a server's, for the query's other connections
+    int FReadConnections = 0;
+    qint64 FParallelMinimumRows = ParallelMinimumRows;
+    QStringList FSecrets; // texts that never appear in a message
     QString FHostUser;
     bool FSampleWritten = false;
     const TLedgerBlockSink* FBlockSink = nullptr; // QueryLedger hands its rows in blocks
