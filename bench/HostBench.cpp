@@ -19,10 +19,13 @@
 // exceeded or the raw write's bytes differ from the answer.
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +51,10 @@ constexpr int kSmall = 100000;
 constexpr int kLarge = 1000000;
 const QDate kSampleDay(2024, 6, 30);
 constexpr double kLimit = 1.1;
+// lwhost --screenshot as a whole process over one thread's bare read.
+constexpr double kOpenLimit = 1.0;         // 4 cores and more
+constexpr double kOpenLimitTwoCores = 1.5; // fewer
+constexpr double kPgOpenLimit = 1.2;
 
 struct TBackend {
     std::string Name;
@@ -56,6 +63,7 @@ struct TBackend {
     QString Param;
     // The bare read: the SQLite file, or libpq's connection parameters.
     std::string File;
+    QString Url; // lwhost's --database
     std::vector<std::pair<std::string, std::string>> Server;
     lwlimits::TBareQuery Query;
     QByteArray Answer; // the last answer, for the raw write and the module's part
@@ -99,6 +107,7 @@ void AddSqlite(int rows) {
     InitializeLedgerDatabase(location, rows, kSampleDay);
     backend->Database = OpenLedgerDatabase(location);
     backend->File = file.toStdString();
+    backend->Url = QStringLiteral("sqlite:") + file;
     backend->Param = AllBooksParam(*backend);
     Backends.push_back(std::move(backend));
 }
@@ -143,6 +152,8 @@ void AddPostgres(const TDatabaseLocation& admin, int rows) {
         backend->Server.push_back({"port", std::to_string(reader.Port)});
     backend->Server.push_back({"user", reader.User.toStdString()});
     backend->Server.push_back({"dbname", database.toStdString()});
+    backend->Url = QStringLiteral("postgresql://%1@%2:%3/%4")
+                       .arg(reader.User, reader.Host, QString::number(reader.Port), database);
     backend->Param = AllBooksParam(*backend);
     Backends.push_back(std::move(backend));
 }
@@ -182,8 +193,8 @@ void BM_Raw(benchmark::State& state, TBackend* backend) {
         std::string error;
         const bool read =
             backend->Server.empty()
-                ? lwlimits::ReadSqliteRows(backend->File, backend->Query, backend->Raw, error)
-                : lwlimits::ReadPostgresRows(backend->Server, backend->Query, backend->Raw, error);
+                ? lwlimits::ReadSqliteRows(backend->File, backend->Query, &backend->Raw, error)
+                : lwlimits::ReadPostgresRows(backend->Server, backend->Query, &backend->Raw, error);
         if (!read) {
             state.SkipWithError(error.c_str());
             return;
@@ -209,6 +220,48 @@ void BM_RawWrite(benchmark::State& state, TBackend* backend) {
                         std::memcmp(out.data(), backend->Answer.constData(), out.size()) == 0;
 }
 
+// One thread's bare read of the same rows, every cell touched and nothing
+// written: the limit of the whole program's open.
+void BM_BareTouch(benchmark::State& state, TBackend* backend) {
+    double touched = 0;
+    for (auto _ : state) {
+        std::string error;
+        const bool read =
+            backend->Server.empty()
+                ? lwlimits::ReadSqliteRows(backend->File, backend->Query, nullptr, error, &touched)
+                : lwlimits::ReadPostgresRows(backend->Server, backend->Query, nullptr, error,
+                                             &touched);
+        if (!read) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    benchmark::DoNotOptimize(touched);
+}
+
+// The open as a person meets it: lwhost --screenshot over the whole date
+// range, as a whole process (start, query, module's read, grid, picture).
+void BM_Open(benchmark::State& state, TBackend* backend) {
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/lwhost");
+    const QString picture = Folder->filePath(QStringLiteral("open.png"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (auto _ : state) {
+        QProcess host;
+        host.setProcessEnvironment(environment);
+        host.start(program,
+                   {QStringLiteral("--database"), backend->Url, QStringLiteral("--from"),
+                    QStringLiteral("1900-01-01"), QStringLiteral("--to"),
+                    QStringLiteral("9999-12-31"), QStringLiteral("--screenshot"), picture});
+        if (!host.waitForFinished(600000) || host.exitStatus() != QProcess::NormalExit ||
+            host.exitCode() != 0) {
+            state.SkipWithError(
+                ("lwhost: " + host.readAllStandardError().trimmed().toStdString()).c_str());
+            return;
+        }
+    }
+}
+
 // The module's part: its answer read into a recordset.
 void BM_ModuleRead(benchmark::State& state, TBackend* backend) {
     for (auto _ : state)
@@ -228,7 +281,9 @@ void Register() {
                  {"BM_Answer", BM_Answer},
                  {"BM_Raw", BM_Raw},
                  {"BM_RawWrite", BM_RawWrite},
-                 {"BM_ModuleRead", BM_ModuleRead}})
+                 {"BM_ModuleRead", BM_ModuleRead},
+                 {"BM_BareTouch", BM_BareTouch},
+                 {"BM_Open", BM_Open}})
             benchmark::RegisterBenchmark(Key(what, *backend).c_str(), function, backend.get())
                 ->Iterations(1)
                 ->Repetitions(repetitions)
@@ -318,6 +373,22 @@ int main(int argc, char** argv) {
             checks.push_back({label, answer / (raw + write), kLimit});
         else
             std::printf("%s: %.3f (for information)\n", label.c_str(), answer / (raw + write));
+        // The whole program's open against one thread's bare read.
+        const double open = seconds("BM_Open", *backend);
+        const double touch = seconds("BM_BareTouch", *backend);
+        if (open >= 0 && touch > 0) {
+            const std::string openLabel = backend->Name +
+                                          " lwhost --screenshot / one thread's bare read at " +
+                                          std::to_string(backend->Rows);
+            // Two cores share the work of reading and showing less well.
+            const double openLimit = backend->Name == "PostgreSQL"      ? kPgOpenLimit
+                                     : QThread::idealThreadCount() >= 4 ? kOpenLimit
+                                                                        : kOpenLimitTwoCores;
+            if (backend->Rows >= kLarge)
+                checks.push_back({openLabel, open / touch, openLimit});
+            else
+                std::printf("%s: %.3f (for information)\n", openLabel.c_str(), open / touch);
+        }
         if (backend->RawWritten && !backend->RawEqual) {
             std::printf("%s at %d: the raw write's bytes differ from the answer\n",
                         backend->Name.c_str(), backend->Rows);

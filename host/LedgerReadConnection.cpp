@@ -40,6 +40,8 @@ std::unique_ptr<TLedgerReadConnection> TLedgerReadConnection::OpenSqlite(const Q
         RaiseSqlite(reader->FSqlite);
     }
     sqlite3_busy_timeout(reader->FSqlite, busyMs);
+    // Its rows are read once, in order: a small page cache of its own.
+    sqlite3_exec(reader->FSqlite, "PRAGMA cache_size = -512", nullptr, nullptr, nullptr);
     if (sqlite3_exec(reader->FSqlite, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         RaiseSqlite(reader->FSqlite);
     // The first read takes the shared lock.

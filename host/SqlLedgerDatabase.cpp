@@ -853,7 +853,10 @@ void TSqlLedgerDatabase::SetReadConnections(int count, qint64 minimumRows) {
 int TSqlLedgerDatabase::ReadConnections() const {
     if (FReadConnections > 0)
         return FReadConnections;
-    return std::max(1, QThread::idealThreadCount());
+    // Beyond a few connections the one thread writing the answer is what
+    // waits, and each worker thread's malloc arena keeps memory of its own
+    // (the F5 peak rises above its bound at 8 and more).
+    return std::clamp(QThread::idealThreadCount(), 1, MaxReadConnections);
 }
 
 std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& request) {
@@ -918,11 +921,27 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
         }
         if (FStatementObserver)
             FStatementObserver(-1);
-        ReadInParallel(main, shared, connections, numbers, request, handBlock);
+        // The ranges' blocks are gathered into blocks of LedgerBlockRows, as
+        // one connection hands them.
+        const auto fullBlock = [] {
+            std::shared_ptr<RowStore> block = NewLedgerRowStore();
+            block->Reserve(LedgerBlockRows);
+            return block;
+        };
+        std::shared_ptr<RowStore> pending = FBlockSink ? fullBlock() : store;
+        ReadInParallel(main, shared, connections, numbers, request,
+                       [&](const std::shared_ptr<RowStore>& block) {
+                           AppendBlock(*pending, *block);
+                           if (FBlockSink && pending->Column(0).Count() >= LedgerBlockRows) {
+                               handBlock(pending);
+                               pending = fullBlock();
+                           }
+                       });
         snapshot.End();
-        store->CommitRows();
         if (FBlockSink)
-            handBlock(store); // the last (empty) block ends the answer
+            handBlock(pending);
+        else
+            store->CommitRows();
     });
     return store;
 }
@@ -957,8 +976,8 @@ QString TSqlLedgerDatabase::SharedState(qsizetype accountSets) {
         rows = scalar("SELECT max(rowid) FROM lw_fxjjthbtz").toDouble();
     }
     const double sets = std::max(1.0, scalar("SELECT count(*) FROM lw_account_set").toDouble());
-    if (rows * std::min(1.0, static_cast<double>(accountSets) / sets) <
-        static_cast<double>(FParallelMinimumRows))
+    FEstimatedRows = rows * std::min(1.0, static_cast<double>(accountSets) / sets);
+    if (FEstimatedRows < static_cast<double>(FParallelMinimumRows))
         return QString();
     if (!FDialect.Server)
         return FDatabase.databaseName();
@@ -977,7 +996,7 @@ void TSqlLedgerDatabase::ReadInParallel(
     // slow range does not leave the others idle, each within a statement's
     // group size.
     const qsizetype wanted = std::max<qsizetype>(
-        (numbers.size() + QueryGroupSize - 1) / QueryGroupSize, 4 * connections);
+        (numbers.size() + QueryGroupSize - 1) / QueryGroupSize, 16 * connections);
     const qsizetype ranges = std::min<qsizetype>(wanted, numbers.size());
     const qsizetype per = (numbers.size() + ranges - 1) / ranges;
     std::vector<QList<int>> keys;
@@ -986,7 +1005,20 @@ void TSqlLedgerDatabase::ReadInParallel(
     const std::size_t count = keys.size();
     // At most this many ranges are read ahead of the one being handed on,
     // so that the rows held stay a bounded share of the answer.
-    const std::size_t window = static_cast<std::size_t>(connections) + 2;
+    const std::size_t window = static_cast<std::size_t>(connections) + 1;
+    // The blocks the ranges fill are made (and freed) on this thread and
+    // handed round: a worker thread's own allocations would stay with its
+    // malloc arena after the block is freed here. A fixed number circulate,
+    // which also bounds the rows read ahead; the range to be handed on next
+    // never waits for one.
+    constexpr std::size_t blockRows = 8192;
+    const std::size_t spareBlocks = static_cast<std::size_t>(connections) + 2;
+    const auto newBlock = [] {
+        std::shared_ptr<RowStore> block = NewLedgerRowStore();
+        block->Reserve(blockRows);
+        return block;
+    };
+    std::vector<std::shared_ptr<RowStore>> spare;
 
     std::mutex lock;
     std::condition_variable changed;
@@ -1036,7 +1068,19 @@ void TSqlLedgerDatabase::ReadInParallel(
                     if (stop)
                         break;
                 }
-                std::shared_ptr<RowStore> block = NewLedgerRowStore();
+                const auto take = [&] {
+                    std::unique_lock<std::mutex> guard(lock);
+                    changed.wait(guard,
+                                 [&] { return stop || !spare.empty() || range == consumed; });
+                    if (spare.empty()) {
+                        guard.unlock();
+                        return newBlock();
+                    }
+                    std::shared_ptr<RowStore> block = std::move(spare.back());
+                    spare.pop_back();
+                    return block;
+                };
+                std::shared_ptr<RowStore> block = take();
                 const auto publish = [&] {
                     block->CommitRows();
                     std::lock_guard<std::mutex> guard(lock);
@@ -1047,9 +1091,9 @@ void TSqlLedgerDatabase::ReadInParallel(
                                           [&] {
                                               if (stopping.load(std::memory_order_relaxed))
                                                   throw TRangeStopped{};
-                                              if (block->Column(0).Count() >= LedgerBlockRows) {
+                                              if (block->Column(0).Count() >= blockRows) {
                                                   publish();
-                                                  block = NewLedgerRowStore();
+                                                  block = take();
                                               }
                                           }};
                 TRangeResult failure;
@@ -1092,6 +1136,21 @@ void TSqlLedgerDatabase::ReadInParallel(
         --running;
         changed.notify_all();
     };
+    // Tops the spare blocks up (made outside the lock).
+    const auto topUp = [&] {
+        std::size_t missing = 0;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            missing = spareBlocks > spare.size() ? spareBlocks - spare.size() : 0;
+        }
+        for (; missing > 0; --missing) {
+            std::shared_ptr<RowStore> block = newBlock();
+            std::lock_guard<std::mutex> guard(lock);
+            spare.push_back(std::move(block));
+            changed.notify_all();
+        }
+    };
+    topUp();
     const int workers = static_cast<int>(std::min<std::size_t>(connections, count));
     running = workers;
     starting = workers;
@@ -1114,6 +1173,7 @@ void TSqlLedgerDatabase::ReadInParallel(
     try {
         for (std::size_t range = 0; range < count; ++range) {
             for (;;) {
+                topUp();
                 std::shared_ptr<RowStore> block;
                 {
                     std::unique_lock<std::mutex> guard(lock);

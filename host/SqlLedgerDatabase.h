@@ -169,10 +169,11 @@ public:
         FStatementObserver = std::move(observer);
     }
     // The connections a large ledger query reads on at once (0: one per
-    // core, QThread::idealThreadCount()), and the estimated rows below which
-    // it reads on one connection only.
+    // core, QThread::idealThreadCount(), at most MaxReadConnections), and
+    // the estimated rows below which it reads on one connection only.
     void SetReadConnections(int count, qint64 minimumRows = ParallelMinimumRows);
     static constexpr qint64 ParallelMinimumRows = 50000;
+    static constexpr int MaxReadConnections = 4;
     // How long an SQLite connection waits for a lock another process holds.
     static constexpr int SqliteBusyMs = 3000;
 
@@ -260,6 +261,7 @@ private:
     bool FStalled = false;       // the last ledger statement met a stalled link
     TDatabaseLocation FLocation; // a server's, for the query's other connections
     int FReadConnections = 0;
+    double FEstimatedRows = 0; // of the query being read on several connections
     qint64 FParallelMinimumRows = ParallelMinimumRows;
     QStringList FSecrets; // texts that never appear in a message
     QString FHostUser;

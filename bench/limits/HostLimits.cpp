@@ -41,8 +41,8 @@ void TBareRows::Clear() {
         Amounts[i].clear(), Nulls[i].clear();
 }
 
-bool ReadSqliteRows(const std::string& file, const TBareQuery& query, TBareRows& rows,
-                    std::string& error) {
+bool ReadSqliteRows(const std::string& file, const TBareQuery& query, TBareRows* rows,
+                    std::string& error, double* touched) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : "out of memory";
@@ -70,13 +70,22 @@ bool ReadSqliteRows(const std::string& file, const TBareQuery& query, TBareRows&
             sqlite3_bind_text(st, ++p, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
         int code = SQLITE_ROW;
         while ((code = sqlite3_step(st)) == SQLITE_ROW) {
-            rows.Books.push_back(sqlite3_column_int64(st, 0));
-            AddDay(rows, reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-            rows.Kinds.push_back(sqlite3_column_int64(st, 2));
+            if (!rows) {
+                double sum =
+                    static_cast<double>(sqlite3_column_int64(st, 0) + sqlite3_column_int64(st, 2)) +
+                    sqlite3_column_text(st, 1)[9];
+                for (int c = 3; c < 8; ++c)
+                    sum += sqlite3_column_double(st, c);
+                *touched += sum;
+                continue;
+            }
+            rows->Books.push_back(sqlite3_column_int64(st, 0));
+            AddDay(*rows, reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            rows->Kinds.push_back(sqlite3_column_int64(st, 2));
             for (int c = 0; c < 5; ++c) {
                 const bool null = sqlite3_column_type(st, 3 + c) == SQLITE_NULL;
-                rows.Nulls[c].push_back(null ? 1 : 0);
-                rows.Amounts[c].push_back(null ? 0.0 : sqlite3_column_double(st, 3 + c));
+                rows->Nulls[c].push_back(null ? 1 : 0);
+                rows->Amounts[c].push_back(null ? 0.0 : sqlite3_column_double(st, 3 + c));
             }
         }
         ok = code == SQLITE_DONE;
@@ -90,7 +99,8 @@ bool ReadSqliteRows(const std::string& file, const TBareQuery& query, TBareRows&
 }
 
 bool ReadPostgresRows(const std::vector<std::pair<std::string, std::string>>& parameters,
-                      const TBareQuery& query, TBareRows& rows, std::string& error) {
+                      const TBareQuery& query, TBareRows* rows, std::string& error,
+                      double* touched) {
     std::vector<const char*> keys, values;
     for (const auto& [key, value] : parameters) {
         keys.push_back(key.c_str());
@@ -134,18 +144,31 @@ bool ReadPostgresRows(const std::vector<std::pair<std::string, std::string>>& pa
                     std::from_chars(text, text + PQgetlength(r, 0, c), out);
                 };
                 std::int64_t whole = 0;
+                std::int64_t kind = 0;
                 number(0, whole);
-                rows.Books.push_back(whole);
-                AddDay(rows, PQgetvalue(r, 0, 1));
-                number(2, whole);
-                rows.Kinds.push_back(whole);
+                number(2, kind);
+                if (!rows) {
+                    double sum = static_cast<double>(whole + kind) + PQgetvalue(r, 0, 1)[9];
+                    for (int c = 3; c < 8; ++c) {
+                        double amount = 0;
+                        if (!PQgetisnull(r, 0, c))
+                            number(c, amount);
+                        sum += amount;
+                    }
+                    *touched += sum;
+                    PQclear(r);
+                    continue;
+                }
+                rows->Books.push_back(whole);
+                AddDay(*rows, PQgetvalue(r, 0, 1));
+                rows->Kinds.push_back(kind);
                 for (int c = 0; c < 5; ++c) {
                     const bool null = PQgetisnull(r, 0, 3 + c);
                     double amount = 0;
                     if (!null)
                         number(3 + c, amount);
-                    rows.Nulls[c].push_back(null ? 1 : 0);
-                    rows.Amounts[c].push_back(amount);
+                    rows->Nulls[c].push_back(null ? 1 : 0);
+                    rows->Amounts[c].push_back(amount);
                 }
             } else if (PQresultStatus(r) != PGRES_TUPLES_OK && !failed) {
                 failed = true;

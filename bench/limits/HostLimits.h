@@ -34,12 +34,15 @@ struct TBareQuery {
     std::string To;
 };
 
-// Both false with the database's message in `error`.
-bool ReadSqliteRows(const std::string& file, const TBareQuery& query, TBareRows& rows,
-                    std::string& error);
+// Both false with the database's message in `error`. Without `rows` every
+// cell is only touched (its value read and added into `touched`): a bare
+// read that writes nothing.
+bool ReadSqliteRows(const std::string& file, const TBareQuery& query, TBareRows* rows,
+                    std::string& error, double* touched = nullptr);
 // `parameters`: libpq's connection keywords and values.
 bool ReadPostgresRows(const std::vector<std::pair<std::string, std::string>>& parameters,
-                      const TBareQuery& query, TBareRows& rows, std::string& error);
+                      const TBareQuery& query, TBareRows* rows, std::string& error,
+                      double* touched = nullptr);
 
 // The answer's bytes: `head` (the answer's schema, up to "<rs:data"), then
 // every row.
