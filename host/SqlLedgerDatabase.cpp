@@ -853,6 +853,10 @@ void TSqlLedgerDatabase::SetReadConnections(int count, qint64 minimumRows) {
 int TSqlLedgerDatabase::ReadConnections() const {
     if (FReadConnections > 0)
         return FReadConnections;
+    // A server's answer comes no sooner on a few connections than on one
+    // (measured at 10^6 rows: 4 connections 1.1 s, one 1.0 s; only 12 gain).
+    if (FDialect.Server)
+        return 1;
     // Beyond a few connections the one thread writing the answer is what
     // waits, and each worker thread's malloc arena keeps memory of its own
     // (the F5 peak rises above its bound at 8 and more).
@@ -1012,7 +1016,7 @@ void TSqlLedgerDatabase::ReadInParallel(
     // which also bounds the rows read ahead; the range to be handed on next
     // never waits for one.
     constexpr std::size_t blockRows = 8192;
-    const std::size_t spareBlocks = static_cast<std::size_t>(connections) + 2;
+    const std::size_t spareBlocks = 4 * static_cast<std::size_t>(connections) + 2;
     const auto newBlock = [] {
         std::shared_ptr<RowStore> block = NewLedgerRowStore();
         block->Reserve(blockRows);
