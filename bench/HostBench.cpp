@@ -15,7 +15,12 @@
 //                    byte-equal to the service's answer; limits/HostLimits.h)
 // so that what the host adds around the database's C interface and its own
 // writer (the cell checks, typed columns, the reconnecting wrapper) stays
-// small. Prints every ratio against its limit and exits 1 when one is
+// small; and
+//   lwhost --screenshot over the whole date range, as a whole process
+//          <= 1.0 x one thread's bare read of the same rows, every cell
+//                   touched and nothing written (1.5 x below 4 cores),
+//          <= 1.2 x the same with libpq on PostgreSQL. Prints every ratio against its limit and
+//          exits 1 when one is
 // exceeded or the raw write's bytes differ from the answer.
 
 #include <QCoreApplication>

@@ -2,8 +2,9 @@
 // TLedgerDatabase: everything the host reads from its database, behind one
 // small interface, so that the business service and the host's start-up do
 // not care which back end answers. The implementation is TSqlLedgerDatabase
-// (SqlLedgerDatabase.h) over Qt SQL, on the embedded SQLite file or on a
-// PostgreSQL server shared by many hosts.
+// (SqlLedgerDatabase.h) over Qt SQL, its ledger query on the databases' own
+// C interfaces, on the embedded SQLite file or on a PostgreSQL server shared
+// by many hosts.
 //
 // Every call answers the state of the database at that moment; failures of
 // the database raise EDatabaseError with the database's own message (never
