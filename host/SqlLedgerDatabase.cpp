@@ -1084,7 +1084,7 @@ void TSqlLedgerDatabase::ReadInParallel(
                     spare.pop_back();
                     return block;
                 };
-                std::shared_ptr<RowStore> block = take();
+                std::shared_ptr<RowStore> block;
                 const auto publish = [&] {
                     block->CommitRows();
                     std::lock_guard<std::mutex> guard(lock);
@@ -1102,6 +1102,7 @@ void TSqlLedgerDatabase::ReadInParallel(
                                           }};
                 TRangeResult failure;
                 try {
+                    block = take();
                     ReadLedgerRange(handles, keys[range], request, rows);
                     if (block->Column(0).Count() > 0)
                         publish();
