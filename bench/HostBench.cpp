@@ -8,22 +8,30 @@
 //
 // Limit measured in the same run, per back end, at 10^6 rows (at 10^5 the
 // ratio is printed for information):
-//   answer <= 1.3 x (the same rows read with a bare forward-only QSqlQuery
-//                    into plain vectors + a raw write of the same bytes from
-//                    them: std::to_chars for every number into one buffer,
-//                    checked byte-equal to the service's answer)
-// so that what the host adds around the database and its own writer
-// (grouping, typed columns, the reconnecting wrapper) stays small. Prints
-// every ratio against its limit and exits 1 when one is exceeded or the raw
-// write's bytes differ from the answer.
+//   answer <= 1.1 x (the same rows read bare, one thread, with the sqlite3 C
+//                    API or libpq and the service's own query, into plain
+//                    vectors + a raw write of the same bytes from them:
+//                    std::to_chars for every number into one buffer, checked
+//                    byte-equal to the service's answer; limits/HostLimits.h)
+// so that what the host adds around the database's C interface and its own
+// writer (the cell checks, typed columns, the reconnecting wrapper) stays
+// small; and
+//   lwhost --screenshot over the whole date range, as a whole process
+//          <= 1.0 x one thread's bare read of the same rows, every cell
+//                   touched and nothing written (1.5 x below 4 cores),
+//          <= 1.2 x the same with libpq on PostgreSQL. Prints every ratio against its limit and
+//          exits 1 when one is
+// exceeded or the raw write's bytes differ from the answer.
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QVariant>
-#include <charconv>
+#include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -37,6 +45,7 @@
 #include "host/LedgerBusinessService.h"
 #include "host/LedgerDatabase.h"
 #include "host/SqlLedgerDatabase.h"
+#include "limits/HostLimits.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -46,38 +55,24 @@ using namespace lwbench;
 constexpr int kSmall = 100000;
 constexpr int kLarge = 1000000;
 const QDate kSampleDay(2024, 6, 30);
-constexpr double kLimit = 1.3;
-
-// The rows the answer holds, read bare: the same columns, user and order.
-const char* const kRawQuery =
-    "SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
-    "FROM lw_fxjjthbtz f JOIN lw_user_grant g ON g.l_ztbh = f.l_ztbh "
-    "WHERE g.vc_user = '1001' ORDER BY f.l_ztbh, f.d_rq, f.l_tzlb";
-
-// The answer's rows as the bare read gives them: plain vectors.
-struct TRawRows {
-    std::vector<std::int64_t> Books, Kinds;
-    std::vector<int> Years, Months, Days;
-    std::vector<double> Amounts[5];
-    std::vector<std::uint8_t> Nulls[5];
-    void Clear() {
-        for (auto* v : {&Books, &Kinds})
-            v->clear();
-        for (auto* v : {&Years, &Months, &Days})
-            v->clear();
-        for (int i = 0; i < 5; ++i)
-            Amounts[i].clear(), Nulls[i].clear();
-    }
-};
+constexpr double kLimit = 1.1;
+// lwhost --screenshot as a whole process over one thread's bare read.
+constexpr double kOpenLimit = 1.0;         // 4 cores and more
+constexpr double kOpenLimitTwoCores = 1.5; // fewer
+constexpr double kPgOpenLimit = 1.2;
 
 struct TBackend {
     std::string Name;
     int Rows = 0;
     std::unique_ptr<TLedgerDatabase> Database;
     QString Param;
-    QString RawConnection;
+    // The bare read: the SQLite file, or libpq's connection parameters.
+    std::string File;
+    QString Url; // lwhost's --database
+    std::vector<std::pair<std::string, std::string>> Server;
+    lwlimits::TBareQuery Query;
     QByteArray Answer; // the last answer, for the raw write and the module's part
-    TRawRows Raw;
+    lwlimits::TBareRows Raw;
     bool RawWritten = false;
     bool RawEqual = false;
 };
@@ -92,10 +87,17 @@ QStringList PgDatabases;
     std::exit(1);
 }
 
-QString AllBooksParam(TLedgerDatabase& database) {
+QString AllBooksParam(TBackend& backend) {
     QStringList books;
-    for (const TAccountBook& book : database.AccountSets())
+    for (const TAccountBook& book : backend.Database->AccountSets()) {
         books << QString::number(book.Number);
+        backend.Query.Books.push_back(book.Number);
+    }
+    std::sort(backend.Query.Books.begin(), backend.Query.Books.end());
+    backend.Query.User =
+        dynamic_cast<TSqlLedgerDatabase&>(*backend.Database).HostUser().toStdString();
+    backend.Query.From = "2000-01-01";
+    backend.Query.To = "2100-12-31";
     return QStringLiteral("<param><ztbh>%1</ztbh><begindate>2000-01-01</begindate>"
                           "<enddate>2100-12-31</enddate><l_tzlb>0</l_tzlb></param>")
         .arg(books.join(QLatin1Char(',')));
@@ -109,12 +111,9 @@ void AddSqlite(int rows) {
     const TDatabaseLocation location(TDatabaseLocation::SQLite, file);
     InitializeLedgerDatabase(location, rows, kSampleDay);
     backend->Database = OpenLedgerDatabase(location);
-    backend->RawConnection = QStringLiteral("bench-raw-sqlite-%1").arg(rows);
-    QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), backend->RawConnection);
-    raw.setDatabaseName(file);
-    if (!raw.open())
-        Die(raw.lastError().text());
-    backend->Param = AllBooksParam(*backend->Database);
+    backend->File = file.toStdString();
+    backend->Url = QStringLiteral("sqlite:") + file;
+    backend->Param = AllBooksParam(*backend);
     Backends.push_back(std::move(backend));
 }
 
@@ -151,9 +150,16 @@ void AddPostgres(const TDatabaseLocation& admin, int rows) {
     reader.User = QString::fromLatin1(TSqlLedgerDatabase::ReaderRole);
     reader.Password.clear();
     backend->Database = OpenLedgerDatabase(reader);
-    backend->RawConnection = QStringLiteral("bench-raw-pg-%1").arg(rows);
-    PgConnection(backend->RawConnection, reader, database);
-    backend->Param = AllBooksParam(*backend->Database);
+    // The password from the password file, as the host's.
+    if (!reader.Host.isEmpty())
+        backend->Server.push_back({"host", reader.Host.toStdString()});
+    if (reader.Port > 0)
+        backend->Server.push_back({"port", std::to_string(reader.Port)});
+    backend->Server.push_back({"user", reader.User.toStdString()});
+    backend->Server.push_back({"dbname", database.toStdString()});
+    backend->Url = QStringLiteral("postgresql://%1@%2:%3/%4")
+                       .arg(reader.User, reader.Host, QString::number(reader.Port), database);
+    backend->Param = AllBooksParam(*backend);
     Backends.push_back(std::move(backend));
 }
 
@@ -187,81 +193,19 @@ void BM_Answer(benchmark::State& state, TBackend* backend) {
 }
 
 void BM_Raw(benchmark::State& state, TBackend* backend) {
-    QSqlDatabase db = QSqlDatabase::database(backend->RawConnection);
-    TRawRows& raw = backend->Raw;
     for (auto _ : state) {
-        raw.Clear();
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.exec(QString::fromLatin1(kRawQuery))) {
-            state.SkipWithError(query.lastError().text().toStdString().c_str());
+        backend->Raw.Clear();
+        std::string error;
+        const bool read =
+            backend->Server.empty()
+                ? lwlimits::ReadSqliteRows(backend->File, backend->Query, &backend->Raw, error)
+                : lwlimits::ReadPostgresRows(backend->Server, backend->Query, &backend->Raw, error);
+        if (!read) {
+            state.SkipWithError(error.c_str());
             return;
         }
-        while (query.next()) {
-            raw.Books.push_back(query.value(0).toLongLong());
-            const QDate day = query.value(1).toDate();
-            raw.Years.push_back(day.year());
-            raw.Months.push_back(day.month());
-            raw.Days.push_back(day.day());
-            raw.Kinds.push_back(query.value(2).toLongLong());
-            for (int c = 0; c < 5; ++c) {
-                const QVariant v = query.value(3 + c);
-                raw.Nulls[c].push_back(v.isNull() ? 1 : 0);
-                raw.Amounts[c].push_back(v.isNull() ? 0.0 : v.toDouble());
-            }
-        }
-        benchmark::DoNotOptimize(raw.Books.data());
+        benchmark::DoNotOptimize(backend->Raw.Books.data());
     }
-}
-
-// The answer's bytes written from the plain vectors: the schema as the
-// answer has it, then every row with std::to_chars into one buffer.
-std::string RawWrite(const TRawRows& raw, const QByteArray& answer) {
-    static const char* const kAmounts[] = {"en_jtqdwjz", "en_jtjz", "en_zcfe", "en_jtbl", "en_je"};
-    const qsizetype head = answer.indexOf("<rs:data");
-    std::string out;
-    const std::size_t rows = raw.Books.size();
-    out.reserve(static_cast<std::size_t>(head) + rows * 256 + 64);
-    out.append(answer.constData(), static_cast<std::size_t>(head));
-    if (rows == 0) {
-        out += "<rs:data />\n</xml>\n";
-        return out;
-    }
-    out += "<rs:data>\n";
-    char buf[64];
-    const auto number = [&](auto value) {
-        out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
-    };
-    const auto two = [&](int v) {
-        out += static_cast<char>('0' + v / 10);
-        out += static_cast<char>('0' + v % 10);
-    };
-    for (std::size_t r = 0; r < rows; ++r) {
-        out += "\t\t<z:row l_ztbh='";
-        number(raw.Books[r]);
-        out += "' d_rq='";
-        two(raw.Years[r] / 100);
-        two(raw.Years[r] % 100);
-        out += '-';
-        two(raw.Months[r]);
-        out += '-';
-        two(raw.Days[r]);
-        out += "T00:00:00' l_tzlb='";
-        number(raw.Kinds[r]);
-        out += '\'';
-        for (int c = 0; c < 5; ++c) {
-            if (raw.Nulls[c][r])
-                continue;
-            out += ' ';
-            out += kAmounts[c];
-            out += "='";
-            number(raw.Amounts[c][r]);
-            out += '\'';
-        }
-        out += " />\n";
-    }
-    out += "\t</rs:data>\n</xml>\n";
-    return out;
 }
 
 void BM_RawWrite(benchmark::State& state, TBackend* backend) {
@@ -271,12 +215,56 @@ void BM_RawWrite(benchmark::State& state, TBackend* backend) {
     }
     std::string out;
     for (auto _ : state) {
-        out = RawWrite(backend->Raw, backend->Answer);
+        const qsizetype head = backend->Answer.indexOf("<rs:data");
+        out = lwlimits::WriteRows(backend->Raw, std::string_view(backend->Answer.constData(),
+                                                                 static_cast<std::size_t>(head)));
         benchmark::DoNotOptimize(out.data());
     }
     backend->RawWritten = true;
     backend->RawEqual = out.size() == static_cast<std::size_t>(backend->Answer.size()) &&
                         std::memcmp(out.data(), backend->Answer.constData(), out.size()) == 0;
+}
+
+// One thread's bare read of the same rows, every cell touched and nothing
+// written: the limit of the whole program's open.
+void BM_BareTouch(benchmark::State& state, TBackend* backend) {
+    double touched = 0;
+    for (auto _ : state) {
+        std::string error;
+        const bool read =
+            backend->Server.empty()
+                ? lwlimits::ReadSqliteRows(backend->File, backend->Query, nullptr, error, &touched)
+                : lwlimits::ReadPostgresRows(backend->Server, backend->Query, nullptr, error,
+                                             &touched);
+        if (!read) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    benchmark::DoNotOptimize(touched);
+}
+
+// The open as a person meets it: lwhost --screenshot over the whole date
+// range, as a whole process (start, query, module's read, grid, picture).
+void BM_Open(benchmark::State& state, TBackend* backend) {
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/lwhost");
+    const QString picture = Folder->filePath(QStringLiteral("open.png"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (auto _ : state) {
+        QProcess host;
+        host.setProcessEnvironment(environment);
+        host.start(program,
+                   {QStringLiteral("--database"), backend->Url, QStringLiteral("--from"),
+                    QStringLiteral("1900-01-01"), QStringLiteral("--to"),
+                    QStringLiteral("9999-12-31"), QStringLiteral("--screenshot"), picture});
+        if (!host.waitForFinished(600000) || host.exitStatus() != QProcess::NormalExit ||
+            host.exitCode() != 0) {
+            state.SkipWithError(
+                ("lwhost: " + host.readAllStandardError().trimmed().toStdString()).c_str());
+            return;
+        }
+    }
 }
 
 // The module's part: its answer read into a recordset.
@@ -298,7 +286,9 @@ void Register() {
                  {"BM_Answer", BM_Answer},
                  {"BM_Raw", BM_Raw},
                  {"BM_RawWrite", BM_RawWrite},
-                 {"BM_ModuleRead", BM_ModuleRead}})
+                 {"BM_ModuleRead", BM_ModuleRead},
+                 {"BM_BareTouch", BM_BareTouch},
+                 {"BM_Open", BM_Open}})
             benchmark::RegisterBenchmark(Key(what, *backend).c_str(), function, backend.get())
                 ->Iterations(1)
                 ->Repetitions(repetitions)
@@ -388,6 +378,22 @@ int main(int argc, char** argv) {
             checks.push_back({label, answer / (raw + write), kLimit});
         else
             std::printf("%s: %.3f (for information)\n", label.c_str(), answer / (raw + write));
+        // The whole program's open against one thread's bare read.
+        const double open = seconds("BM_Open", *backend);
+        const double touch = seconds("BM_BareTouch", *backend);
+        if (open >= 0 && touch > 0) {
+            const std::string openLabel = backend->Name +
+                                          " lwhost --screenshot / one thread's bare read at " +
+                                          std::to_string(backend->Rows);
+            // Two cores share the work of reading and showing less well.
+            const double openLimit = backend->Name == "PostgreSQL"      ? kPgOpenLimit
+                                     : QThread::idealThreadCount() >= 4 ? kOpenLimit
+                                                                        : kOpenLimitTwoCores;
+            if (backend->Rows >= kLarge)
+                checks.push_back({openLabel, open / touch, openLimit});
+            else
+                std::printf("%s: %.3f (for information)\n", openLabel.c_str(), open / touch);
+        }
         if (backend->RawWritten && !backend->RawEqual) {
             std::printf("%s at %d: the raw write's bytes differ from the answer\n",
                         backend->Name.c_str(), backend->Rows);

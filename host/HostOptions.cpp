@@ -48,7 +48,8 @@ const TOptionDef OptionDefs[] = {
      "server, read only; the password comes from PGPASSWORD or the password file). URL "
      "parameters (?key=value&...): sslmode, connect_timeout (seconds, default 10), "
      "lock_timeout (seconds a read waits for a lock held by another session, default 5), "
-     "statement_timeout (seconds a statement may run, default 300)."},
+     "statement_timeout (seconds a statement may run, default 300), stall_timeout "
+     "(seconds a ledger query waits for the next bytes from the server, default 30)."},
     {"init-database", "URL",
      "Prepare the database of URL and exit: create the schema and the sample ledger when "
      "it is empty and, on PostgreSQL, the read-only role lwhost_reader (its password from "

@@ -83,7 +83,7 @@ bool CheckPostgresParameter(const QString& key, const QString& value, QString& w
     static const QRegularExpression seconds(QStringLiteral("^[0-9]{1,5}$"));
     for (const auto& [name, most] :
          {std::pair{"connect_timeout", 3600}, std::pair{"lock_timeout", 3600},
-          std::pair{"statement_timeout", 86400}}) {
+          std::pair{"statement_timeout", 86400}, std::pair{"stall_timeout", 3600}}) {
         if (key != QLatin1String(name))
             continue;
         if (seconds.match(value).hasMatch() && value.toInt() >= 1 && value.toInt() <= most)
@@ -95,7 +95,8 @@ bool CheckPostgresParameter(const QString& key, const QString& value, QString& w
         return false;
     }
     why = QStringLiteral("the parameter \"%1\" is not supported (only sslmode, "
-                         "connect_timeout, lock_timeout and statement_timeout are)")
+                         "connect_timeout, lock_timeout, statement_timeout and stall_timeout "
+                         "are)")
               .arg(key);
     return false;
 }
@@ -133,6 +134,7 @@ bool ParsePostgresUrl(const QString& url, TDatabaseLocation& location, QString& 
     bool timeoutGiven = false;
     int lockTimeout = DefaultLockTimeoutSeconds;
     int statementTimeout = DefaultStatementTimeoutSeconds;
+    int stallTimeout = DefaultStallTimeoutSeconds;
     QStringList seen;
     for (const auto& [key, value] : QUrlQuery(parsed).queryItems(QUrl::FullyDecoded)) {
         QString why;
@@ -149,6 +151,11 @@ bool ParsePostgresUrl(const QString& url, TDatabaseLocation& location, QString& 
         }
         if (key == QStringLiteral("statement_timeout")) {
             statementTimeout = value.toInt();
+            continue;
+        }
+        // The host's own bound on a link that stops delivering.
+        if (key == QStringLiteral("stall_timeout")) {
+            stallTimeout = value.toInt();
             continue;
         }
         options << key + QLatin1Char('=') + value;
@@ -168,6 +175,7 @@ bool ParsePostgresUrl(const QString& url, TDatabaseLocation& location, QString& 
     result.ConnectOptions = options.join(QLatin1Char(';'));
     result.LockTimeoutSeconds = lockTimeout;
     result.StatementTimeoutSeconds = statementTimeout;
+    result.StallTimeoutSeconds = stallTimeout;
     result.Shown = shown;
     location = result;
     return true;

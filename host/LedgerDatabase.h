@@ -2,8 +2,9 @@
 // TLedgerDatabase: everything the host reads from its database, behind one
 // small interface, so that the business service and the host's start-up do
 // not care which back end answers. The implementation is TSqlLedgerDatabase
-// (SqlLedgerDatabase.h) over Qt SQL, on the embedded SQLite file or on a
-// PostgreSQL server shared by many hosts.
+// (SqlLedgerDatabase.h) over Qt SQL, its ledger query on the databases' own
+// C interfaces, on the embedded SQLite file or on a PostgreSQL server shared
+// by many hosts.
 //
 // Every call answers the state of the database at that moment; failures of
 // the database raise EDatabaseError with the database's own message (never
@@ -20,10 +21,14 @@
 //   parameters understood are sslmode, connect_timeout (seconds; 10 when not
 //   given), lock_timeout (seconds a statement waits for a lock another
 //   session holds; 5 when not given) and statement_timeout (seconds a
-//   statement may run; 300 when not given); any other is refused, so nothing
+//   statement may run; 300 when not given) and stall_timeout (seconds a
+//   ledger query waits for the next bytes of its answer; 30 when not
+//   given); any other is refused, so nothing
 //   from the command line goes into the connection string unchecked. A
 //   statement that meets either timeout fails with one message naming the
-//   server: the host never hangs on a shared server.
+//   server, and so does a link that delivers nothing for stall_timeout (a
+//   proxy or a network path that stops forwarding without closing): the
+//   host never hangs on a shared server.
 // RedactedDatabaseUrl gives the text to show in messages, without a password.
 
 #include <QDate>
@@ -100,6 +105,8 @@ std::shared_ptr<RowStore> NewLedgerRowStore();
 // statement_timeout.
 inline constexpr int DefaultLockTimeoutSeconds = 5;
 inline constexpr int DefaultStatementTimeoutSeconds = 300;
+// The bound of a PostgreSQL URL without stall_timeout.
+inline constexpr int DefaultStallTimeoutSeconds = 30;
 
 // Where the database is.
 struct TDatabaseLocation {
@@ -128,6 +135,8 @@ struct TDatabaseLocation {
     // The session's lock_timeout and statement_timeout, in seconds.
     int LockTimeoutSeconds = DefaultLockTimeoutSeconds;
     int StatementTimeoutSeconds = DefaultStatementTimeoutSeconds;
+    // The seconds a ledger query waits for the next bytes from the server.
+    int StallTimeoutSeconds = DefaultStallTimeoutSeconds;
     // The URL as it may be shown (no password).
     QString Shown;
 };

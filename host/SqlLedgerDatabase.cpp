@@ -7,14 +7,23 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <libpq-fe.h>
+#include <mutex>
 #include <sqlite3.h>
 
 #include "LedgerCells.h"
+#include "LedgerReadConnection.h"
+#include "NativeLedgerRows.h"
 #include "PostgresPassword.h"
 #include "SampleLedger.h"
 #include "rtl/SysUtils.h"
@@ -103,6 +112,20 @@ const char* const SelectLedgerBadDay =
     "SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
     "FROM lw_fxjjthbtz f JOIN lw_user_grant g ON g.l_ztbh = f.l_ztbh "
     "WHERE f.l_ztbh IN (%1) AND g.vc_user = ?%2 AND %3 LIMIT 1";
+// The same two statements on PostgreSQL, the group of account sets bound as
+// one array ($1), then the user ($2), the two days ($3, $4) and (where %1
+// stands, with a kind) the kind ($5).
+const char* const PgSelectLedger =
+    "SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
+    "FROM lw_fxjjthbtz f JOIN lw_user_grant g ON g.l_ztbh = f.l_ztbh "
+    "WHERE f.l_ztbh = ANY($1::integer[]) AND g.vc_user = $2 AND f.d_rq >= $3::date "
+    "AND f.d_rq <= $4::date%1 ORDER BY f.l_ztbh, f.d_rq, f.l_tzlb";
+const char* const PgSelectLedgerBadDay =
+    "SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
+    "FROM lw_fxjjthbtz f JOIN lw_user_grant g ON g.l_ztbh = f.l_ztbh "
+    "WHERE f.l_ztbh = ANY($1::integer[]) AND g.vc_user = $2%1 "
+    "AND (f.d_rq < $3::date OR f.d_rq > $4::date OR f.d_rq IS NULL) LIMIT 1";
+const char* const PgLedgerKindCondition = " AND f.l_tzlb = $5";
 const char* const CommitReading = "COMMIT";
 const char* const RollbackReading = "ROLLBACK";
 
@@ -190,13 +213,19 @@ QString TSqlLedgerDatabase::Redacted(QString text) const {
 }
 
 QString TSqlLedgerDatabase::Reason(const QSqlError& error) const {
+    return Reason(error.nativeErrorCode(), error.databaseText(), error.driverText(),
+                  FDialect.Server ? 0 : SqliteSystemError(FDatabase));
+}
+
+QString TSqlLedgerDatabase::Reason(const QString& nativeCode, const QString& databaseText,
+                                   const QString& driverText, int systemError) const {
     // SQLite says "disk I/O error" for every failed write; the system's own
     // cause is more use, above all a file-size limit (its temporary files
     // and the journal meet it as the file does).
     if (!FDialect.Server) {
-        const int code = error.nativeErrorCode().toInt();
+        const int code = nativeCode.toInt();
         if ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_FULL) {
-            const int cause = SqliteSystemError(FDatabase);
+            const int cause = systemError;
             if (cause == EFBIG)
                 return QStringLiteral("File too large: a file of the database would exceed the "
                                       "file-size limit of this process (ulimit -f)");
@@ -206,17 +235,17 @@ QString TSqlLedgerDatabase::Reason(const QSqlError& error) const {
         }
     }
     // The server's two timeouts, said so that the user knows what to do.
-    if (FDialect.Server && error.nativeErrorCode() == QLatin1String("55P03"))
+    if (FDialect.Server && nativeCode == QLatin1String("55P03"))
         return QStringLiteral("another session holds a lock on the ledger; gave up after %1 s "
                               "(lock_timeout in the URL)")
             .arg(FLockTimeout);
-    if (FDialect.Server && error.nativeErrorCode() == QLatin1String("57014") &&
-        error.databaseText().contains(QLatin1String("statement timeout")))
+    if (FDialect.Server && nativeCode == QLatin1String("57014") &&
+        databaseText.contains(QLatin1String("statement timeout")))
         return QStringLiteral("the statement ran longer than %1 s (statement_timeout in the URL)")
             .arg(FStatementTimeout);
-    QString text = error.databaseText().trimmed();
+    QString text = databaseText.trimmed();
     if (text.isEmpty())
-        text = error.driverText().trimmed();
+        text = driverText.trimmed();
     // libpq's messages come in lines (a reason, then a hint): one sentence
     // each, on one line.
     QString folded;
@@ -294,7 +323,7 @@ void TSqlLedgerDatabase::OpenFile(const QString& file) {
     FDatabase.setDatabaseName(file);
     // Another process writing the file holds it locked; wait a little for it,
     // then say so rather than keep the user waiting.
-    FDatabase.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+    FDatabase.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyMs));
     if (!FDatabase.open())
         Fail(QStringLiteral("cannot be opened"), Reason(FDatabase.lastError()));
 }
@@ -327,6 +356,8 @@ void TSqlLedgerDatabase::OpenServer(const TDatabaseLocation& location, bool read
     FDatabase.setConnectOptions(location.ConnectOptions);
     FLockTimeout = location.LockTimeoutSeconds;
     FStatementTimeout = location.StatementTimeoutSeconds;
+    FStallTimeout = location.StallTimeoutSeconds;
+    FLocation = location;
     if (!FDatabase.open())
         Fail(QStringLiteral("cannot be opened"), Reason(FDatabase.lastError()));
     StartSession();
@@ -380,6 +411,13 @@ void TSqlLedgerDatabase::Reading(const std::function<void()>& body) {
             body();
             return true;
         } catch (const EDatabaseError&) {
+            // A stalled link is not asked again: the connection goes, and
+            // the next call makes a new one.
+            if (FStalled) {
+                FStalled = false;
+                DropFailedQueries(true);
+                throw;
+            }
             const bool lost = !ConnectionAlive();
             DropFailedQueries(lost);
             if (!lost)
@@ -768,94 +806,533 @@ TAccountBooks TSqlLedgerDatabase::AccountSets() {
     return books;
 }
 
+namespace {
+
+// What one range of a query read on several connections hands on: its
+// blocks in order, then whether it is done and why it failed.
+struct TRangeResult {
+    std::deque<std::shared_ptr<RowStore>> Blocks;
+    bool Done = false;
+    bool Failed = false;
+    QString Error;
+    bool Stalled = false;
+};
+
+// Appends the rows of `block` to `store` (the same columns).
+void AppendBlock(RowStore& store, const RowStore& block) {
+    for (int c = 0; c < block.ColumnCount(); ++c) {
+        const TColumnData& from = block.Column(c);
+        TColumnData& to = store.Column(c);
+        for (std::size_t r = 0; r < block.RowCount(); ++r) {
+            if (from.IsNull(r))
+                to.AppendNull();
+            else if (c == 0 || c == 2)
+                to.AppendInt(from.Int(r));
+            else
+                to.AppendReal(from.Real(r));
+        }
+    }
+}
+
+// Raised in a range's reading when the query is being given up.
+struct TRangeStopped {};
+
+// The threads of ledger queries read on several connections, one per core
+// (QThread::idealThreadCount(), at least 1); one such query at a time (see
+// ParallelReading).
+QThreadPool& LedgerReadPool() {
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        return p;
+    }();
+    return *pool;
+}
+
+// Held while a query reads on several connections: its workers wait for
+// each other to start, so they must not share the pool with another's.
+std::mutex ParallelReading;
+
+} // namespace
+
+void TSqlLedgerDatabase::SetReadConnections(int count, qint64 minimumRows) {
+    FReadConnections = count;
+    FParallelMinimumRows = minimumRows;
+}
+
+int TSqlLedgerDatabase::ReadConnections() const {
+    if (FReadConnections > 0)
+        return FReadConnections;
+    // A server's answer comes no sooner on a few connections than on one
+    // (measured at 10^6 rows: 4 connections 1.1 s, one 1.0 s; only 12 gain).
+    if (FDialect.Server)
+        return 1;
+    // Beyond a few connections the one thread writing the answer is what
+    // waits, and each worker thread's malloc arena keeps memory of its own
+    // (the F5 peak rises above its bound at 8 and more).
+    return std::clamp(QThread::idealThreadCount(), 1, MaxReadConnections);
+}
+
 std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& request) {
     QList<int> numbers = request.AccountSets;
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
 
     std::shared_ptr<RowStore> store;
-    const bool oneKind = request.Kind != 0;
-    const QString kindCondition = oneKind ? QString::fromLatin1(LedgerKindCondition) : QString();
     Reading([&]() {
         store = NewLedgerRowStore();
         bool restart = true; // each reading starts the blocks again
-        const auto handBlock = [&] {
-            store->CommitRows();
-            (*FBlockSink)(*store, restart);
-            restart = false;
-            store = NewLedgerRowStore();
+        // A full block goes to the sink (QueryLedgerBlocks) or joins the
+        // one answer (QueryLedger).
+        const auto handBlock = [&](const std::shared_ptr<RowStore>& block) {
+            block->CommitRows();
+            if (FBlockSink) {
+                (*FBlockSink)(*block, restart);
+                restart = false;
+            } else if (block != store) {
+                AppendBlock(*store, *block);
+            }
         };
         // Every statement of the query reads the same state of the ledger.
         TReadSnapshot snapshot(*this);
-        int statement = 0;
-        for (qsizetype first = 0; first < numbers.size(); first += QueryGroupSize) {
-            const qsizetype count = std::min<qsizetype>(QueryGroupSize, numbers.size() - first);
-            QStringList marks;
-            for (qsizetype i = 0; i < count; ++i)
-                marks << QStringLiteral("?");
-            const QString list = marks.join(QStringLiteral(", "));
-            const auto bindBooks = [&](QSqlQuery& query) {
-                for (qsizetype i = 0; i < count; ++i)
-                    query.addBindValue(numbers[first + i]);
-                query.addBindValue(FHostUser);
-            };
-
-            // Every cell is checked; one that is not what its column holds
-            // refuses the whole answer.
-            TLedgerCells cells;
-            QString bad;
-            const auto readCells = [&](const QSqlQuery& query) {
-                for (int c = 0; c < TLedgerCells::Count; ++c)
-                    cells.Values[static_cast<std::size_t>(c)] = query.value(c);
-            };
-            {
-                QSqlQuery check = Prepared(
-                    QString::fromLatin1(SelectLedgerBadDay)
-                        .arg(list, kindCondition, QString::fromLatin1(FDialect.BadDayCondition)));
-                bindBooks(check);
-                if (oneKind)
-                    check.addBindValue(request.Kind);
-                check.addBindValue(QString::fromLatin1(FDialect.FirstDay));
-                check.addBindValue(QString::fromLatin1(FDialect.PastLastDay));
-                if (!check.exec())
-                    Fail(QStringLiteral("ledger query"), check);
-                if (check.next()) {
-                    readCells(check);
-                    const std::shared_ptr<RowStore> one = NewLedgerRowStore();
-                    if (!cells.AppendTo(*one, bad))
-                        Fail(QStringLiteral("ledger query"), bad);
+        const TLedgerHandles main = Handles();
+        const int connections = ReadConnections();
+        // Another query reading on several connections at once (another
+        // thread's): this one reads on one.
+        std::unique_lock<std::mutex> alone(ParallelReading, std::defer_lock);
+        const QString shared = connections > 1 && numbers.size() > 1 && alone.try_lock()
+                                   ? SharedState(numbers.size())
+                                   : QString();
+        if (shared.isNull()) {
+            std::shared_ptr<RowStore> current = store;
+            const TNativeRowSink rows{[&]() -> RowStore& { return *current; },
+                                      [&] {
+                                          if (FBlockSink &&
+                                              current->Column(0).Count() >= LedgerBlockRows) {
+                                              handBlock(current);
+                                              current = NewLedgerRowStore();
+                                          }
+                                      }};
+            int statement = 0;
+            for (qsizetype first = 0; first < numbers.size(); first += QueryGroupSize) {
+                const qsizetype count = std::min<qsizetype>(QueryGroupSize, numbers.size() - first);
+                try {
+                    ReadLedgerRange(main, numbers.mid(first, count), request, rows);
+                } catch (const ENativeStatementError& error) {
+                    FStalled = error.Kind == ENativeStatementError::Stalled;
+                    Fail(QStringLiteral("ledger query"), NativeReason(error));
                 }
-                if (check.lastError().isValid())
-                    Fail(QStringLiteral("ledger query"), check);
+                if (FStatementObserver)
+                    FStatementObserver(statement);
+                ++statement;
             }
-
-            QSqlQuery query = Prepared(QString::fromLatin1(SelectLedger).arg(list, kindCondition));
-            bindBooks(query);
-            query.addBindValue(request.From);
-            query.addBindValue(request.To);
-            if (oneKind)
-                query.addBindValue(request.Kind);
-            if (!query.exec())
-                Fail(QStringLiteral("ledger query"), query);
-            while (query.next()) {
-                readCells(query);
-                if (!cells.AppendTo(*store, bad))
-                    Fail(QStringLiteral("ledger query"), bad);
-                if (FBlockSink && store->Column(0).Count() >= LedgerBlockRows)
-                    handBlock();
-            }
-            if (query.lastError().isValid())
-                Fail(QStringLiteral("ledger query"), query);
-            if (FStatementObserver)
-                FStatementObserver(statement);
-            ++statement;
+            snapshot.End();
+            if (FBlockSink)
+                handBlock(current);
+            else
+                store->CommitRows();
+            return;
         }
+        if (FStatementObserver)
+            FStatementObserver(-1);
+        // The ranges' blocks are gathered into blocks of LedgerBlockRows, as
+        // one connection hands them.
+        const auto fullBlock = [] {
+            std::shared_ptr<RowStore> block = NewLedgerRowStore();
+            block->Reserve(LedgerBlockRows);
+            return block;
+        };
+        std::shared_ptr<RowStore> pending = FBlockSink ? fullBlock() : store;
+        ReadInParallel(main, shared, connections, numbers, request,
+                       [&](const std::shared_ptr<RowStore>& block) {
+                           AppendBlock(*pending, *block);
+                           if (FBlockSink && pending->Column(0).Count() >= LedgerBlockRows) {
+                               handBlock(pending);
+                               pending = fullBlock();
+                           }
+                       });
         snapshot.End();
-        store->CommitRows();
         if (FBlockSink)
-            handBlock();
+            handBlock(pending);
+        else
+            store->CommitRows();
     });
     return store;
+}
+
+QString TSqlLedgerDatabase::SharedState(qsizetype accountSets) {
+    const QString what = QStringLiteral("ledger query");
+    // Small answers read on one connection: no start-up cost. The estimate
+    // is the ledger's rows in the share of the account sets asked; on SQLite
+    // it is also the first read, which takes the shared lock all the
+    // connections' reads rest on.
+    const auto scalar = [&](const char* sql) {
+        QSqlQuery query = Prepared(QString::fromLatin1(sql));
+        if (!query.exec() || !query.next())
+            Fail(what, query);
+        const QVariant value = query.value(0);
+        query.finish();
+        return value;
+    };
+    double rows = 0;
+    if (FDialect.Server) {
+        rows = scalar("SELECT CASE WHEN reltuples >= 0 THEN reltuples "
+                      "ELSE pg_relation_size(oid) / 100 END FROM pg_class "
+                      "WHERE oid = 'lw_fxjjthbtz'::regclass")
+                   .toDouble();
+    } else {
+        // A file written ahead of a reader (WAL) gives each reader the state
+        // of its own first read: one connection only.
+        if (scalar("PRAGMA journal_mode")
+                .toString()
+                .compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            return QString();
+        rows = scalar("SELECT max(rowid) FROM lw_fxjjthbtz").toDouble();
+    }
+    const double sets = std::max(1.0, scalar("SELECT count(*) FROM lw_account_set").toDouble());
+    FEstimatedRows = rows * std::min(1.0, static_cast<double>(accountSets) / sets);
+    if (FEstimatedRows < static_cast<double>(FParallelMinimumRows))
+        return QString();
+    if (!FDialect.Server)
+        return FDatabase.databaseName();
+    // The others take the first connection's snapshot.
+    const QString name = scalar("SELECT pg_export_snapshot()").toString();
+    if (!TLedgerReadConnection::IsSnapshotName(name))
+        Fail(what, QStringLiteral("the server's snapshot name is malformed"));
+    return name;
+}
+
+void TSqlLedgerDatabase::ReadInParallel(
+    const TLedgerHandles& main, const QString& shared, int connections, const QList<int>& numbers,
+    const TLedgerQuery& request,
+    const std::function<void(const std::shared_ptr<RowStore>&)>& handBlock) {
+    // Ranges of the key, in its order: several per connection, so that one
+    // slow range does not leave the others idle, each within a statement's
+    // group size.
+    const qsizetype wanted = std::max<qsizetype>(
+        (numbers.size() + QueryGroupSize - 1) / QueryGroupSize, 16 * connections);
+    const qsizetype ranges = std::min<qsizetype>(wanted, numbers.size());
+    const qsizetype per = (numbers.size() + ranges - 1) / ranges;
+    std::vector<QList<int>> keys;
+    for (qsizetype first = 0; first < numbers.size(); first += per)
+        keys.push_back(numbers.mid(first, std::min(per, numbers.size() - first)));
+    const std::size_t count = keys.size();
+    // At most this many ranges are read ahead of the one being handed on,
+    // so that the rows held stay a bounded share of the answer.
+    const std::size_t window = static_cast<std::size_t>(connections) + 1;
+    // The blocks the ranges fill are made (and freed) on this thread and
+    // handed round: a worker thread's own allocations would stay with its
+    // malloc arena after the block is freed here. A fixed number circulate,
+    // which also bounds the rows read ahead; the range to be handed on next
+    // never waits for one.
+    constexpr std::size_t blockRows = 8192;
+    const std::size_t spareBlocks = 4 * static_cast<std::size_t>(connections) + 2;
+    const auto newBlock = [] {
+        std::shared_ptr<RowStore> block = NewLedgerRowStore();
+        block->Reserve(blockRows);
+        return block;
+    };
+    std::vector<std::shared_ptr<RowStore>> spare;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<TRangeResult> results(count);
+    std::size_t consumed = 0; // ranges handed on
+    bool stop = false;        // the answer is given up
+    int running = 0;          // workers not yet ended
+    int starting = 0;         // workers not yet past opening their connection
+    std::vector<bool> opened; // per worker: it reads
+    std::atomic<bool> stopping{false};
+
+    // One worker per connection: the first on the query's own connection,
+    // the others on connections of their own (one that cannot be opened
+    // leaves its ranges to the others).
+    const auto work = [&, this](int worker) {
+        std::unique_ptr<TLedgerReadConnection> own;
+        TLedgerHandles handles = main;
+        if (worker > 0) {
+            try {
+                own = FDialect.Server ? TLedgerReadConnection::OpenPostgres(FLocation, shared)
+                                      : TLedgerReadConnection::OpenSqlite(shared, SqliteBusyMs);
+                handles = {own->Sqlite(), own->Postgres()};
+            } catch (...) {
+                own.reset();
+            }
+        }
+        // Once every connection is open (or could not be), the ranges are
+        // dealt round the open ones in key order: range r to the open
+        // connection r modulo their number.
+        std::size_t position = 0;
+        std::size_t stride = 1;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            opened[static_cast<std::size_t>(worker)] = worker == 0 || own != nullptr;
+            --starting;
+            changed.notify_all();
+            changed.wait(guard, [&] { return starting == 0; });
+            stride = static_cast<std::size_t>(std::count(opened.begin(), opened.end(), true));
+            position =
+                static_cast<std::size_t>(std::count(opened.begin(), opened.begin() + worker, true));
+        }
+        if (opened[static_cast<std::size_t>(worker)]) {
+            for (std::size_t range = position; range < count; range += stride) {
+                {
+                    std::unique_lock<std::mutex> guard(lock);
+                    changed.wait(guard, [&] { return stop || range < consumed + window; });
+                    if (stop)
+                        break;
+                }
+                const auto take = [&] {
+                    std::unique_lock<std::mutex> guard(lock);
+                    changed.wait(guard,
+                                 [&] { return stop || !spare.empty() || range == consumed; });
+                    if (spare.empty()) {
+                        guard.unlock();
+                        return newBlock();
+                    }
+                    std::shared_ptr<RowStore> block = std::move(spare.back());
+                    spare.pop_back();
+                    return block;
+                };
+                std::shared_ptr<RowStore> block;
+                const auto publish = [&] {
+                    block->CommitRows();
+                    std::lock_guard<std::mutex> guard(lock);
+                    results[range].Blocks.push_back(std::move(block));
+                    changed.notify_all();
+                };
+                const TNativeRowSink rows{[&]() -> RowStore& { return *block; },
+                                          [&] {
+                                              if (stopping.load(std::memory_order_relaxed))
+                                                  throw TRangeStopped{};
+                                              if (block->Column(0).Count() >= blockRows) {
+                                                  publish();
+                                                  block = take();
+                                              }
+                                          }};
+                TRangeResult failure;
+                try {
+                    block = take();
+                    ReadLedgerRange(handles, keys[range], request, rows);
+                    if (block->Column(0).Count() > 0)
+                        publish();
+                } catch (const TRangeStopped&) {
+                } catch (const ENativeStatementError& error) {
+                    failure.Failed = true;
+                    failure.Error = NativeReason(error);
+                    failure.Stalled = error.Kind == ENativeStatementError::Stalled;
+                } catch (const Exception& error) {
+                    failure.Failed = true;
+                    failure.Error = error.Message();
+                } catch (const std::bad_alloc&) {
+                    failure.Failed = true;
+                    failure.Error = QStringLiteral("out of memory");
+                } catch (...) {
+                    failure.Failed = true;
+                    failure.Error = QStringLiteral("the range could not be read");
+                }
+                std::lock_guard<std::mutex> guard(lock);
+                TRangeResult& result = results[range];
+                result.Done = true;
+                if (failure.Failed) {
+                    result.Failed = true;
+                    result.Error = failure.Error;
+                    result.Stalled = failure.Stalled;
+                    stop = true;
+                    stopping = true;
+                }
+                changed.notify_all();
+                if (stop)
+                    break;
+            }
+        }
+        own.reset();
+        std::lock_guard<std::mutex> guard(lock);
+        --running;
+        changed.notify_all();
+    };
+    // Tops the spare blocks up (made outside the lock).
+    const auto topUp = [&] {
+        std::size_t missing = 0;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            missing = spareBlocks > spare.size() ? spareBlocks - spare.size() : 0;
+        }
+        for (; missing > 0; --missing) {
+            std::shared_ptr<RowStore> block = newBlock();
+            std::lock_guard<std::mutex> guard(lock);
+            spare.push_back(std::move(block));
+            changed.notify_all();
+        }
+    };
+    topUp();
+    const int workers = static_cast<int>(std::min<std::size_t>(connections, count));
+    running = workers;
+    starting = workers;
+    opened.assign(static_cast<std::size_t>(workers), false);
+    // Every worker runs at once (they wait for each other to start).
+    QThreadPool& pool = LedgerReadPool();
+    pool.setMaxThreadCount(std::max(pool.maxThreadCount(), workers));
+    for (int w = 0; w < workers; ++w)
+        pool.start([work, w] { work(w); });
+
+    // Every way out waits for the workers first: they use this object's
+    // connection and the locals above.
+    const auto giveUp = [&] {
+        std::unique_lock<std::mutex> guard(lock);
+        stop = true;
+        stopping = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return running == 0; });
+    };
+    try {
+        for (std::size_t range = 0; range < count; ++range) {
+            for (;;) {
+                topUp();
+                std::shared_ptr<RowStore> block;
+                {
+                    std::unique_lock<std::mutex> guard(lock);
+                    // A failed range ends the answer, whichever it is; a
+                    // worker's end may leave this range unread when no
+                    // worker is left.
+                    changed.wait(guard, [&] {
+                        return !results[range].Blocks.empty() || results[range].Done || stop ||
+                               running == 0;
+                    });
+                    if (!results[range].Blocks.empty()) {
+                        block = std::move(results[range].Blocks.front());
+                        results[range].Blocks.pop_front();
+                    } else if (stop || (!results[range].Done && running == 0)) {
+                        break;
+                    } else {
+                        break; // done
+                    }
+                }
+                handBlock(block);
+            }
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (stop || !results[range].Done)
+                    break;
+                ++consumed;
+                changed.notify_all();
+            }
+            if (FStatementObserver)
+                FStatementObserver(static_cast<int>(range));
+        }
+    } catch (...) {
+        giveUp();
+        throw;
+    }
+    giveUp();
+    for (const TRangeResult& result : results)
+        if (result.Failed) {
+            FStalled = result.Stalled;
+            Fail(QStringLiteral("ledger query"), result.Error);
+        }
+    if (consumed != count)
+        Fail(QStringLiteral("ledger query"), QStringLiteral("a range of the answer was not read"));
+}
+
+TSqlLedgerDatabase::TLedgerHandles TSqlLedgerDatabase::Handles() const {
+    const QVariant handle =
+        FDatabase.isValid() && FDatabase.driver() ? FDatabase.driver()->handle() : QVariant();
+    TLedgerHandles handles;
+    if (!handle.isValid())
+        return handles;
+    if (FDialect.Server &&
+        (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
+        handles.Postgres = *static_cast<PGconn* const*>(handle.constData());
+    if (!FDialect.Server && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        handles.Sqlite = *static_cast<sqlite3* const*>(handle.constData());
+    if (!handles.Postgres && !handles.Sqlite)
+        Fail(QStringLiteral("ledger query"),
+             QStringLiteral("the driver gives no connection of its C interface"));
+    return handles;
+}
+
+void TSqlLedgerDatabase::ReadLedgerRange(const TLedgerHandles& on, const QList<int>& numbers,
+                                         const TLedgerQuery& request,
+                                         const TNativeRowSink& rows) const {
+    const bool oneKind = request.Kind != 0;
+    // A date the driver would bind as NULL (an invalid one) is NULL here too.
+    const auto day = [](const QDate& date) {
+        return date.isValid() ? TStatementValue::Of(date.toString(Qt::ISODate).toUtf8())
+                              : TStatementValue();
+    };
+    const TStatementValue user = TStatementValue::Of(FHostUser.toUtf8());
+    // The row the check finds (if any) only gives its refusal.
+    const std::shared_ptr<RowStore> found = NewLedgerRowStore();
+    const TNativeRowSink check{[&]() -> RowStore& { return *found; },
+                               [] {
+                               }};
+    const auto run = [&](const QByteArray& sql, const TStatementValues& values,
+                         const TNativeRowSink& sink) {
+        if (on.Postgres)
+            ReadPostgresLedgerRows(on.Postgres, sql, values, FStallTimeout, sink);
+        else
+            ReadSqliteLedgerRows(on.Sqlite, sql, values, sink);
+    };
+    const qsizetype count = numbers.size();
+    if (FDialect.Server) {
+        // The group as one bound array.
+        QByteArray list = "{";
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i > 0)
+                list += ',';
+            list += QByteArray::number(numbers[i]);
+        }
+        list += '}';
+        TStatementValues values = {TStatementValue::Of(list), user,
+                                   TStatementValue::Of(QByteArray(FDialect.FirstDay)),
+                                   TStatementValue::Of(QByteArray(FDialect.PastLastDay))};
+        if (oneKind)
+            values.push_back(TStatementValue::Of(request.Kind));
+        const QByteArray kind = oneKind ? QByteArray(PgLedgerKindCondition) : QByteArray();
+        run(QByteArray(PgSelectLedgerBadDay).replace("%1", kind), values, check);
+        values[2] = day(request.From);
+        values[3] = day(request.To);
+        run(QByteArray(PgSelectLedger).replace("%1", kind), values, rows);
+        return;
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    const QString list = marks.join(QStringLiteral(", "));
+    const QString kindCondition = oneKind ? QString::fromLatin1(LedgerKindCondition) : QString();
+    TStatementValues values;
+    for (qsizetype i = 0; i < count; ++i)
+        values.push_back(TStatementValue::Of(numbers[i]));
+    values.push_back(user);
+    const std::size_t common = values.size();
+    if (oneKind)
+        values.push_back(TStatementValue::Of(request.Kind));
+    values.push_back(TStatementValue::Of(QByteArray(FDialect.FirstDay)));
+    values.push_back(TStatementValue::Of(QByteArray(FDialect.PastLastDay)));
+    run(QString::fromLatin1(SelectLedgerBadDay)
+            .arg(list, kindCondition, QString::fromLatin1(FDialect.BadDayCondition))
+            .toUtf8(),
+        values, check);
+    values.resize(common);
+    values.push_back(day(request.From));
+    values.push_back(day(request.To));
+    if (oneKind)
+        values.push_back(TStatementValue::Of(request.Kind));
+    run(QString::fromLatin1(SelectLedger).arg(list, kindCondition).toUtf8(), values, rows);
+}
+
+QString TSqlLedgerDatabase::NativeReason(const ENativeStatementError& error) const {
+    switch (error.Kind) {
+    case ENativeStatementError::Refused:
+        return error.Text;
+    case ENativeStatementError::Stalled:
+        return QStringLiteral("the server sent nothing for %1 s: the link to it stalled "
+                              "(stall_timeout in the URL)")
+            .arg(FStallTimeout);
+    case ENativeStatementError::Failed:
+        break;
+    }
+    return Reason(error.Code, error.Text, QString(), error.SystemError);
 }
 
 void TSqlLedgerDatabase::QueryLedgerBlocks(const TLedgerQuery& query,

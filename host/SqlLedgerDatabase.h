@@ -35,23 +35,27 @@
 // against its column (LedgerCells.h): one that is not what the column holds
 // fails the call with one message naming the row, the column and the value.
 //
-// Ledger queries list the account sets as "IN (?, ?, ...)" with one bound
-// placeholder per number, in groups of at most QueryGroupSize numbers taken
-// in ascending order, so the groups' sorted answers follow each other in the
-// final order; no value is ever part of the statement's text, and a query
-// writes nothing. All statements of one query run in one read transaction
-// (SQLite: BEGIN, whose shared lock or snapshot lasts to its COMMIT;
-// PostgreSQL: REPEATABLE READ READ ONLY), so the answer is one committed
-// state of the ledger even when a writer commits between them. Each group
-// first looks for a row whose day the ledger cannot hold (an integer, a
-// text that is no day from 0100-01-01 to 9999-12-31): such a row lies
-// outside every date range and would vanish; it refuses the answer as a bad
-// cell does.
+// Ledger queries read their rows on the databases' own C interfaces, on the
+// driver's connection (its handle), so that no value goes through a
+// QVariant (NativeLedgerRows.h); the rest goes through Qt SQL. They take
+// the account sets in groups of at most QueryGroupSize numbers in ascending
+// order, so the groups' sorted answers follow each other in the final
+// order: on SQLite as "IN (?, ?, ...)" with one bound placeholder per
+// number, on PostgreSQL as one bound array ("= ANY($1)"); no value is ever
+// part of the statement's text, and a query writes nothing. All statements of one query run in one
+// read transaction (SQLite: BEGIN, whose shared lock or snapshot lasts to its COMMIT; PostgreSQL:
+// REPEATABLE READ READ ONLY), so the answer is one committed state of the ledger even when a writer
+// commits between them. Each group first looks for a row whose day the ledger cannot hold (an
+// integer, a text that is no day from 0100-01-01 to 9999-12-31): such a row lies outside every date
+// range and would vanish; it refuses the answer as a bad cell does.
 //
 // A server session waits at most lock_timeout for a lock another session
 // holds and runs a statement at most statement_timeout (the URL's, see
 // LedgerDatabase.h); either ends the call with one message naming the
-// server.
+// server. A ledger query that receives no bytes from the server for
+// stall_timeout ends with one message naming the server and the stalled
+// link; its connection is dropped (not probed, not asked again), and the
+// next call makes a new one.
 //
 // A server connection that fails is probed: when the server dropped it
 // (stopped, restarted, the backend ended), the call opens the connection
@@ -66,7 +70,24 @@
 // statement is not attempted on it (the driver would print its own second
 // message on stderr).
 //
-// Not thread-safe; one connection per object, closed and removed with it.
+// A large ledger query (at least ParallelMinimumRows rows estimated from the
+// table's size and the share of account sets asked) reads on several
+// connections at once (SetReadConnections): the account sets in ascending
+// order are cut into ranges, dealt round the connections; each range reads
+// its blocks, and the blocks are handed on in key order, so the answer is
+// the bytes one connection gives. A fixed number of blocks circulate, which
+// bounds the rows read ahead. All connections read one state: the query's
+// own connection takes it first (SQLite in rollback-journal mode: its shared
+// lock, kept to its COMMIT, lets no writer commit while the others start;
+// PostgreSQL: its REPEATABLE READ snapshot, exported, which the others set
+// as theirs); a WAL file is read on one connection. A range that fails ends
+// the whole answer with its one message (no rows handed on after it), and a
+// connection that cannot be opened leaves its ranges to the others. The
+// threads come from one pool sized by QThread::idealThreadCount(); one such
+// query runs at a time (another reads on one connection meanwhile).
+//
+// Otherwise not thread-safe; one connection per object (and the query's
+// extra ones while it reads), closed and removed with it.
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -81,6 +102,11 @@
 
 class QSqlError;
 class TSampleLedger;
+struct TNativeRowSink;
+struct TStatementValue;
+struct ENativeStatementError;
+struct sqlite3;
+struct pg_conn;
 
 // What differs between back ends.
 struct TSqlDialect {
@@ -151,11 +177,23 @@ public:
     QSqlDatabase Connection() const { return FDatabase; }
     // Called after each statement of a ledger query has been read, with its
     // number from 0, inside the query's read transaction (for callers that
-    // watch the statements, e.g. a writer that must commit between them).
+    // watch the statements, e.g. a writer that must commit between them). A
+    // query read on several connections calls it with -1 once its state is
+    // taken, before the other connections start, then after each range has
+    // been handed on, with the range's number.
     using TStatementObserver = std::function<void(int statement)>;
     void SetStatementObserver(TStatementObserver observer) {
         FStatementObserver = std::move(observer);
     }
+    // The connections a large ledger query reads on at once (0: on SQLite
+    // one per core, QThread::idealThreadCount(), at most MaxReadConnections;
+    // on PostgreSQL one), and the estimated rows below which it reads on one
+    // connection only.
+    void SetReadConnections(int count, qint64 minimumRows = ParallelMinimumRows);
+    static constexpr qint64 ParallelMinimumRows = 50000;
+    static constexpr int MaxReadConnections = 4;
+    // How long an SQLite connection waits for a lock another process holds.
+    static constexpr int SqliteBusyMs = 3000;
 
 private:
     // The read transaction of one ledger query; rolled back unless End()ed.
@@ -195,9 +233,36 @@ private:
     void ReadHostUser();
     void GrantReader(const QString& role, const QString& readerPassword);
     QSqlQuery Prepared(const QString& statement);
+    // The C-interface handles of a read connection (one of the two set).
+    struct TLedgerHandles {
+        sqlite3* Sqlite = nullptr;
+        pg_conn* Postgres = nullptr;
+    };
+    // The handle of the driver's own connection; raises without one.
+    TLedgerHandles Handles() const;
+    // The statements of one range of account sets (at most QueryGroupSize):
+    // the check for days the ledger cannot hold, then the rows. Raises
+    // ENativeStatementError; touches nothing of this object but reads its
+    // settings, so ranges run on several threads at once.
+    void ReadLedgerRange(const TLedgerHandles& on, const QList<int>& numbers,
+                         const TLedgerQuery& request, const TNativeRowSink& rows) const;
+    QString NativeReason(const ENativeStatementError& error) const;
+    // Inside the query's read transaction: what the other connections need
+    // to read its state (the SQLite file, the exported PostgreSQL
+    // snapshot), or a null text when the query reads on this connection
+    // only (a small answer, a WAL file).
+    QString SharedState(qsizetype accountSets);
+    // Reads the ranges on `connections` connections at once and hands their
+    // blocks in key order; raises with one message when a range fails.
+    void ReadInParallel(const TLedgerHandles& main, const QString& shared, int connections,
+                        const QList<int>& numbers, const TLedgerQuery& request,
+                        const std::function<void(const std::shared_ptr<RowStore>&)>& handBlock);
+    int ReadConnections() const;
     void Execute(const QString& statement, const QString& what);
     // The driver's text of an error, on one line, without secrets.
     QString Reason(const QSqlError& error) const;
+    QString Reason(const QString& nativeCode, const QString& databaseText,
+                   const QString& driverText, int systemError) const;
     QString Redacted(QString text) const;
     [[noreturn]] void Fail(const QString& what, const QString& reason) const;
     // Fails with the query's error; the query is kept (see the header).
@@ -210,7 +275,13 @@ private:
     bool FReading = false; // a server connection of the host: read-only session
     int FLockTimeout = DefaultLockTimeoutSeconds;           // seconds, server sessions
     int FStatementTimeout = DefaultStatementTimeoutSeconds; // seconds, server sessions
-    QStringList FSecrets;                                   // texts that never appear in a message
+    int FStallTimeout = DefaultStallTimeoutSeconds;         // seconds, server ledger queries
+    bool FStalled = false;       // the last ledger statement met a stalled link
+    TDatabaseLocation FLocation; // a server's, for the query's other connections
+    int FReadConnections = 0;
+    double FEstimatedRows = 0; // of the query being read on several connections
+    qint64 FParallelMinimumRows = ParallelMinimumRows;
+    QStringList FSecrets; // texts that never appear in a message
     QString FHostUser;
     bool FSampleWritten = false;
     const TLedgerBlockSink* FBlockSink = nullptr; // QueryLedger hands its rows in blocks

@@ -63,6 +63,7 @@ TEST(DatabaseUrlTest, BadUrlsAreRefusedWithoutTheirPassword) {
         "postgresql://u:s3cret@h/db?sslmode=require&sslmode=disable",
         "postgresql://u:s3cret@h/db?sslmode=sometimes",
         "postgresql://u:s3cret@h/db?connect_timeout=5x",
+        "postgresql://u:s3cret@h/db?stall_timeout=0",
         "postgresql://u:s3cret@h/db?host=/tmp",
         "postgresql://u:s3cret@h/a/b",
         "postgresql://u:s3cret@h/db#part",

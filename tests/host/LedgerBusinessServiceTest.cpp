@@ -5,11 +5,15 @@
 // run-time library.
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstring>
 #include <malloc.h>
 #include <new>
 #include <stdexcept>
+#include <tuple>
 
 #include "LedgerDatabaseFixture.h"
 #include "data/AdoXml.h"
@@ -482,7 +486,9 @@ namespace {
 
 // A transfer of 1,000.00 between account sets 2 and 1001, whose rows lie in
 // the first and the third statement of a query of 1,200 account sets.
-class OneStateTest : public ::testing::TestWithParam<const char*> {
+// The parameter: the journal mode, and the connections a query reads on
+// (1, or 4 with no lower bound on the answer's size).
+class OneStateTest : public ::testing::TestWithParam<std::tuple<const char*, int>> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
@@ -491,7 +497,7 @@ protected:
         QSqlDatabase db = Writer();
         QSqlQuery query(db);
         for (const QString& sql :
-             {QStringLiteral("PRAGMA journal_mode = %1").arg(QString::fromLatin1(GetParam())),
+             {QStringLiteral("PRAGMA journal_mode = %1").arg(QString::fromLatin1(Mode())),
               QStringLiteral("INSERT INTO lw_account_set VALUES (1001, 'x', 1001)"),
               QStringLiteral("INSERT INTO lw_user_grant VALUES ('1001', 1001, 3)"),
               QStringLiteral("INSERT INTO lw_fxjjthbtz VALUES (2, '1999-05-31', 1, 1, 2, 2, 1, "
@@ -507,8 +513,11 @@ protected:
         }
     }
 
+    static const char* Mode() { return std::get<0>(GetParam()); }
     std::unique_ptr<TSqlLedgerDatabase> OpenSqlite() {
-        return TSqlLedgerDatabase::OpenSqlite(FFile, 0);
+        std::unique_ptr<TSqlLedgerDatabase> database = TSqlLedgerDatabase::OpenSqlite(FFile, 0);
+        database->SetReadConnections(std::get<1>(GetParam()), 0);
+        return database;
     }
     // A connection of its own that never waits for a lock.
     QSqlDatabase Writer() {
@@ -560,24 +569,25 @@ protected:
 } // namespace
 
 // The writer commits (or, in rollback-journal mode, tries to commit) after
-// the query's first statement: the answer is one committed state, with the
-// 1,000.00 counted once.
+// the query's first statement, or, read on several connections, once the
+// first connection has taken the state and before the others start: the
+// answer is one committed state, with the 1,000.00 counted once.
 TEST_P(OneStateTest, AWriterCommittingBetweenTheStatementsIsNotSeenHalf) {
     const std::unique_ptr<TSqlLedgerDatabase> database = OpenSqlite();
     int statements = 0;
     bool committed = false;
-    database->SetStatementObserver([&](int statement) {
-        ++statements;
-        if (statement == 0)
+    database->SetStatementObserver([&](int) {
+        if (statements++ == 0)
             committed = Transfer();
     });
     const std::shared_ptr<RowStore> rows = database->QueryLedger(Query());
-    EXPECT_EQ(statements, 3);
+    EXPECT_GE(statements, 3);
     ASSERT_EQ(rows->RowCount(), 2u);
     EXPECT_EQ(Total(*rows), 1000.0);
-    // In WAL mode the writer commits beside the reader; in rollback-journal
-    // mode the reader's shared lock keeps it out until the query has ended.
-    EXPECT_EQ(committed, std::strcmp(GetParam(), "wal") == 0);
+    // In WAL mode the writer commits beside the reader (which reads on one
+    // connection); in rollback-journal mode the reader's shared lock keeps
+    // it out until the query has ended.
+    EXPECT_EQ(committed, std::strcmp(Mode(), "wal") == 0);
     if (!committed) {
         ASSERT_TRUE(Transfer());
     }
@@ -590,4 +600,75 @@ TEST_P(OneStateTest, AWriterCommittingBetweenTheStatementsIsNotSeenHalf) {
     EXPECT_EQ(after->Column(7).Real(1), 1000.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(JournalModes, OneStateTest, ::testing::Values("delete", "wal"));
+INSTANTIATE_TEST_SUITE_P(JournalModes, OneStateTest,
+                         ::testing::Combine(::testing::Values("delete", "wal"),
+                                            ::testing::Values(1, 4)));
+
+// A query read on several connections at once (ranges of the account sets,
+// joined in key order) answers the bytes it answers on one connection, for
+// every kind and for a part of the dates; in WAL mode it reads on one. A
+// bad cell in one range refuses the whole answer with the one message the
+// single connection gives, and no rows.
+TEST(ParallelLedgerQueryTest, SeveralConnectionsAnswerTheBytesOfOne) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("l.sqlite"));
+    // Four blocks and more, so that ranges hand several blocks each.
+    const std::unique_ptr<TSqlLedgerDatabase> one =
+        TSqlLedgerDatabase::OpenSqlite(file, 4 * static_cast<qint64>(LedgerBlockRows) + 123);
+    one->SetReadConnections(1);
+    const std::unique_ptr<TSqlLedgerDatabase> several = TSqlLedgerDatabase::OpenSqlite(file, 0);
+    several->SetReadConnections(4, 0);
+    QStringList books;
+    for (const TAccountBook& book : one->AccountSets())
+        books << QString::number(book.Number);
+    ASSERT_GT(books.size(), 16);
+    const auto ask = [](TLedgerDatabase& database, const QString& param) {
+        TLedgerBusinessService service(database);
+        QString result;
+        QString error;
+        const int code = service.Call(QString::fromLatin1(LedgerQueryMethod), param, result, error);
+        return std::tuple{code, result, error};
+    };
+    int ranges = 0;
+    several->SetStatementObserver([&](int range) { ranges = std::max(ranges, range + 1); });
+    const QString all = books.join(QLatin1Char(','));
+    const QString cases[] = {
+        Param(all, QStringLiteral("1900-01-01"), QStringLiteral("9999-12-31"), QStringLiteral("0")),
+        Param(all, QStringLiteral("2020-03-01"), QStringLiteral("2023-08-31"), QStringLiteral("2")),
+        Param(books.mid(3, 9).join(QLatin1Char(',')), QStringLiteral("1900-01-01"),
+              QStringLiteral("9999-12-31"), QStringLiteral("1")),
+    };
+    for (const QString& param : cases) {
+        SCOPED_TRACE(param.toStdString());
+        const auto [code, expected, error] = ask(*one, param);
+        ASSERT_EQ(code, 0) << error.toStdString();
+        ranges = 0;
+        const auto [parallelCode, answer, parallelError] = ask(*several, param);
+        ASSERT_EQ(parallelCode, 0) << parallelError.toStdString();
+        EXPECT_GT(ranges, 1) << "read on one connection";
+        EXPECT_TRUE(answer == expected) << "the answers differ";
+    }
+
+    // A text amount in the last account set's first row.
+    {
+        QSqlDatabase writer =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("parallel-writer"));
+        writer.setDatabaseName(file);
+        ASSERT_TRUE(writer.open());
+        QSqlQuery update(writer);
+        ASSERT_TRUE(update.exec(
+            QStringLiteral("UPDATE lw_fxjjthbtz SET en_je = 'abc' WHERE rowid = (SELECT rowid "
+                           "FROM lw_fxjjthbtz WHERE l_ztbh = %1 ORDER BY d_rq LIMIT 1)")
+                .arg(books.last())));
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("parallel-writer"));
+    const auto [code, expected, error] = ask(*one, cases[0]);
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(error.contains(QStringLiteral("[en_je] 为 \"abc\""))) << error.toStdString();
+    const auto [parallelCode, answer, parallelError] = ask(*several, cases[0]);
+    EXPECT_EQ(parallelCode, code);
+    EXPECT_TRUE(answer.isEmpty());
+    EXPECT_EQ(parallelError, error);
+}

@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 #include <memory>
 #include <utility>
 
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include "PgTestServer.h"
+#include "StallingProxy.h"
 #include "data/AdoXml.h"
 #include "data/Recordset.h"
 #include "host/LedgerBusinessService.h"
@@ -656,53 +659,114 @@ TEST_F(PgBackendTest, AConnectionCutWhileTheRowsComeGivesOneMessage) {
 }
 
 // A transfer of 1,000.00 committed on the server after the first of the
-// query's three statements (1,200 account sets): the answer is one committed
-// state, the amount counted once.
+// query's three statements (1,200 account sets), or, read on four
+// connections, once the first has taken its snapshot and before the others
+// start: the answer is one committed state, the amount counted once (the
+// others read the exported snapshot, not the state they start in).
 TEST_F(PgBackendTest, AWriterCommittingBetweenTheStatementsIsNotSeenHalf) {
     PgTestServer& server = PgTestServer::Instance();
+    for (const int connections : {1, 4}) {
+        SCOPED_TRACE(connections);
+        const QString database = server.NewDatabase();
+        InitializeLedgerDatabase(server.AdminLocation(database), 0, SampleDay);
+        for (const char* sql :
+             {"INSERT INTO lw_account_set VALUES (1001, 'x', 1001)",
+              "INSERT INTO lw_user_grant SELECT vc_value, 1001, 3 FROM lw_info WHERE vc_key = "
+              "'host_user'",
+              "INSERT INTO lw_fxjjthbtz VALUES (2, '1999-05-31', 1, 1, 2, 2, 1, 1000)",
+              "INSERT INTO lw_fxjjthbtz VALUES (1001, '1999-05-31', 1, 1, 2, 2, 1, 0)"})
+            server.Admin(database, QString::fromLatin1(sql));
+        const std::unique_ptr<TLedgerDatabase> reader = OpenReader(database);
+        auto* pg = dynamic_cast<TSqlLedgerDatabase*>(reader.get());
+        ASSERT_TRUE(pg);
+        pg->SetReadConnections(connections, 0);
+        const QString transfer = QStringLiteral(
+            "UPDATE lw_fxjjthbtz SET en_je = CASE WHEN l_ztbh = 2 THEN en_je - 1000 ELSE en_je "
+            "+ 1000 END WHERE d_rq = '1999-05-31' AND l_ztbh IN (2, 1001)");
+        int statements = 0;
+        int first = 0;
+        pg->SetStatementObserver([&](int statement) {
+            if (statements++ == 0) {
+                first = statement;
+                server.Admin(database, transfer);
+            }
+        });
+        TLedgerQuery query;
+        for (int n = 1; n <= 1200; ++n)
+            query.AccountSets << n;
+        query.From = query.To = QDate(1999, 5, 31);
+        query.Kind = 1;
+        const auto amounts = [&] {
+            const std::shared_ptr<RowStore> rows = pg->QueryLedger(query);
+            QList<double> found;
+            for (std::uint32_t i = 0; i < rows->RowCount(); ++i)
+                found << rows->Column(7).Real(i);
+            return found;
+        };
+        EXPECT_EQ(amounts(), (QList<double>{1000, 0}));
+        EXPECT_GE(statements, 3);
+        EXPECT_EQ(first, connections == 1 ? 0 : -1);
+        EXPECT_EQ(server
+                      .Admin(database, QStringLiteral("SELECT SUM(en_je) FROM lw_fxjjthbtz WHERE "
+                                                      "l_ztbh = 1001"))
+                      .toDouble(),
+                  1000.0)
+            << "the writer did not commit";
+        pg->SetStatementObserver({});
+        EXPECT_EQ(amounts(), (QList<double>{0, 1000}));
+    }
+}
+
+// A link that stops forwarding the server's bytes (after 256 KiB, the
+// socket kept open) while the rows come: the query ends after the URL's
+// stall_timeout with one message naming the server and the stall, no rows,
+// and nothing from the driver; the next call makes a new connection and
+// answers.
+TEST_F(PgBackendTest, AStalledLinkEndsTheQueryWithOneMessageNamingTheServer) {
+    PgTestServer& server = PgTestServer::Instance();
     const QString database = server.NewDatabase();
-    InitializeLedgerDatabase(server.AdminLocation(database), 0, SampleDay);
-    for (const char* sql :
-         {"INSERT INTO lw_account_set VALUES (1001, 'x', 1001)",
-          "INSERT INTO lw_user_grant SELECT vc_value, 1001, 3 FROM lw_info WHERE vc_key = "
-          "'host_user'",
-          "INSERT INTO lw_fxjjthbtz VALUES (2, '1999-05-31', 1, 1, 2, 2, 1, 1000)",
-          "INSERT INTO lw_fxjjthbtz VALUES (1001, '1999-05-31', 1, 1, 2, 2, 1, 0)"})
-        server.Admin(database, QString::fromLatin1(sql));
-    const std::unique_ptr<TLedgerDatabase> reader = OpenReader(database);
-    auto* pg = dynamic_cast<TSqlLedgerDatabase*>(reader.get());
-    ASSERT_TRUE(pg);
-    const QString transfer = QStringLiteral(
-        "UPDATE lw_fxjjthbtz SET en_je = CASE WHEN l_ztbh = 2 THEN en_je - 1000 ELSE en_je + "
-        "1000 END WHERE d_rq = '1999-05-31' AND l_ztbh IN (2, 1001)");
-    int statements = 0;
-    pg->SetStatementObserver([&](int statement) {
-        ++statements;
-        if (statement == 0)
-            server.Admin(database, transfer);
-    });
-    TLedgerQuery query;
-    for (int n = 1; n <= 1200; ++n)
-        query.AccountSets << n;
-    query.From = query.To = QDate(1999, 5, 31);
-    query.Kind = 1;
-    const auto amounts = [&] {
-        const std::shared_ptr<RowStore> rows = pg->QueryLedger(query);
-        QList<double> found;
-        for (std::uint32_t i = 0; i < rows->RowCount(); ++i)
-            found << rows->Column(7).Real(i);
-        return found;
-    };
-    EXPECT_EQ(amounts(), (QList<double>{1000, 0}));
-    EXPECT_EQ(statements, 3);
-    EXPECT_EQ(server
-                  .Admin(database, QStringLiteral("SELECT SUM(en_je) FROM lw_fxjjthbtz WHERE "
-                                                  "l_ztbh = 1001"))
-                  .toDouble(),
-              1000.0)
-        << "the writer did not commit";
-    pg->SetStatementObserver({});
-    EXPECT_EQ(amounts(), (QList<double>{0, 1000}));
+    InitializeLedgerDatabase(server.AdminLocation(database), 20000, SampleDay);
+    const TStallingProxy proxy(server.Port(), 256 * 1024);
+    ASSERT_GT(proxy.Port(), 0);
+    // The password in the URL: the password file names the server's port.
+    const QString password = qEnvironmentVariable(ReaderPasswordVariable);
+    QUrl url(server.Url(QString::fromLatin1(TSqlLedgerDatabase::ReaderRole), database, password));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(proxy.Port());
+    url.setQuery(QStringLiteral("stall_timeout=1"));
+    TDatabaseLocation location;
+    QString error;
+    ASSERT_TRUE(ParseDatabaseUrl(url.toString(QUrl::FullyEncoded), location, error))
+        << error.toStdString();
+    EXPECT_EQ(location.StallTimeoutSeconds, 1);
+    const std::unique_ptr<TLedgerDatabase> pg = OpenLedgerDatabase(location);
+    QStringList books;
+    for (const TAccountBook& book : pg->AccountSets())
+        books << QString::number(book.Number);
+    ASSERT_GT(books.size(), 2);
+    TQtMessages qt;
+
+    const TAnswer stalled =
+        Ask(*pg, LedgerQueryMethod,
+            LedgerParam(books.join(QLatin1Char(',')), QStringLiteral("1900-01-01"),
+                        QStringLiteral("9999-12-31"), QStringLiteral("0")));
+    EXPECT_EQ(stalled.Code, TLedgerBusinessService::DatabaseFailed);
+    EXPECT_TRUE(stalled.Result.isEmpty());
+    ExpectOneCleanLine(stalled.Error, {password});
+    EXPECT_TRUE(stalled.Error.contains(QStringLiteral("@127.0.0.1:%1/").arg(proxy.Port())))
+        << stalled.Error.toStdString();
+    EXPECT_TRUE(stalled.Error.contains(QStringLiteral("stall_timeout")))
+        << stalled.Error.toStdString();
+    EXPECT_EQ(proxy.Stalled(), 1);
+
+    // One account set's rows stay within the allowance of a new connection.
+    const TAnswer next = Ask(*pg, LedgerQueryMethod,
+                             LedgerParam(books.first(), QStringLiteral("1900-01-01"),
+                                         QStringLiteral("9999-12-31"), QStringLiteral("0")));
+    ASSERT_EQ(next.Code, 0) << next.Error.toStdString();
+    EXPECT_GT(AdoXml::Read(next.Result)->RecordCount(), 0);
+    EXPECT_EQ(proxy.Stalled(), 1);
+    EXPECT_EQ(qt.Take(), QStringList());
 }
 
 TEST_F(PgBackendTest, TwoConnectionsAtOnceAnswerAlike) {

@@ -432,7 +432,9 @@ TEST_F(HostFaultsTest, ExportTargetsFollowTheOneFileRule) {
 // cause, not "disk I/O error".
 TEST_F(HostFaultsTest, AFileSizeLimitInSqliteIsSaidAsFileTooLarge) {
     const QString big = Path("big.db");
-    MakeDatabase(big, 60000);
+    // Below the size a query reads on several connections: on one, the
+    // whole answer is sorted, beyond SQLite's memory for it.
+    MakeDatabase(big, 45000);
     const QStringList cases[] = {
         {QStringLiteral("--init-database"), QStringLiteral("sqlite:") + Path("new.db"),
          QStringLiteral("--seed-rows"), QStringLiteral("20000")},
