@@ -874,6 +874,11 @@ int TSqlLedgerDatabase::ReadConnections() const {
 }
 
 std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& request) {
+    return ReadLedger(request, nullptr);
+}
+
+std::shared_ptr<RowStore> TSqlLedgerDatabase::ReadLedger(const TLedgerQuery& request,
+                                                         const TLedgerBlockSink* sink) {
     QList<int> numbers = request.AccountSets;
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
@@ -886,8 +891,8 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
         // one answer (QueryLedger).
         const auto handBlock = [&](const std::shared_ptr<RowStore>& block) {
             block->CommitRows();
-            if (FBlockSink) {
-                (*FBlockSink)(*block, restart);
+            if (sink) {
+                (*sink)(*block, restart);
                 restart = false;
             } else if (block != store) {
                 AppendBlock(*store, *block);
@@ -907,7 +912,7 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
             std::shared_ptr<RowStore> current = store;
             const TNativeRowSink rows{[&]() -> RowStore& { return *current; },
                                       [&] {
-                                          if (FBlockSink &&
+                                          if (sink &&
                                               current->Column(0).Count() >= LedgerBlockRows) {
                                               handBlock(current);
                                               current = NewLedgerRowStore();
@@ -927,7 +932,7 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
                 ++statement;
             }
             snapshot.End();
-            if (FBlockSink)
+            if (sink)
                 handBlock(current);
             else
                 store->CommitRows();
@@ -942,17 +947,17 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::QueryLedger(const TLedgerQuery& re
             block->Reserve(LedgerBlockRows);
             return block;
         };
-        std::shared_ptr<RowStore> pending = FBlockSink ? fullBlock() : store;
+        std::shared_ptr<RowStore> pending = sink ? fullBlock() : store;
         ReadInParallel(main, shared, connections, numbers, request,
                        [&](const std::shared_ptr<RowStore>& block) {
                            AppendBlock(*pending, *block);
-                           if (FBlockSink && pending->Column(0).Count() >= LedgerBlockRows) {
+                           if (sink && pending->Column(0).Count() >= LedgerBlockRows) {
                                handBlock(pending);
                                pending = fullBlock();
                            }
                        });
         snapshot.End();
-        if (FBlockSink)
+        if (sink)
             handBlock(pending);
         else
             store->CommitRows();
@@ -1337,14 +1342,7 @@ QString TSqlLedgerDatabase::NativeReason(const ENativeStatementError& error) con
 
 void TSqlLedgerDatabase::QueryLedgerBlocks(const TLedgerQuery& query,
                                            const TLedgerBlockSink& sink) {
-    FBlockSink = &sink;
-    try {
-        QueryLedger(query);
-    } catch (...) {
-        FBlockSink = nullptr;
-        throw;
-    }
-    FBlockSink = nullptr;
+    ReadLedger(query, &sink);
 }
 
 std::optional<TDictionaryEntries> TSqlLedgerDatabase::Dictionary(const QString& name) {

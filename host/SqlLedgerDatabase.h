@@ -247,6 +247,9 @@ private:
     void ReadLedgerRange(const TLedgerHandles& on, const QList<int>& numbers,
                          const TLedgerQuery& request, const TNativeRowSink& rows) const;
     QString NativeReason(const ENativeStatementError& error) const;
+    // The ledger query: the answer whole, or, with a sink, in blocks of
+    // LedgerBlockRows handed to it as they fill.
+    std::shared_ptr<RowStore> ReadLedger(const TLedgerQuery& request, const TLedgerBlockSink* sink);
     // Inside the query's read transaction: what the other connections need
     // to read its state (the SQLite file, the exported PostgreSQL
     // snapshot), or a null text when the query reads on this connection
@@ -284,7 +287,6 @@ private:
     QStringList FSecrets; // texts that never appear in a message
     QString FHostUser;
     bool FSampleWritten = false;
-    const TLedgerBlockSink* FBlockSink = nullptr; // QueryLedger hands its rows in blocks
     TStatementObserver FStatementObserver;
     std::vector<QSqlQuery> FFailedQueries;
 };
