@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -15,6 +14,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "rtl/PooledTask.h"
 #include "vcl/Controls.h"
 #include "vcl/ProgressSettings.h"
 
@@ -187,26 +187,22 @@ void ReportProgress::ShowPacking() {
 }
 
 bool ReportProgress::RunPacking(const std::function<void()>& pack) {
-    // The worker signals its end through the semaphore (shared, so that it
-    // outlives whichever side lets go last), then wakes the event loop with
-    // an empty call queued to the application.
-    const auto ended = std::make_shared<QSemaphore>();
-    QThreadPool::globalInstance()->start([&pack, ended] {
-        pack();
-        ended->release();
+    // The worker signals its end, then wakes the event loop with an empty
+    // call queued to the application.
+    TPooledTask task(*QThreadPool::globalInstance(), pack, [] {
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app, [] {}, Qt::QueuedConnection);
     });
     if (!FRunning || FOnTerminal || !QCoreApplication::instance()) {
-        ended->acquire();
+        task.Wait();
         return FCancelled;
     }
     FPacking = true;
     if (!FShown) {
         // Shown only once the work as a whole has taken the delay, as rows are.
         const qint64 wait = std::max<qint64>(0, FDelay - FClock.elapsed());
-        if (ended->tryAcquire(1, static_cast<int>(std::min<qint64>(wait, 1 << 30)))) {
+        if (task.WaitFor(static_cast<int>(std::min<qint64>(wait, 1 << 30)))) {
             FPacking = false;
             return FCancelled;
         }
@@ -214,7 +210,7 @@ bool ReportProgress::RunPacking(const std::function<void()>& pack) {
     }
     ShowPacking();
     // Input reaches only the application-modal dialog; the window stays held.
-    while (!ended->tryAcquire())
+    while (!task.WaitFor(0))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     FPacking = false;
     return FCancelled;
