@@ -49,6 +49,7 @@
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
 #include "host/GridDump.h"
+#include "host/HeadlessDialogs.h"
 #include "host/HostOptions.h"
 #include "host/LedgerBusinessService.h"
 #include "host/LedgerDatabase.h"
@@ -218,6 +219,7 @@ public:
             Die(error);
         FWindow->Show();
         Settle();
+        Failed("the open");
         FGrid = FindFirstGrid(FWindow);
         TDataSet* ds = FGrid ? FGrid->DataSet() : nullptr;
         if (!ds || ds->RecordCount() < rows * 9 / 10)
@@ -248,6 +250,13 @@ public:
     TCycle(const TCycle&) = delete;
     TCycle& operator=(const TCycle&) = delete;
 
+    // Ends the program when a dialog reported an error since the window was
+    // made (a refresh that failed shows its message box, closed at once).
+    void Failed(const char* what) const {
+        if (FDialogs.Errors() > 0)
+            Die(QStringLiteral("%1 failed (its message is above)").arg(QLatin1String(what)));
+    }
+
     static void Settle() {
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::sendPostedEvents();
@@ -263,6 +272,7 @@ public:
         Settle();
         total = Seconds(start, Clock::now());
         service = FServiceSeconds;
+        Failed("a refresh");
     }
 
     int Rows() const { return FRows; }
@@ -274,6 +284,8 @@ public:
     const QByteArray& AnswerUtf8() const { return FAnswerUtf8; }
 
 private:
+    // Every dialog is closed at once and reported on stderr.
+    THeadlessDialogs FDialogs;
     int FRows;
     int FShownRows = 0;
     std::unique_ptr<TLedgerDatabase> FDatabase;
