@@ -117,6 +117,43 @@ inline char* WriteAmount(double v, int fewest, int most, char* out) {
     return out;
 }
 
+// An exact sum of amounts in units of 10^-8 (eight decimals), as whole
+// units and a fraction apart, so that it holds any ledger's totals in 64-bit
+// integers on every target (32-bit ones have no 128-bit integers).
+struct TExactSum {
+    static constexpr std::int64_t Unit = 100000000;
+    std::int64_t Whole = 0, Fraction = 0; // Fraction within (-Unit, Unit)
+
+    void Add(std::int64_t units) {
+        Whole += units / Unit;
+        Fraction += units % Unit;
+        Whole += Fraction / Unit;
+        Fraction %= Unit;
+    }
+    TExactSum operator-(const TExactSum& o) const {
+        TExactSum d;
+        d.Whole = Whole - o.Whole;
+        d.Add(Fraction - o.Fraction);
+        return d;
+    }
+    // The same sum with whole and fraction of one sign.
+    TExactSum Normal() const {
+        TExactSum n = *this;
+        if (n.Whole > 0 && n.Fraction < 0) {
+            --n.Whole;
+            n.Fraction += Unit;
+        } else if (n.Whole < 0 && n.Fraction > 0) {
+            ++n.Whole;
+            n.Fraction -= Unit;
+        }
+        return n;
+    }
+    double Value() const {
+        const TExactSum n = Normal();
+        return static_cast<double>(n.Whole) + static_cast<double>(n.Fraction) / Unit;
+    }
+};
+
 // A ledger's rows as plain arrays: the account set's number, the date, the
 // kind (1 or 2) and the amounts, each with its fewest and most decimals.
 struct TLedgerColumns {

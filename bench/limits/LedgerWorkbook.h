@@ -16,6 +16,8 @@
 #include <vector>
 #include <xlsxwriter.h>
 
+#include "LedgerTexts.h"
+
 namespace lwlimits {
 
 struct TLedgerSheet {
@@ -33,13 +35,6 @@ struct TLedgerSheet {
     std::vector<std::string> BookNames;           // by number
     std::string KindNames[2];
 };
-
-// A sum in units of 1/scale as the nearest double: whole part and fraction
-// apart, so that the fraction is not lost to the whole's rounding.
-inline double ScaledToDouble(__int128 sum, double scale) {
-    const auto unit = static_cast<__int128>(scale);
-    return static_cast<double>(sum / unit) + static_cast<double>(sum % unit) / scale;
-}
 
 inline bool WriteLedgerWorkbook(const TLedgerSheet& s, const char* file) {
     lxw_workbook_options options{};
@@ -86,8 +81,7 @@ inline bool WriteLedgerWorkbook(const TLedgerSheet& s, const char* file) {
         worksheet_write_string(ws, 1, c, s.Titles[c].c_str(), header);
     // The last amount's totals by kind, exact in hundred-millionths (its
     // format shows at most eight decimals).
-    constexpr double kScale = 1e8;
-    __int128 sums[2] = {0, 0};
+    TExactSum sums[2];
     const std::size_t last = s.Amounts.size() - 1;
     for (std::size_t r = 0; r < s.Rows; ++r) {
         const auto row = static_cast<lxw_row_t>(2 + r);
@@ -102,7 +96,7 @@ inline bool WriteLedgerWorkbook(const TLedgerSheet& s, const char* file) {
             const double v = s.Amounts[a][r];
             worksheet_write_number(ws, row, static_cast<lxw_col_t>(3 + a), v, amounts[a]);
             if (a == last)
-                sums[k] += static_cast<__int128>(std::llround(v * kScale));
+                sums[k].Add(std::llround(v * 1e8));
         }
     }
     std::string digits = std::to_string(s.Rows), grouped;
@@ -113,14 +107,14 @@ inline bool WriteLedgerWorkbook(const TLedgerSheet& s, const char* file) {
     }
     const std::string count = "共 " + grouped + " 行";
     const char* labels[] = {"计提合计", "回补合计", "净额"};
-    const __int128 totals[] = {sums[0], sums[1], sums[0] - sums[1]};
+    const TExactSum totals[] = {sums[0], sums[1], sums[0] - sums[1]};
     for (int f = 0; f < 3; ++f) {
         const auto row = static_cast<lxw_row_t>(2 + s.Rows + static_cast<std::size_t>(f));
         if (f == 0)
             worksheet_write_string(ws, row, 0, count.c_str(), text);
         worksheet_write_string(ws, row, 2, labels[f], centred);
-        worksheet_write_number(ws, row, static_cast<lxw_col_t>(3 + last),
-                               ScaledToDouble(totals[f], kScale), amounts[last]);
+        worksheet_write_number(ws, row, static_cast<lxw_col_t>(3 + last), totals[f].Value(),
+                               amounts[last]);
     }
     return workbook_close(wb) == LXW_NO_ERROR;
 }
