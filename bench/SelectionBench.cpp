@@ -1,23 +1,25 @@
-// Bulk selection on 10^6 rows must cost at most 1.5 times walking a
-// read-only recordset clone and building each row's key:
-// - select all (a click on the "选择" title with nothing selected) against a
-//   walk of a clone with the recordset's filter;
-// - a Shift-click range over every row of a sorted list against a walk of a
-//   clone with the recordset's filter and sort, from the first row to the
-//   last.
-// and, measured against the same work with nothing selected:
+// Bulk selection on 10^6 rows, with the ledger's footer declared (the row
+// count, the accruals, the write-backs and the net, which follow the
+// selection), against limits written without the product:
+// - select all (a click on the "选择" title with nothing selected, and the
+//   footer brought up to date) at most 1.5 times a pass over the raw columns
+//   that packs each row's key into 64 bits, puts it into a hash set and sums
+//   the amounts (lwlimits::TPackedKeySet);
+// - a Shift-click range over every row of a sorted list likewise, the limit
+//   taking the rows in the sorted order;
+// and, measured against the same grid in the same run:
+// - a tick of one check box (the footer brought up to date and the grid
+//   repainted) at most 1.2 times the repaint alone;
 // - a paint of the screenful of rows at the end of the list (where a search
 //   of the selection list costs most) with every row selected at most 1.2
 //   times the paint with none;
 // - F5 (RefreshList: the rows read again from an ADO XML answer, as the
-//   ledger reads the service's, then the selection checked against them)
-//   with every row selected at most 1.5 times F5 with none;
-// - select all and F5 with every row selected, likewise, while the selection
-//   keeps running totals of the amounts (all, and kind 1 minus kind 2).
+//   ledger reads the service's, then the selection checked against them and
+//   the footer worked out) with every row selected at most 1.5 times F5 with
+//   multiple selection on and nothing selected.
 // The list is a ledger list (key L_ZTBH, D_RQ, L_TZLB) with multi-select on,
-// shown, so the grid takes part. Both sides are measured in the same run;
-// the program prints the ratios and exits non-zero when one is above the
-// limit.
+// shown, so the grid takes part. The program prints the ratios and exits
+// non-zero when one is above the limit.
 
 #include <QCoreApplication>
 #include <QImage>
@@ -32,6 +34,9 @@
 #include "data/ADOInt.h"
 #include "data/Recordset.h"
 #include "data/RowStore.h"
+#include "grid/DBGridEhFooter.h"
+#include "ledger/lwFxjjthbtzFrm.h"
+#include "limits/PackedKeySet.h"
 #include "listframe/Base_ListFrame.h"
 #include "vcl/Application.h"
 
@@ -57,34 +62,44 @@ TBenchList& List() {
                 kRows, [](int i) { return static_cast<double>((i * 7919LL) % kRows) * 0.37; },
                 false, books),
             books);
+        TlwFxjjthbtzFrm::DeclareTotals(*gList);
         gList->resize(900, 600);
         gList->show();
         gList->RefreshList();
         QCoreApplication::processEvents();
         gList->SetMultiSelect(true);
+        QCoreApplication::processEvents();
     }
     return *gList;
 }
 
-// The walk alone: a read-only clone with the recordset's filter (and sort),
-// every key of the rows from `from` to `to` built and dropped.
-int WalkClone(TBenchList& list, bool withSort, int from, int to) {
-    const Recordset& rs = *list.ADODataSet1->Recordset();
-    const RecordsetPtr clone = rs.Clone(adLockReadOnly);
-    if (!rs.Filter().isEmpty())
-        clone->SetFilter(rs.Filter());
-    if (withSort && !rs.Sort().isEmpty())
-        clone->SetSort(rs.Sort());
-    clone->SetAbsolutePosition(from);
-    int keys = 0;
-    while (!clone->adoEOF() && clone->AbsolutePosition() <= to) {
-        Variant key;
-        list.ReadRowKey(list.ADODataSet1, clone.get(), key);
-        benchmark::DoNotOptimize(key);
-        ++keys;
-        clone->MoveNext();
-    }
-    return keys;
+// The limit: the packed keys of the rows (all stored rows, or the rows of
+// the list's order) into a hash set, and their amounts summed, in one pass
+// over the raw columns.
+std::size_t PackedKeyPass(TBenchList& list, bool inOrder, lwlimits::TPackedKeyTotals& totals) {
+    const RowStore& store = list.ADODataSet1->Recordset()->Rows();
+    const auto ints = [&](const char* name) {
+        return store.Column(store.IndexOf(QString::fromLatin1(name))).Ints().data();
+    };
+    const auto reals = [&](const char* name) {
+        return store.Column(store.IndexOf(QString::fromLatin1(name))).Reals().data();
+    };
+    const TRowView view = list.ADODataSet1->RowView();
+    static lwlimits::TPackedKeySet set;
+    totals = set.Build(ints("L_ZTBH"), reals("D_RQ"), ints("L_TZLB"), reals("EN_JE"),
+                       inOrder ? view.Perm : nullptr, inOrder ? view.Count : store.RowCount());
+    return totals.Keys;
+}
+
+// Lets the deferred footer update (and the repaint it asks for) run.
+void Settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// The footer's row count (the first footer row under 账套).
+double FooterCount(TBenchList& list) {
+    return list.ColumnByField(QStringLiteral("L_ZTBH"), false)->Footers()->Items(0)->Number();
 }
 
 std::size_t HeapInUse() {
@@ -115,15 +130,17 @@ double HeapPerSelectedKey() {
     return static_cast<double>(after - before) / keys;
 }
 
-void BM_WalkAll(benchmark::State& state) {
+void BM_LimitAll(benchmark::State& state) {
     TBenchList& list = List();
     list.ADODataSet1->SetSort(QString());
     for (auto _ : state) {
+        lwlimits::TPackedKeyTotals totals;
         const auto start = Clock::now();
-        const int keys = WalkClone(list, false, 1, kRows);
+        const std::size_t keys = PackedKeyPass(list, false, totals);
         SetIterationTime(state, start);
+        benchmark::DoNotOptimize(totals);
         if (keys != kRows)
-            state.SkipWithError("the walk missed rows");
+            state.SkipWithError("the limit missed rows");
     }
 }
 
@@ -133,23 +150,27 @@ void BM_SelectAll(benchmark::State& state) {
     TColumnEh* check = list.ColumnByField(QStringLiteral("_Select"), false);
     for (auto _ : state) {
         list.SelectList()->Clear();
+        Settle();
         const auto start = Clock::now();
         list.SelectTitleClick(check);
+        Settle();
         SetIterationTime(state, start);
-        if (list.SelectList()->Count() != kRows)
+        if (list.SelectList()->Count() != kRows || FooterCount(list) != kRows)
             state.SkipWithError("select all missed rows");
     }
 }
 
-void BM_WalkSortedRange(benchmark::State& state) {
+void BM_LimitSortedRange(benchmark::State& state) {
     TBenchList& list = List();
     list.ADODataSet1->SetSort(kSort);
     for (auto _ : state) {
+        lwlimits::TPackedKeyTotals totals;
         const auto start = Clock::now();
-        const int keys = WalkClone(list, true, 1, kRows);
+        const std::size_t keys = PackedKeyPass(list, true, totals);
         SetIterationTime(state, start);
+        benchmark::DoNotOptimize(totals);
         if (keys != kRows)
-            state.SkipWithError("the walk missed rows");
+            state.SkipWithError("the limit missed rows");
     }
 }
 
@@ -175,12 +196,69 @@ void BM_ShiftRangeSorted(benchmark::State& state) {
     list.GridMouseDown(list.DBGridEh1, mbLeft, ssLeft, x, y);
     ds->SetRecNo(1);
     for (auto _ : state) {
+        Settle();
         const auto start = Clock::now();
         list.GridMouseDown(list.DBGridEh1, mbLeft, ssLeft | ssShift, x, y);
+        Settle();
         SetIterationTime(state, start);
-        if (list.SelectList()->Count() != kRows)
+        if (list.SelectList()->Count() != kRows || FooterCount(list) != kRows)
             state.SkipWithError("the range missed rows");
     }
+}
+
+// A point of the check box of the first data row.
+bool CheckBoxPoint(TBenchList& list, int& x, int& y) {
+    TDBGridEh* grid = list.DBGridEh1;
+    const TRect title = grid->CellRect(1, 0);
+    x = (title.Left + title.Right) / 2;
+    for (y = 0; y < grid->height(); ++y)
+        if (grid->MouseCoord(x, y).Y == 1)
+            return grid->MouseCoord(x, y).X == 1;
+    return false;
+}
+
+// Every row selected; then each run ticks (or unticks) the check box of the
+// first shown row, the footer follows and the grid repaints, or (`tick`
+// false) the grid repaints alone.
+void Toggle(benchmark::State& state, bool tick) {
+    TBenchList& list = List();
+    list.ADODataSet1->SetSort(QString());
+    TColumnEh* check = list.ColumnByField(QStringLiteral("_Select"), false);
+    list.SelectList()->Clear();
+    list.SelectTitleClick(check);
+    list.ADODataSet1->SetRecNo(1);
+    Settle();
+    int x = 0, y = 0;
+    if (!CheckBoxPoint(list, x, y)) {
+        state.SkipWithError("the grid shows no check box");
+        return;
+    }
+    const double before = FooterCount(list);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        // Ten a run: one takes about a millisecond.
+        for (int i = 0; i < 10; ++i) {
+            // The tick repaints the grid through the event loop (Refresh),
+            // the repaint alone the same way.
+            if (tick)
+                list.GridMouseDown(list.DBGridEh1, mbLeft, ssLeft, x, y);
+            else
+                list.DBGridEh1->Refresh();
+            Settle();
+            const QImage image = list.DBGridEh1->grab().toImage();
+            benchmark::DoNotOptimize(image.constBits());
+        }
+        SetIterationTime(state, start);
+    }
+    // An even number of ticks: the footer is back where it was.
+    if (FooterCount(list) != before || list.SelectList()->Count() != kRows)
+        state.SkipWithError("the ticks lost the footer");
+}
+void BM_RepaintAlone(benchmark::State& state) {
+    Toggle(state, false);
+}
+void BM_TickAndRepaint(benchmark::State& state) {
+    Toggle(state, true);
 }
 
 // Selects every row (or none) and puts the last row current, shown.
@@ -223,8 +301,10 @@ void Refresh(benchmark::State& state, bool every) {
     if (list.Answer.isEmpty())
         list.Answer = AdoXml::WriteText(*list.ADODataSet1->Recordset());
     for (auto _ : state) {
+        Settle();
         const auto start = Clock::now();
         list.RefreshList();
+        Settle();
         SetIterationTime(state, start);
         if (list.SelectList()->Count() != (every ? kRows : 1))
             state.SkipWithError("the refresh lost selected rows");
@@ -238,63 +318,16 @@ void BM_RefreshAllSelected(benchmark::State& state) {
     List().Answer.clear();
 }
 
-// Totals of the amounts (all, and kind 1 minus kind 2) kept by the
-// selection; `on` false forgets them.
-void KeepTotals(TBenchList& list, bool on) {
-    TRowSelection* selection = list.RowSelection();
-    if (!on) {
-        selection->ForgetTotals();
-        return;
-    }
-    TRecordsetKeyRows rows(list.KeyFields(), *list.ADODataSet1->Recordset());
-    selection->DeclareTotals(
-        {{QStringLiteral("EN_JE"), 2 + TSelectionTotals::kGuardDigits, QString(), {}},
-         {QStringLiteral("EN_JE"),
-          2 + TSelectionTotals::kGuardDigits,
-          QStringLiteral("L_TZLB"),
-          {{1, 1}, {2, -1}}}},
-        rows);
-}
-
-void BM_SelectAllWithTotals(benchmark::State& state) {
-    TBenchList& list = List();
-    list.ADODataSet1->SetSort(QString());
-    TColumnEh* check = list.ColumnByField(QStringLiteral("_Select"), false);
-    list.SelectList()->Clear();
-    KeepTotals(list, true);
-    for (auto _ : state) {
-        list.RowSelection()->Clear();
-        const auto start = Clock::now();
-        list.SelectTitleClick(check);
-        SetIterationTime(state, start);
-        if (list.SelectList()->Count() != kRows || !list.RowSelection()->TotalsCurrent() ||
-            list.RowSelection()->Totals().RowCount() != kRows)
-            state.SkipWithError("select all missed rows or totals");
-    }
-    KeepTotals(list, false);
-}
-
-void BM_RefreshAllSelectedWithTotals(benchmark::State& state) {
-    TBenchList& list = List();
-    SelectEveryRow(list, true);
-    KeepTotals(list, true);
-    Refresh(state, true);
-    if (!list.RowSelection()->TotalsCurrent() || list.RowSelection()->Totals().RowCount() != kRows)
-        state.SkipWithError("the refresh lost the totals");
-    KeepTotals(list, false);
-    List().Answer.clear();
-}
-
-BENCHMARK(BM_WalkAll)->Apply(ManualFastest<5, 1>);
+BENCHMARK(BM_LimitAll)->Apply(ManualFastest<5, 1>);
 BENCHMARK(BM_SelectAll)->Apply(ManualFastest<5, 1>);
-BENCHMARK(BM_WalkSortedRange)->Apply(ManualFastest<5, 1>);
+BENCHMARK(BM_LimitSortedRange)->Apply(ManualFastest<5, 1>);
 BENCHMARK(BM_ShiftRangeSorted)->Apply(ManualFastest<5, 1>);
+BENCHMARK(BM_RepaintAlone)->Apply(ManualFastest<9, 1>);
+BENCHMARK(BM_TickAndRepaint)->Apply(ManualFastest<9, 1>);
 BENCHMARK(BM_PaintNoneSelected)->Apply(ManualFastest<9, 1>);
 BENCHMARK(BM_PaintAllSelected)->Apply(ManualFastest<9, 1>);
 BENCHMARK(BM_RefreshNoneSelected)->Apply(ManualFastest<3, 1>);
 BENCHMARK(BM_RefreshAllSelected)->Apply(ManualFastest<3, 1>);
-BENCHMARK(BM_SelectAllWithTotals)->Apply(ManualFastest<5, 1>);
-BENCHMARK(BM_RefreshAllSelectedWithTotals)->Apply(ManualFastest<3, 1>);
 
 } // namespace
 
@@ -307,18 +340,16 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     FreeAndNil(gList);
     std::vector<TRatioCheck> checks;
-    AddRatio(checks, reporter, "select all / clone walk building the keys, 10^6 rows",
-             "BM_SelectAll", "BM_WalkAll", kLimit);
-    AddRatio(checks, reporter, "sorted Shift-click range / clone walk building the keys",
-             "BM_ShiftRangeSorted", "BM_WalkSortedRange", kLimit);
+    AddRatio(checks, reporter, "select all, footer / packed-key hash set + sums, 10^6 rows",
+             "BM_SelectAll", "BM_LimitAll", kLimit);
+    AddRatio(checks, reporter, "sorted Shift-click range, footer / packed-key hash set + sums",
+             "BM_ShiftRangeSorted", "BM_LimitSortedRange", kLimit);
+    AddRatio(checks, reporter, "tick, footer and repaint / repaint alone, 10^6 rows",
+             "BM_TickAndRepaint", "BM_RepaintAlone", kPaintLimit);
     AddRatio(checks, reporter, "paint, every row selected / none selected, 10^6 rows",
              "BM_PaintAllSelected", "BM_PaintNoneSelected", kPaintLimit);
     AddRatio(checks, reporter, "F5, every row selected / none selected, 10^6 rows",
              "BM_RefreshAllSelected", "BM_RefreshNoneSelected", kRefreshLimit);
-    AddRatio(checks, reporter, "select all keeping totals / clone walk building the keys",
-             "BM_SelectAllWithTotals", "BM_WalkAll", kLimit);
-    AddRatio(checks, reporter, "F5, every row selected, totals kept / none selected",
-             "BM_RefreshAllSelectedWithTotals", "BM_RefreshNoneSelected", kRefreshLimit);
     std::printf("heap per selected key after select-all, 10^6 rows: %.1f B (limit %.0f B)\n",
                 keyBytes, kKeyBytesLimit);
     checks.push_back({"heap per selected key / 100 B, 10^6 rows", keyBytes / kKeyBytesLimit, 1.0});

@@ -24,9 +24,6 @@ macro(lw_sources var)
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
 endmacro()
 
-# lw_test(<name> LABELS <labels...> LIBS <libs...>): one GoogleTest executable
-# built from every .cpp of the current folder, registered with CTest. Tests run
-# on Qt's offscreen platform.
 # ThreadSanitizer's options for the tests (LW_TSAN builds): its reports
 # fail the test; accesses that uninstrumented libraries (Qt, libpng, glib)
 # make through its interceptors are not checked, since the locks of those
@@ -34,6 +31,9 @@ endmacro()
 # (QProcess) forks while threads run; tests/tsan.supp holds what remains.
 set(LW_TSAN_OPTIONS "ignore_noninstrumented_modules=1:die_after_fork=0:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:print_suppressions=0")
 
+# lw_test(<name> LABELS <labels...> LIBS <libs...>): one GoogleTest executable
+# built from every .cpp of the current folder, registered with CTest. Tests run
+# on Qt's offscreen platform.
 function(lw_test name)
     cmake_parse_arguments(T "" "" "LABELS;LIBS" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)

@@ -1,6 +1,7 @@
 #include "HostOptions.h"
 
 #include "ModuleExport.h"
+#include "ModulePrint.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -31,6 +32,9 @@ const TOptionDef OptionDefs[] = {
     {"force", nullptr,
      "With --export: overwrite the workbook even when a spreadsheet program has it open "
      "(or left a stale lock file)."},
+    {"print", "FILE.pdf",
+     "Print the grid through the window's print action into this PDF file, with no preview "
+     "and no dialog, then exit (1 with the reason when it fails)."},
     {"database", "URL",
      "Open this database instead of the default one: sqlite:PATH (created and filled with "
      "a sample ledger when new or empty) or postgresql://user@host:port/database (a shared "
@@ -192,6 +196,11 @@ bool ParseHostOptions(const QStringList& arguments, THostOptions& options, QStri
     if (options.Force && options.ExportFile.isEmpty()) {
         error = QStringLiteral("--force goes only with --export");
         return false;
+    }
+    if (parser.isSet(QStringLiteral("print"))) {
+        options.PrintFile = CheckPrintFile(parser.value(QStringLiteral("print")), error);
+        if (options.PrintFile.isEmpty())
+            return false;
     }
     const auto value = [&parser](const char* name) {
         return parser.value(QString::fromLatin1(name));

@@ -23,6 +23,9 @@ struct THostOptions {
     QString ExportFile;
     // --force: export even over a workbook that a spreadsheet program has open.
     bool Force = false;
+    // Print the grid through the window's print action into this PDF file
+    // (no preview, no dialog), then exit.
+    QString PrintFile;
     // The database to open; Default for the file in the user's data folder.
     TDatabaseLocation Database;
     // --init-database: prepare `Database` (schema, sample, the reading role)
@@ -41,7 +44,9 @@ struct THostOptions {
     // exported or shown.
     std::optional<TGridSort> Sort;
 
-    bool Headless() const { return Dump || !ScreenshotFile.isEmpty() || !ExportFile.isEmpty(); }
+    bool Headless() const {
+        return Dump || !ScreenshotFile.isEmpty() || !ExportFile.isEmpty() || !PrintFile.isEmpty();
+    }
 };
 
 // The largest --seed-rows.

@@ -41,6 +41,8 @@ public:
     }
     // The window is in the person's hands now.
     void ShownToPerson() { FShown = true; }
+    // Whether the run is for a person (remembered settings are read).
+    bool ForPerson() const { return FForPerson; }
 
     // Whether the module-information answer names the section for `handle`.
     bool Knows(HWND handle) const {

@@ -3,6 +3,46 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cstring>
+
+namespace {
+
+// Qt's texts that Debian's Chinese catalogue lacks, in the words the
+// catalogue uses elsewhere. Qt 6 names the kinds of the file dialog's
+// entries in the context QAbstractFileIconProvider, which the catalogue does
+// not have (it holds them only under QFileDialog, Qt 4's context).
+struct TMissingText {
+    const char* Context;
+    const char* Source;
+    const char* Chinese;
+};
+constexpr TMissingText MissingTexts[] = {
+    {"QAbstractFileIconProvider", "Folder", "文件夹"},
+    {"QAbstractFileIconProvider", "Drive", "驱动器"},
+    {"QAbstractFileIconProvider", "Shortcut", "快捷方式"},
+    {"QAbstractFileIconProvider", "Unknown", "未知"},
+};
+
+// Answers the texts above (whatever their disambiguation) and nothing else,
+// so that every other text goes on to Qt's catalogue.
+class TMissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char* context, const char* sourceText, const char*,
+                      int) const override {
+        if (!context || !sourceText)
+            return QString();
+        for (const TMissingText& text : MissingTexts)
+            if (std::strcmp(context, text.Context) == 0 &&
+                std::strcmp(sourceText, text.Source) == 0)
+                return QString::fromUtf8(text.Chinese);
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
 
 bool WantsChineseQtTexts(const QLocale& system) {
     if (system.language() == QLocale::C)
@@ -28,5 +68,7 @@ bool InstallQtTranslations(QCoreApplication& app, const QLocale& system) {
         return false;
     }
     QCoreApplication::installTranslator(translator);
+    // After Qt's: asked first, it answers only what Qt's lacks.
+    QCoreApplication::installTranslator(new TMissingQtTexts(&app));
     return true;
 }

@@ -7,7 +7,10 @@
 // module's own texts are Chinese either way); any other locale keeps Qt's
 // texts as they are. Without a locale, Chinese also becomes the default
 // locale, so the calendar names its months and days in Chinese; the number
-// formats keep following the system's locale.
+// formats keep following the system's locale. The few texts of Qt's that
+// the catalogue lacks (the file dialog's "Folder", "Drive", "Shortcut" and
+// "Unknown", which Qt 6 asks for in a context the catalogue does not have)
+// are answered by a translator of ours, installed with the catalogue.
 
 #include <QLocale>
 

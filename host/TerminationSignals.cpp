@@ -15,7 +15,6 @@ constexpr std::array<int, 3> Signals{SIGTERM, SIGINT, SIGHUP};
 // The write end for the handler; -1 while no object is installed.
 volatile std::sig_atomic_t WriteEnd = -1;
 int Pair[2] = {-1, -1};
-struct sigaction Old[Signals.size()];
 
 extern "C" void OnTerminationSignal(int) {
     const int saved = errno;
@@ -43,9 +42,9 @@ TTerminationSignals::TTerminationSignals(std::function<void()> onSignal)
     action.sa_flags = SA_RESTART;
     sigset_t set;
     sigemptyset(&set);
-    for (std::size_t i = 0; i < Signals.size(); ++i) {
-        ::sigaction(Signals[i], &action, &Old[i]);
-        sigaddset(&set, Signals[i]);
+    for (const int signal : Signals) {
+        ::sigaction(signal, &action, nullptr);
+        sigaddset(&set, signal);
     }
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
@@ -53,8 +52,9 @@ TTerminationSignals::TTerminationSignals(std::function<void()> onSignal)
 TTerminationSignals::~TTerminationSignals() {
     if (!FNotifier)
         return;
-    for (std::size_t i = 0; i < Signals.size(); ++i)
-        ::sigaction(Signals[i], &Old[i], nullptr);
+    // The handlers stay: a signal from now on finds no write end and is
+    // dropped, since the window it would close is gone and the process is
+    // ending (a desktop that repeats its SIGTERM does not cut the exit).
     WriteEnd = -1;
     delete FNotifier;
     ::close(Pair[0]);

@@ -9,8 +9,9 @@
 // in the event loop once Listen was called; a signal that arrives before
 // waits in the socket until then. The signals are unblocked when the handlers
 // are in place, so one that was pending (blocked by the parent) arrives
-// then. The old handlers come back when the object goes. Where no socket
-// pair can be made, the signals keep their default action.
+// then. When the object goes the handlers stay and drop what comes: the
+// process is ending by then. Where no socket pair can be made, the signals
+// keep their default action.
 
 #include <QObject>
 #include <functional>

@@ -32,11 +32,14 @@
 #include "LedgerDatabase.h"
 #include "ModuleExport.h"
 #include "ModuleLibrary.h"
+#include "ModulePrint.h"
 #include "OffscreenNotices.h"
 #include "QtTranslations.h"
+#include "RuntimeDirNotice.h"
 #include "StartupFailure.h"
 #include "TerminationSignals.h"
 #include "WindowFilters.h"
+#include "WindowPlace.h"
 #include "lwlib/lwIni.h"
 #include "rtl/FileUtils.h"
 #include "rtl/SysUtils.h"
@@ -49,6 +52,8 @@
 namespace {
 
 QPointer<TForm> ModuleWindow;
+// The place of the window the person had, when they had it.
+std::optional<TWindowPlace> PersonWindowPlace;
 
 HWND ModuleWindowHandle() {
     return ModuleWindow ? ModuleWindow->Handle() : 0;
@@ -95,14 +100,18 @@ bool SaveScreenshot(TForm* window, const QString& file, QString& error) {
     return WriteTargetFile(file, png, error);
 }
 
-// Prints the window's grid; false when the window shows no grid.
+// Prints the window's grid, line by line as each is made; false, said on
+// stderr, when the window shows no grid or the output cannot be written.
 bool DumpGrid(TForm* window) {
     TDBGridEh* grid = FindFirstGrid(window);
-    if (!grid)
+    if (!grid) {
+        PrintLine(stderr, QStringLiteral("lwhost: --dump: the window shows no grid"));
         return false;
-    for (const QString& line : GridDumpLines(grid))
-        PrintLine(stdout, line);
-    std::fflush(stdout);
+    }
+    if (!WriteGridDump(grid, stdout)) {
+        PrintLine(stderr, QStringLiteral("lwhost: --dump: writing to standard output failed"));
+        return false;
+    }
     return true;
 }
 
@@ -116,6 +125,18 @@ QString DefaultScreenshotFile() {
 QString ExceptionText(const std::exception& e) {
     const auto* own = dynamic_cast<const Exception*>(&e);
     return own ? own->Message() : QString::fromLocal8Bit(e.what());
+}
+
+// Stores the size and place of the window the person had; false, with the
+// reason on standard error, when the settings file cannot take them.
+bool KeepWindowPlace(const TWindowPlace& place) {
+    try {
+        StoreWindowPlace(place, HostSettingsFileName());
+        return true;
+    } catch (const std::exception& e) {
+        PrintLine(stderr, QStringLiteral("lwhost: ") + ExceptionText(e));
+        return false;
+    }
 }
 
 // Frees `window`, counting the exceptions reported meanwhile; each is
@@ -144,6 +165,8 @@ int FreeWindowCountingFailures(TForm* window, bool alsoOnStderr) {
 int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialogs* dialogs,
                TModuleSettingsGate& settings, TTerminationSignals* closeOnSignal) {
     QString error;
+    if (settings.ForPerson())
+        RestoreWindowPlace(ModuleWindow, HostSettingsFileName());
     ModuleWindow->Show();
     SettleWindow(ModuleWindow);
     if (options.Sort) {
@@ -155,10 +178,8 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
     }
 
     if (options.Dump) {
-        if (!DumpGrid(ModuleWindow)) {
-            PrintLine(stderr, QStringLiteral("lwhost: --dump: the window shows no grid"));
+        if (!DumpGrid(ModuleWindow))
             return 1;
-        }
         return dialogs && dialogs->Errors() > 0 ? 1 : 0;
     }
 
@@ -173,6 +194,17 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
         return 0;
     }
 
+    if (!options.PrintFile.isEmpty()) {
+        if (!PrintWindow(ModuleWindow, options.PrintFile, dialogs, error)) {
+            if (!error.isEmpty())
+                PrintLine(stderr, QStringLiteral("lwhost: ") + error);
+            return 1;
+        }
+        // The PDF file written, for the caller.
+        PrintLine(stdout, QDir::toNativeSeparators(options.PrintFile));
+        return 0;
+    }
+
     QString screenshot = options.ScreenshotFile;
     if (screenshot.isEmpty() && noDisplay) {
         PrintLine(stdout, QStringLiteral("lwhost: no display; the window is rendered offscreen."));
@@ -184,7 +216,11 @@ int ShowWindow(const THostOptions& options, bool noDisplay, const THeadlessDialo
         settings.ShownToPerson();
         if (closeOnSignal)
             closeOnSignal->Listen();
-        return QCoreApplication::exec();
+        const int code = QCoreApplication::exec();
+        // Stored once the module has stored its own settings.
+        if (ModuleWindow)
+            PersonWindowPlace = WindowPlaceOf(ModuleWindow);
+        return code;
     }
     if (!SaveScreenshot(ModuleWindow, screenshot, error)) {
         PrintLine(stderr, QStringLiteral("lwhost: ") + error);
@@ -321,7 +357,12 @@ int Run(const THostOptions& options, bool noDisplay) {
     // failure there (a settings file that cannot be written) is reported as
     // any other and counts as an error too. The business service goes only
     // after the window and the registry.
-    if (ModuleWindow && FreeWindowCountingFailures(ModuleWindow, forPerson) > 0 && exitCode == 0)
+    const int failures = ModuleWindow ? FreeWindowCountingFailures(ModuleWindow, forPerson) : 0;
+    if (failures > 0 && exitCode == 0)
+        exitCode = 1;
+    // Then the window's place; a settings file the module could not write is
+    // said once, by the module's failure.
+    if (failures == 0 && PersonWindowPlace && !KeepWindowPlace(*PersonWindowPlace) && exitCode == 0)
         exitCode = 1;
     ClearHostServices();
     // A headless run that met an error says so in its exit code, after its
@@ -364,6 +405,7 @@ int main(int argc, char** argv) {
 
     QCoreApplication::setApplicationName(QStringLiteral("lwhost"));
     DropOffscreenNotices();
+    DropRuntimeDirNotice();
     TQtApplication app(argc, argv);
     InstallQtTranslations(app);
     if (options.InitDatabase)

@@ -12,6 +12,34 @@
 #include "vcl/Menus.h"
 #include "vcl/Screen.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Hands the allocator's free pages back to the system after a refresh has
+// freed the old rows (what smaller blocks left free in glibc's heaps).
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// Has blocks of 512 KiB and more (the columns of a large refresh) mapped on
+// their own, so that freeing them unmaps them. glibc otherwise raises its
+// mapping threshold once such a block is freed and serves the next ones from
+// its heap, where each refresh leaves them behind (twenty refreshes in a row
+// peaked ever higher). Set once, before the first refresh.
+void MapLargeBlocks() {
+#if defined(__GLIBC__)
+    static const bool done = mallopt(M_MMAP_THRESHOLD, 512 * 1024) != 0;
+    (void)done;
+#endif
+}
+
+} // namespace
+
 // ------------------------------------------------------------- construction
 
 TBaseListFrame::TBaseListFrame(TComponent* AOwner) : TFrame(AOwner) {
@@ -104,6 +132,9 @@ void TBaseListFrame::CreateComponents() {
     acFind = NewAction("acFind", QStringLiteral("查找"), 21, 16454, &F::acFindExecute);
     acFind->OnUpdate = TNotifyEvent(this, &F::acFindUpdate);
     acClose = NewAction("acClose", QStringLiteral("关闭"), 12, 0, &F::acCloseExecute);
+    acFindNext =
+        NewAction("acFindNext", QStringLiteral("查找下一个"), 21, 114, &F::acFindNextExecute);
+    acFindNext->OnUpdate = TNotifyEvent(this, &F::acFindNextUpdate);
 
     PopupMenu1 = new TPopupMenu(this);
     PopupMenu1->SetName(QStringLiteral("PopupMenu1"));
@@ -225,6 +256,7 @@ void TBaseListFrame::RefreshData(const Variant& AKey) {
         return;
     if (FSelection)
         FSelection->ForgetRows();
+    MapLargeBlocks();
 
     TDataSet* ds = dsData->DataSet();
     QPointer<TDataSet> disabled;
@@ -265,6 +297,10 @@ void TBaseListFrame::RefreshData(const Variant& AKey) {
         if (ds && ds->Active())
             FKeyFromRecordset = NeedsRecordsetKey(ds);
         ValidateSelection();
+        // The old rows are freed by now: their column blocks go back to the
+        // system, which glibc's allocator would otherwise keep (each later
+        // refresh peaking higher).
+        ReturnFreedMemory();
 
         if (ds && ds->Active()) {
             if (FLookField.isEmpty()) {

@@ -40,7 +40,8 @@
 // RowKeys.* and the key rule with its index in RowKeyIndex.*.
 //   Base_ListFrameFind.cpp         the find command
 //   Base_ListFrameFooter.cpp       the footer's rows following the selection
-//   Base_ListFrameCopy.cpp         copying the table ("复制表格")
+//   Base_ListFrameCopy.cpp         copying the table ("复制表格"), written
+//                                  by GridTableCopy.* (any grid's copy)
 //
 // Choices of this implementation:
 // - A Null or Empty key given to RefreshData both mean "the current row".
@@ -78,6 +79,7 @@
 #include "data/ADODB.h"
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
+#include "grid/DBGridEhFooter.h"
 #include "listframe/RowSelection.h"
 #include "lwlib/lwVariantList.h"
 #include "rtl/Classes.h"
@@ -165,6 +167,8 @@ public:
     TAction* acRefresh;
     TAction* acFind;
     TAction* acClose;
+    // F3: the next match of the last find, without the dialog.
+    TAction* acFindNext;
     TPopupMenu* PopupMenu1;
     TMenuItem* NacOpen;
     TMenuItem* NacVerify;
@@ -295,6 +299,8 @@ public:
     void acFindExecute(TObject* Sender);
     void acSelectUpdate(TObject* Sender);
     void acFindUpdate(TObject* Sender);
+    void acFindNextExecute(TObject* Sender);
+    void acFindNextUpdate(TObject* Sender);
     void GridListDblClick(TObject* Sender);
 
     // Sorting, column menu, cell colours and copy keys.
@@ -307,6 +313,10 @@ public:
     // Sorts the ADO data set behind AGrid (any component with a published
     // DataSource property) by AFieldName and sets the grid's title markers.
     static void SortGridByField(TComponent* AGrid, const QString& AFieldName);
+    // Sorts the ADO data set behind AGrid by AFieldName in the given
+    // direction and sets the grid's title markers; nothing while the data
+    // set is closed.
+    static void SortGridByField(TComponent* AGrid, const QString& AFieldName, bool AAscending);
     // The menu item at APath (captions separated by "|"), created where
     // missing when ACreate is set, given AOnClick as its click handler; or
     // nullptr.
@@ -322,6 +332,9 @@ public:
 
     // The find dialog's OnFind (Sender is the dialog).
     void DoFind(TObject* Sender);
+    // Moves to the next record after the current one that matches the last
+    // find (FFindScope, FFindText); nothing without a find text.
+    void FindNextMatch();
 
     // Footer and copying. With MultiSelect on and rows selected, the grid's
     // footer totals and "复制表格" take the selected rows only.
@@ -330,6 +343,11 @@ public:
     bool RowInSelection(int RecNo);
     // Points the footer at the rows that count now and recalculates it.
     void UpdateFooterRows();
+    // The footer's OnGetTotals: the selection's running totals of the
+    // footer's sums, while they hold for the rows the footer counts (an ADO
+    // data set whose rows' keys are unique, sums shown with fixed decimals);
+    // false lets the footer walk the rows.
+    bool FooterTotals(const std::vector<TFooterSumEh>& Sums, TFooterTotalsEh& Totals);
     // "复制表格": the rows that count, as tab-separated text and as an HTML
     // table, on the clipboard; asks first above CopyAskRows rows.
     void CopyTableClick(TObject* Sender);
@@ -350,6 +368,7 @@ private:
     struct Selection;
     struct Find;
     struct Copy;
+    struct Footer;
 
     // The selection list changed: the footer follows once control returns
     // to the event loop.
@@ -392,6 +411,15 @@ private:
     TEditNodeEvent FOnOpenNode;
 
     bool FFooterPending = false;
+    // The footer's sums the selection keeps totals of, and the recordset
+    // filter they were counted under.
+    std::vector<TFooterSumEh> FTotalsSums;
+    QString FTotalsFilter;
+    // Whether the keys of the rows FUniqueRows (under FUniqueKeyFields) are
+    // unique, known once per rows.
+    std::weak_ptr<const RowStore> FUniqueRows;
+    QString FUniqueKeyFields;
+    bool FUniqueKeys = false;
 
     // The last search of the find dialog.
     QString FFindScope;

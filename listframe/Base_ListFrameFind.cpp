@@ -1,5 +1,5 @@
-// TBaseListFrame: the find command (acFind) and the search behind the find
-// dialog. See Base_ListFrame.h.
+// TBaseListFrame: the find command (acFind), the next match of the last find
+// (acFindNext, F3) and the search behind the find dialog. See Base_ListFrame.h.
 //
 // Search columns are the visible grid columns other than the check-box
 // column "_Select" and the status column "L_XGBZ". Each press of the dialog's
@@ -273,6 +273,24 @@ void TBaseListFrame::DoFind(TObject* Sender) {
         return;
     FFindScope = dialog->GetScope();
     FFindText = dialog->GetFindText().trimmed();
+    FindNextMatch();
+}
+
+void TBaseListFrame::acFindNextUpdate(TObject* Sender) {
+    auto* action = dynamic_cast<TAction*>(Sender);
+    if (!action)
+        return;
+    TDataSet* ds = dsData->DataSet();
+    action->SetEnabled(FindEnabled() && !FFindText.isEmpty() && ds && ds->Active() &&
+                       !ds->IsEmpty());
+}
+
+void TBaseListFrame::acFindNextExecute(TObject*) {
+    if (FindEnabled())
+        FindNextMatch();
+}
+
+void TBaseListFrame::FindNextMatch() {
     bool isNumber = false;
     int index = FFindScope.toInt(&isNumber);
     if (!isNumber)

@@ -171,10 +171,19 @@ void TBaseListFrame::SortGridByField(TComponent* AGrid, const QString& AFieldNam
         }
     }
 
+    SortGridByField(AGrid, AFieldName, ascending);
+}
+
+void TBaseListFrame::SortGridByField(TComponent* AGrid, const QString& AFieldName, bool ascending) {
+    if (AFieldName.isEmpty())
+        return;
+    auto* ds = dynamic_cast<TCustomADODataSet*>(Presentation::DataSetOf(AGrid));
+    if (!ds || !ds->Active())
+        return;
     const QString direction = ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
     ds->SetSort(AFieldName + direction);
 
-    if (grid) {
+    if (auto* grid = dynamic_cast<TDBGridEh*>(AGrid)) {
         for (int i = 0; i < grid->Columns()->Count(); ++i) {
             TColumnEh* column = grid->Columns()->Items(i);
             if (SameName(column->FieldName(), AFieldName))

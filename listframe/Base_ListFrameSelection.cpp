@@ -326,7 +326,8 @@ void TBaseListFrame::ValidateSelection() {
         return;
     }
     FollowKeyRule();
-    if (FSelection->Count() == 0)
+    // Nothing selected: only declared totals need the new rows (re-bound).
+    if (FSelection->Count() == 0 && !FSelection->Totals().Declared())
         return;
     TRowSelection::TAllowed allowed;
     if (OnCanSelect)

@@ -1,5 +1,7 @@
 #include "listframe/RowKeys.h"
 
+#include <cstring>
+
 #include "data/ADOInt.h"
 #include "lwfalib/psADOData.h"
 
@@ -83,6 +85,108 @@ void TRowKeyReader::Read(Variant& AKey) const {
     AKey = VarArrayCreate(0, static_cast<int>(FFields.size()) - 1, varVariant);
     for (std::size_t i = 0; i < FFields.size(); ++i)
         AKey.SetElement(static_cast<int>(i), TpsADOData::GetFieldValue(*FFields[i]));
+}
+
+// ---------------------------------------------------------------- uniqueness
+
+namespace {
+
+std::uint64_t MixBits(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 29);
+}
+
+} // namespace
+
+bool RowKeysUnique(const TStringList& keyFields, Recordset& rows, const TRowKeyRule& rule) {
+    const TRowKeyReader reader(keyFields, rows);
+    const RowStore& store = rows.Rows();
+    const std::size_t count = store.RowCount();
+    if (count < 2)
+        return true;
+    // Columns whose equal values (by the rule) are equal numbers hash from
+    // their cells: whole numbers, dates and Booleans, and floats without a
+    // scale. Any other key hashes through its variant, by the rule.
+    std::vector<const TColumnData*> columns;
+    bool raw = true;
+    for (int i = 0; i < keyFields.Count(); ++i) {
+        const TColumnData& c = store.Column(rows.Fields().Item(keyFields[i]).Index());
+        const int scale = static_cast<std::size_t>(i) < rule.Scales().size()
+                              ? rule.Scales()[static_cast<std::size_t>(i)]
+                              : -1;
+        switch (c.Storage()) {
+        case TColumnStorage::Integer:
+            raw = raw && !c.Scaled();
+            break;
+        case TColumnStorage::Date:
+        case TColumnStorage::Boolean:
+            break;
+        case TColumnStorage::Float:
+            raw = raw && scale < 0;
+            break;
+        default:
+            raw = false;
+        }
+        columns.push_back(&c);
+    }
+    const auto hashOf = [&](std::uint32_t row, Variant& key) -> std::uint64_t {
+        if (!raw) {
+            reader.ReadStored(row, key);
+            return MixBits(0, rule.Hash(key));
+        }
+        std::uint64_t h = 0;
+        for (const TColumnData* c : columns) {
+            double value = 0;
+            if (c->IsNull(row)) {
+                h = MixBits(h, 0x6E756C6Cull);
+                continue;
+            }
+            switch (c->Storage()) {
+            case TColumnStorage::Integer:
+                value = static_cast<double>(c->Int(row));
+                break;
+            case TColumnStorage::Boolean:
+                value = c->Bool(row) ? 1 : 0;
+                break;
+            default:
+                value = c->Real(row) + 0.0; // -0 hashes as 0
+                break;
+            }
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            h = MixBits(h, bits);
+        }
+        return h;
+    };
+    // Open addressing at half load at most: each slot a row (+1, 0: empty)
+    // with its hash; rows of equal hashes are compared by the rule.
+    std::size_t size = 4;
+    while (size < 2 * count)
+        size *= 2;
+    struct TSlot {
+        std::uint32_t Row = 0;
+        std::uint32_t Hash = 0;
+    };
+    std::vector<TSlot> table(size);
+    const std::size_t mask = size - 1;
+    Variant key, other;
+    for (std::size_t r = 0; r < count; ++r) {
+        const auto row = static_cast<std::uint32_t>(r);
+        const std::uint64_t full = hashOf(row, key);
+        const auto hash = static_cast<std::uint32_t>(full >> 32);
+        std::size_t s = static_cast<std::size_t>(full) & mask;
+        for (; table[s].Row != 0; s = (s + 1) & mask)
+            if (table[s].Hash == hash) {
+                reader.ReadStored(row, key);
+                reader.ReadStored(table[s].Row - 1, other);
+                if (rule.Same(key, other))
+                    return false;
+            }
+        table[s] = {row + 1, hash};
+    }
+    return true;
 }
 
 // ------------------------------------------------------------------ key rule

@@ -8,6 +8,8 @@
 //   the key fields looked up once, for walks over many rows.
 // - KeyRuleOf gives the key rule (RowKeyIndex.h) for a data set's key fields:
 //   the scale of each numeric, currency or integer field.
+// - RowKeysUnique tells whether no two stored rows of a recordset have keys
+//   that are equal by the key rule (one pass, a table of the rows' hashes).
 // - TKeyRows walks the row keys of a data set in its order, for the
 //   selection's check after a refresh: over a read-only clone of an ADO
 //   recordset (with its filter), or over any other data set itself, which is
@@ -44,6 +46,9 @@ private:
     std::vector<int> FColumns;
     const RowStore* FStore;
 };
+
+// Whether no two stored rows of `rows` have equal keys by `rule`.
+bool RowKeysUnique(const TStringList& keyFields, Recordset& rows, const TRowKeyRule& rule);
 
 // The key rule of the key fields of `data` (no scales without an open ADO
 // data set).

@@ -2,7 +2,10 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QScreen>
+#include <algorithm>
 
+#include "GridLayoutSettings.h"
 #include "common/lwPubUtils.h"
 #include "data/DB.h"
 #include "ledger/lwFxjjthbtzFrm.h"
@@ -94,6 +97,7 @@ TlwFxjjthbtzForm::TlwFxjjthbtzForm(TComponent* AOwner) : TForm(AOwner) {
     CreateToolBar();
     CreateFilterBar();
     CreateNavigation();
+    KeepFilterBarInReach();
 
     ImageList = Make<TImageList>(this, "ImageList");
     ImageList->SetWidth(16);
@@ -315,6 +319,19 @@ void TlwFxjjthbtzForm::FormCreate(TObject*) {
         }
         if (!stored.isEmpty())
             cb_ztbh->SelectBooks(stored);
+        // The grid's column widths and sort, which the list's frame takes
+        // when it is made, and the folder of the last export.
+        QString exportDir;
+        try {
+            ReadIniValue(IniFilename(), section, QStringLiteral("ColumnWidths"), FStoredWidths);
+            ReadIniValue(IniFilename(), section, QStringLiteral("Sort"), FStoredSort);
+            ReadIniValue(IniFilename(), section, QStringLiteral("ExportDir"), exportDir);
+        } catch (const Exception&) {
+            FStoredWidths.clear();
+            FStoredSort.clear();
+            exportDir.clear();
+        }
+        FExportAction->SetLastDir(exportDir);
     }
 }
 
@@ -328,10 +345,42 @@ void TlwFxjjthbtzForm::FormDestroy(TObject*) {
         // start.
         WriteIniValue(IniFilename(), section, QStringLiteral("SelectedBooks"),
                       Variant(cb_ztbh->SelectedBooks()));
+        // The grid's layout, when the list was made at all.
+        if (TBaseListFrame* frame = SelectedFrame()) {
+            WriteIniValue(IniFilename(), section, QStringLiteral("ColumnWidths"),
+                          Variant(ColumnWidthsText(*frame->DBGridEh1)));
+            WriteIniValue(IniFilename(), section, QStringLiteral("Sort"),
+                          Variant(GridSortText(*frame->DBGridEh1)));
+        }
+        if (!FExportAction->LastDir().isEmpty())
+            WriteIniValue(IniFilename(), section, QStringLiteral("ExportDir"),
+                          Variant(FExportAction->LastDir()));
     }
 }
 
+void TlwFxjjthbtzForm::ResetColumnWidthsClick(TObject* Sender) {
+    auto* item = dynamic_cast<TMenuItem*>(Sender);
+    auto* frame = item ? dynamic_cast<TBaseListFrame*>(item->Owner()) : nullptr;
+    if (!frame)
+        return;
+    for (const auto& [owner, widths] : FDefaultWidths)
+        if (owner == frame)
+            ApplyColumnWidthsText(*frame->DBGridEh1, widths);
+}
+
+void TlwFxjjthbtzForm::KeepFilterBarInReach() {
+    // Never narrower than the filter bar's controls (the kind box last),
+    // with the margin they have on the left - nor wider than the screen's
+    // free area, where the window could not be seen whole.
+    int width = Panel2->childrenRect().right() + 1 + ScaleBy96(8);
+    if (const QScreen* screen = this->screen())
+        width = std::min(width, screen->availableGeometry().width() -
+                                    (frameGeometry().width() - this->width()));
+    setMinimumWidth(std::max(0, width));
+}
+
 void TlwFxjjthbtzForm::FormShow(TObject*) {
+    KeepFilterBarInReach();
     BuildYwlbTree();
 }
 
@@ -411,6 +460,7 @@ void TlwFxjjthbtzForm::tvYwlbChange(TObject*, TTreeNode* Node) {
     auto* node = dynamic_cast<TYwlbNode*>(Node);
     if ((ComponentState() & csDestroying) || !node)
         return;
+    bool sortPending = false;
     if (!node->FFrame && node->FCreateFrame) {
         node->FFrame = node->FCreateFrame(this, node->FValue,
                                           TBuildParamEvent(this, &TlwFxjjthbtzForm::BuildParam));
@@ -421,6 +471,16 @@ void TlwFxjjthbtzForm::tvYwlbChange(TObject*, TTreeNode* Node) {
             frame->acDel->OnUpdate = TNotifyEvent(this, &TlwFxjjthbtzForm::FrameDelUpdate);
             frame->SetSortEnabled(true);
             frame->MultiSelectAction = TMultiSelectAction(this, &TlwFxjjthbtzForm::CheckBookGrant);
+            // The widths the frame made are the defaults "恢复默认列宽" puts
+            // back; the remembered ones replace them.
+            FDefaultWidths.emplace_back(frame, ColumnWidthsText(*frame->DBGridEh1));
+            ApplyColumnWidthsText(*frame->DBGridEh1, FStoredWidths);
+            auto* reset = new TMenuItem(frame);
+            reset->SetName(QStringLiteral("NacResetWidths"));
+            reset->SetCaption(QStringLiteral("恢复默认列宽"));
+            reset->OnClick = TNotifyEvent(this, &TlwFxjjthbtzForm::ResetColumnWidthsClick);
+            frame->PopupMenu1->Items()->Add(reset);
+            sortPending = true;
         }
     }
     // Handling messages (here and in the query's error box) may rebuild the
@@ -473,6 +533,12 @@ void TlwFxjjthbtzForm::tvYwlbChange(TObject*, TTreeNode* Node) {
         bind();
         throw;
     }
+    // A new frame sorts as the grid was sorted when a window last closed.
+    QString sortField;
+    bool ascending = true;
+    if (sortPending && shown && current() &&
+        ParseGridSortText(*frame->DBGridEh1, FStoredSort, sortField, ascending))
+        TBaseListFrame::SortGridByField(frame->DBGridEh1, sortField, ascending);
     bind();
 }
 
@@ -503,6 +569,12 @@ void TlwFxjjthbtzForm::ParamEdtChange(TObject*) {
 // --- query parameters and permissions ----------------------------------------
 
 bool TlwFxjjthbtzForm::BuildParam(QString& AParam) {
+    // The printed pages name the filter of the rows they show.
+    FPrintAction->SetPagesInfo(
+        VarArrayOf({Variant(QStringLiteral("账套：%1").arg(cb_ztbh->DisplayText())),
+                    Variant(QStringLiteral("日期：%1 ～ %2　类型：%3")
+                                .arg(lwDateToStr(begindate->DateTime()),
+                                     lwDateToStr(enddate->DateTime()), cbbLX->Text()))}));
     const QString books = cb_ztbh->SelectedBooks();
     if (books.isEmpty())
         return false;

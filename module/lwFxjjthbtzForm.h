@@ -17,6 +17,12 @@
 // chooses the account sets stored as "SelectedBooks" (FormCreate);
 // destroying it stores the selection mode "SelectOption" and the chosen
 // account sets "SelectedBooks" (the picker's SelectedBooks) (FormDestroy).
+// The same way the window keeps the selected list's column widths
+// "ColumnWidths" and sort "Sort" (GridLayoutSettings.h), which a list's new
+// frame takes (the sort after its first query), and the folder of the last
+// export "ExportDir", where the export's save dialog starts. Each frame's
+// pop-up menu gets "恢复默认列宽", which puts its own widths back. The window
+// is never narrower than the filter bar's controls.
 // Both read and write the host's settings file, in the section the host's
 // module information names for the window, and only when it names one: a
 // host that runs the window for a script, not for a person, answers no
@@ -35,11 +41,12 @@
 //
 // The frame's services: BuildParam turns the filter bar into the parameter
 // document ("<param>" with ztbh, begindate, enddate, l_tzlb; no account set:
-// no query). Open, add, edit and delete are enabled only for the selected
-// node's frame: open with rows (and at most one selected key in multiple
-// selection), add by the picker's grant bit 1, edit and delete by grant bit 1
-// and 2 of the current row's account set (CheckBookGrant), never in multiple
-// selection.
+// no query), and into the print action's PagesInfo, the two lines the
+// printed pages show above the table ("账套：" with the picker's text, then
+// "日期：<begin> ～ <end>　类型：<kind>"). Open, add, edit and delete are enabled only for the
+// selected node's frame: open with rows (and at most one selected key in multiple selection), add
+// by the picker's grant bit 1, edit and delete by grant bit 1 and 2 of the current row's account
+// set (CheckBookGrant), never in multiple selection.
 //
 // Choices of this implementation:
 // - A node's frame is a weak reference (QPointer): the window owns and frees
@@ -58,6 +65,8 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "ledger/lwFxjjthbtzFrm.h"
 #include "listframe/Base_ListFrame.h"
@@ -161,6 +170,9 @@ public:
     TYwlbNode* GetCategoryNode(const QString& ACaption, TYwlbNode* AParent);
     void cb_ztbhChange(TObject* Sender);
     void ParamEdtChange(TObject* Sender);
+    // "恢复默认列宽" of a frame's pop-up menu (Sender is the item, owned by
+    // the frame): the frame's own widths come back.
+    void ResetColumnWidthsClick(TObject* Sender);
 
     // The query parameters and the permissions of the hosted frame's
     // commands.
@@ -184,6 +196,8 @@ private:
     void CreateFilterBar();
     void CreateNavigation();
     void CreateMenu();
+    // The minimum width that keeps the filter bar's controls in reach.
+    void KeepFilterBarInReach();
 
     void tvYwlbCreateNodeClass(TObject* Sender, TTreeNodeClass& NodeClass);
     // The selected node's frame, or nullptr.
@@ -196,4 +210,10 @@ private:
     TRepExportExcel* FExportAction = nullptr;
     // The first leaf the current build added.
     TYwlbNode* FFirstLeaf = nullptr;
+    // The grid's layout read at creation (GridLayoutSettings.h), which each
+    // new frame takes.
+    QString FStoredWidths;
+    QString FStoredSort;
+    // Each frame's widths as it made them.
+    std::vector<std::pair<QPointer<TBaseListFrame>, QString>> FDefaultWidths;
 };

@@ -1,10 +1,13 @@
 #include "report/lwExportUtils_NEW.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QStandardPaths>
+#include <QUrl>
 #include <memory>
 #include <string>
 
@@ -27,12 +30,13 @@ struct TFreeComponent {
     void operator()(TComponent* component) const { component->Free(); }
 };
 
-// How long the notice of a written workbook stays, in milliseconds.
-constexpr int ExportNoticeTime = 5000;
+// How long the notice of a written workbook stays at most, in milliseconds.
+constexpr int ExportNoticeTime = 10000;
 
 // The notice of a written workbook, which needs no click: at the visible
 // tool button bound to `action` on the view's window, else at the view
-// itself. Nothing without a shown view.
+// itself, offering to open the workbook or its folder with the desktop's
+// programs. Nothing without a shown view.
 void ShowExportNotice(TAction* action, QWidget* view, const QString& fileName) {
     if (!view || !view->isVisible())
         return;
@@ -42,10 +46,18 @@ void ShowExportNotice(TAction* action, QWidget* view, const QString& fileName) {
             anchor = button;
             break;
         }
-    ShowNotice(anchor,
-               QStringLiteral("已导出到 %1")
-                   .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())),
-               ExportNoticeTime);
+    const QFileInfo written(fileName);
+    const QString path = written.absoluteFilePath();
+    const QString folder = written.absolutePath();
+    ShowNotice(anchor, QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)),
+               ExportNoticeTime,
+               {{QStringLiteral("打开文件"),
+                 [path] {
+                     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+                 }},
+                {QStringLiteral("打开所在文件夹"), [folder] {
+                     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+                 }}});
 }
 
 // Whether to replace a workbook that a spreadsheet program has open (its lock
@@ -139,9 +151,18 @@ bool TRepExportExcel::SelectFileName(QString& FileName) {
     dialog->SetTitle(Caption());
     dialog->SetOptions(dialog->Options() | ofOverwritePrompt);
     dialog->SetFileName(FDefaultFile);
+    // The folder last used, else the documents folder (else the home
+    // folder), never the working directory.
+    QString start = FLastDir;
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QDir::homePath();
+    dialog->SetInitialDir(start);
     const bool chosen = dialog->Execute();
     if (chosen) {
         FileName = dialog->FileName();
+        FLastDir = QDir::toNativeSeparators(QFileInfo(FileName).absolutePath());
         // The user agreed to replace the file; a failure to clear the
         // attribute leaves the file as it is, and the library then reports
         // it as not writable.

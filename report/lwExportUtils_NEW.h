@@ -77,6 +77,9 @@ class TRepExportExcel : public TRepExportAction {
     Q_PROPERTY(bool ConfirmOpenFile READ ConfirmOpenFile WRITE SetConfirmOpenFile)
     Q_PROPERTY(QString ReportTitle READ ReportTitle WRITE SetReportTitle)
     Q_PROPERTY(bool ShowTitle READ ShowTitle WRITE SetShowTitle)
+    // The folder of the last workbook chosen in the save dialog, where the
+    // dialog starts next (the owner may keep it between runs).
+    Q_PROPERTY(QString LastDir READ LastDir WRITE SetLastDir)
 public:
     explicit TRepExportExcel(TComponent* AOwner);
     ~TRepExportExcel() override;
@@ -91,6 +94,8 @@ public:
     void SetReportTitle(const QString& v) { FReportTitle = v; }
     bool ShowTitle() const { return FShowTitle; }
     void SetShowTitle(bool v) { FShowTitle = v; }
+    QString LastDir() const { return FLastDir; }
+    void SetLastDir(const QString& v) { FLastDir = v; }
 
     // The target file is DefaultFile, or the one the user chooses when
     // SaveFileDlg is set or DefaultFile is empty (cancel: nothing happens).
@@ -99,16 +104,20 @@ public:
     // 仍要覆盖吗？" under "导出Excel" (是/否, 否 the default; 否: nothing happens).
     // Then "ReportToExcel" of lwReport.dll writes it; missing: error message
     // under "导出Excel"; false: the library's text under "导出Excel", warning
-    // icon. A workbook written shows, for a few seconds and without a
-    // click, the notice "已导出到 <path>" (vcl/Notice.h) at the visible tool
-    // button bound to the action (else at the shown report view).
+    // icon. A workbook written shows, without a click, the notice
+    // "已导出到 <path>" (vcl/Notice.h) with the choices "打开文件" and
+    // "打开所在文件夹" (QDesktopServices) at the visible tool button bound to
+    // the action (else at the shown report view), until the user's next key
+    // or click elsewhere, or 10 seconds.
     void ExecuteReport() override;
 
     // Asks for the target workbook in the save dialog (owned by the action
     // while it is shown): the .xls and .xlsx types, .xls preselected, default
     // extension xls, the action's caption as title, DefaultFile proposed,
-    // confirmation before an existing file is replaced. On confirmation the
-    // chosen name goes to FileName and a chosen existing read-only file
+    // confirmation before an existing file is replaced. It starts in
+    // DefaultFile's folder when that is a full path, else in LastDir when that
+    // folder exists, else in the user's documents folder. On confirmation the
+    // chosen name goes to FileName, its folder to LastDir, and a chosen existing read-only file
     // loses its read-only attribute (when that cannot be done the library
     // reports the file as not writable). Answers whether the user confirmed;
     // FileName is empty otherwise.
@@ -120,6 +129,7 @@ private:
     bool FConfirmOpenFile = true;
     QString FReportTitle;
     bool FShowTitle = false;
+    QString FLastDir;
 };
 
 // Print through the library's "ReportPrint" (preview and printer are the

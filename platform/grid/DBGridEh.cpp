@@ -809,6 +809,17 @@ void TDBGridEh::mouseDoubleClickEvent(QMouseEvent* event) {
     d->ViewMouseDoubleClick(this, event);
 }
 
+bool TDBGridEh::focusNextPrevChild(bool next) {
+    // With dgTabs, Tab and Shift+Tab move between the cells and never leave
+    // the grid, also at its first and last cell or without rows.
+    if (tabKeyNavigation() && isVisible() && isEnabled()) {
+        QKeyEvent key(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab, Qt::NoModifier);
+        keyPressEvent(&key);
+        return true;
+    }
+    return QTableView::focusNextPrevChild(next);
+}
+
 void TDBGridEh::keyPressEvent(QKeyEvent* event) {
     if (OnKeyDown) {
         int key = ShortCutFromQt(event->key(), Qt::NoModifier) & 0xFF;
@@ -827,6 +838,16 @@ void TDBGridEh::keyPressEvent(QKeyEvent* event) {
                 return;
             }
         }
+    }
+    // Ctrl+Tab and Ctrl+Shift+Tab leave the grid for the next and the
+    // previous control, as Tab does in other controls; Tab itself moves
+    // between the cells.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        const bool next = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+        QWidget::focusNextPrevChild(next);
+        event->accept();
+        return;
     }
     // The grid copies nothing by itself; Ctrl+C belongs to OnKeyDown.
     if (event->matches(QKeySequence::Copy)) {

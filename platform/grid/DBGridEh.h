@@ -61,7 +61,9 @@
 //   key code and shift state; a handler that sets Key to 0 consumes it. The
 //   grid itself moves with the arrows, PageUp/PageDown, Home/End (Ctrl: first
 //   and last row) and Tab (with dgTabs), bringing the new current cell into
-//   view; it copies nothing by itself (Ctrl+C is the handler's).
+//   view; it copies nothing by itself (Ctrl+C is the handler's). With dgTabs,
+//   Tab and Shift+Tab stay inside the grid; Ctrl+Tab and Ctrl+Shift+Tab move
+//   the focus to the next and the previous control.
 // - Mouse: a press moves the current cell first (any button), then raises
 //   OnMouseDown with the point in client coordinates; a double click raises
 //   OnDblClick and then OnMouseDown with ssDouble. LastMousePos answers the
@@ -495,6 +497,7 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

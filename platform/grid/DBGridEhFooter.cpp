@@ -72,6 +72,7 @@ struct TDBGridEhFooter::Item {
     bool Counted = false; // a count or a sum to work out
     int ValueColumn = -1;
     int SignColumn = -1;
+    QString Field; // the field a sum sums
     TFooterValueEh Value;
 };
 
@@ -118,7 +119,7 @@ std::vector<std::vector<TFooterValueEh>> TDBGridEhFooter::ValuesOverAllRows() {
     return values;
 }
 
-std::vector<TDBGridEhFooter::Item> TDBGridEhFooter::Compute(bool filtered) {
+std::vector<TDBGridEhFooter::Item> TDBGridEhFooter::Compute(bool filtered, bool calculate) {
     std::vector<Item> items;
     TDataSet* data = FD.DataReadable() ? FGrid->DataSet() : nullptr;
     TDBGridColumnsEh* columns = FGrid->Columns();
@@ -153,6 +154,7 @@ std::vector<TDBGridEhFooter::Item> TDBGridEhFooter::Compute(bool filtered) {
                     item.Counted = false; // nothing to sum: no value
                 } else {
                     item.ValueColumn = field->Column();
+                    item.Field = field->FieldName();
                     item.SignColumn = sign ? sign->Column() : -1;
                     if (auto* numeric = dynamic_cast<TNumericField*>(field);
                         numeric && item.Value.Format.isEmpty())
@@ -162,14 +164,58 @@ std::vector<TDBGridEhFooter::Item> TDBGridEhFooter::Compute(bool filtered) {
             items.push_back(item);
         }
     }
-    if (data)
+    if (data && calculate)
         Calculate(items, *data, filtered);
     return items;
+}
+
+std::vector<TFooterSumEh> TDBGridEhFooter::Sums() {
+    return SumsOf(Compute(false, false));
+}
+
+std::vector<TFooterSumEh> TDBGridEhFooter::SumsOf(const std::vector<Item>& items,
+                                                  std::vector<int>* of) {
+    std::vector<TFooterSumEh> sums;
+    for (const Item& item : items) {
+        int at = -1;
+        if (item.Counted && item.Footer->FValueType == fvtSum) {
+            TFooterSumEh sum{item.Field, item.Footer->FSignField, item.Footer->FSigns,
+                             item.Value.Format};
+            at = static_cast<int>(std::find(sums.begin(), sums.end(), sum) - sums.begin());
+            if (at == static_cast<int>(sums.size()))
+                sums.push_back(std::move(sum));
+        }
+        if (of)
+            of->push_back(at);
+    }
+    return sums;
+}
+
+bool TDBGridEhFooter::TakeTotals(std::vector<Item>& items) {
+    std::vector<int> of;
+    const std::vector<TFooterSumEh> sums = SumsOf(items, &of);
+    TFooterTotalsEh totals;
+    if (!OnGetTotals(sums, totals) || totals.Sums.size() != sums.size())
+        return false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Item& item = items[i];
+        if (!item.Counted)
+            continue;
+        item.Value.HasNumber = true;
+        item.Value.Number = item.Footer->FValueType == fvtCount
+                                ? static_cast<double>(totals.RowCount)
+                                : totals.Sums[static_cast<std::size_t>(of[i])];
+    }
+    return true;
 }
 
 void TDBGridEhFooter::Calculate(std::vector<Item>& items, TDataSet& data, bool filtered) {
     if (std::none_of(items.begin(), items.end(), [](const Item& i) { return i.Counted; }))
         return;
+    if (filtered && RowFilter && OnGetTotals && TakeTotals(items)) {
+        Format(items);
+        return;
+    }
     const RowStore& store = *data.Store();
     const TRowView view = data.RowView();
 
@@ -259,7 +305,10 @@ void TDBGridEhFooter::Calculate(std::vector<Item>& items, TDataSet& data, bool f
             items[j].Value.Number = total.Value();
         }
     }
+    Format(items);
+}
 
+void TDBGridEhFooter::Format(std::vector<Item>& items) {
     for (Item& item : items) {
         TFooterValueEh& value = item.Value;
         if (!value.HasNumber)

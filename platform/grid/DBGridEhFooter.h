@@ -35,6 +35,10 @@
 // - RowFilter, when set, narrows the rows counted to those it answers true
 //   for (a list's selected rows); it is asked once per record number, with
 //   that record active.
+// - The grid's owner may keep the totals of RowFilter's rows itself (totals
+//   that follow a selection row by row): OnGetTotals is asked first, with
+//   the sums the footers show (Sums), and when it answers them the footer
+//   shows them without walking the rows; otherwise it walks them.
 
 #include <QRect>
 #include <QString>
@@ -56,6 +60,29 @@ enum TFooterValueType { fvtNon, fvtSum, fvtCount, fvtStaticText };
 
 // Whether the row of record number RecNo (its record active) counts.
 using TFooterRowFilterEh = TMethod<bool(int RecNo)>;
+
+// A sum that a footer shows: the field, the signs its rows count with and
+// the mask it is shown with (empty: the general format).
+struct TFooterSumEh {
+    QString FieldName;
+    QString SignField; // empty: every row counts once
+    std::vector<std::pair<std::int64_t, int>> Signs;
+    QString Format;
+    friend bool operator==(const TFooterSumEh&, const TFooterSumEh&) = default;
+};
+
+// Totals of the rows that count, kept by the grid's owner: the number of
+// rows and, for each sum of TDBGridEhFooter::Sums in its order, the total
+// (rounded as it is shown).
+struct TFooterTotalsEh {
+    std::int64_t RowCount = 0;
+    std::vector<double> Sums;
+};
+
+// Fills Totals for the rows RowFilter keeps now and answers true, or answers
+// false (the footer then walks the rows).
+using TFooterTotalsEventEh =
+    TMethod<bool(const std::vector<TFooterSumEh>& Sums, TFooterTotalsEh& Totals)>;
 
 // A footer's value: a number (counts and sums) or not, and its text.
 struct TFooterValueEh {
@@ -138,6 +165,13 @@ public:
     int StripHeight() const;
 
     TFooterRowFilterEh RowFilter;
+    // Asked, while RowFilter is set, for totals its owner keeps (see the
+    // header).
+    TFooterTotalsEventEh OnGetTotals;
+    // The sums the footers show now, each once, in the order of the columns
+    // and footer rows: what OnGetTotals answers by. Only sums of number
+    // fields (with an integer sign field where one is named) are listed.
+    std::vector<TFooterSumEh> Sums();
 
     // Works the totals out again from the grid's rows now.
     void Recalculate();
@@ -157,9 +191,16 @@ protected:
 private:
     struct Item;
     // The footers of every column and footer row, with their values worked
-    // out over the rows that count.
-    std::vector<Item> Compute(bool filtered);
+    // out over the rows that count (unless `calculate` is false).
+    std::vector<Item> Compute(bool filtered, bool calculate = true);
     void Calculate(std::vector<Item>& items, TDataSet& data, bool filtered);
+    // The sums of the counted items, each once; `of` gives each item's.
+    static std::vector<TFooterSumEh> SumsOf(const std::vector<Item>& items,
+                                            std::vector<int>* of = nullptr);
+    // Takes the owner's totals for the items; false when it keeps none.
+    bool TakeTotals(std::vector<Item>& items);
+    // Formats the items' numbers.
+    static void Format(std::vector<Item>& items);
     void PaintRow(QPainter& painter, int row, int top);
 
     TDBGridEhPrivate& FD;

@@ -15,15 +15,23 @@
 // format; so the pasted column can be summed. The cell's text stays the text
 // the grid shows. The HTML is written as UTF-8 bytes, straight, since it is
 // the largest thing a copy of many rows makes.
+//
+// The Append* functions write into buffers the caller keeps and reuses, so
+// that a walk over every row makes no text per line or per cell beyond the
+// cell's DisplayText: a line goes into a QString the caller clears and
+// encodes, the HTML cells straight into the byte buffer (escaped only when a
+// cell holds a character HTML gives a meaning, encoded without a copy).
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 class TColumnEh;
 class TDBGridEh;
 class TDataSet;
+class TField;
 
 class TDBGridEhShownTable {
 public:
@@ -43,6 +51,21 @@ public:
     // blank, so that every row stays one line.
     static QString Line(const QStringList& cells);
 
+    // The lines Line makes of the titles, of record recNo and of footer row
+    // `footerRow`, appended to `line` (without a line end).
+    void AppendTitleLine(QString& line) const;
+    void AppendRowLine(QString& line, int recNo) const;
+    void AppendFooterLine(QString& line, int footerRow) const;
+    // The footer rows of the table (none without data).
+    int FooterRowCount() const;
+
+    // Record recNo's line with its '\n' appended to `text` and its <tr> to
+    // `html`, both UTF-8, each cell's text read once and each buffer grown
+    // once for the row.
+    void AppendRow(int recNo, QByteArray& text, QByteArray& html) const;
+    // `text` appended to `out` as UTF-8, without a temporary copy.
+    static void AppendUtf8(QByteArray& out, QStringView text);
+
     // The HTML document, in UTF-8: its start (up to the title row), one
     // <tr> per record, the footer rows, the end.
     void AppendHtmlStart(QByteArray& out) const;
@@ -54,8 +77,12 @@ private:
     struct ShownColumn {
         TColumnEh* Column = nullptr;
         enum { Text, Number, Date } Kind = Text;
-        QString NumberFormat; // the spreadsheet's format code
+        QString NumberFormat;      // the spreadsheet's format code
+        QByteArray ClassAttribute; // ' class="cN"' for a number or date column
+        TField* Field = nullptr;   // of a number or date column
     };
+
+    void AppendHtmlCell(QByteArray& out, int column, const QString& text) const;
 
     TDBGridEh& FGrid;
     TDataSet* FDataSet = nullptr;

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "vcl/Application.h"
+#include "vcl/PendingEdits.h"
 
 namespace {
 
@@ -108,6 +109,16 @@ protected:
         }
         QFrame::mousePressEvent(event);
     }
+    void keyPressEvent(QKeyEvent* event) override {
+        // Escape wherever the keyboard is in the pop-up (a pop-up's own
+        // Escape would close it and keep the changes).
+        if (event->key() == Qt::Key_Escape) {
+            FBox->CancelPopup();
+            event->accept();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
     void showEvent(QShowEvent* event) override {
         setAttribute(Qt::WA_NoMouseReplay, false);
         QFrame::showEvent(event);
@@ -151,6 +162,7 @@ TlwComboBook::~TlwComboBook() {
     // The pop-up goes while the box is whole (hiding it reports to the box),
     // its parts no longer watched.
     disconnect(TlwHostServicesNotifier::Instance(), nullptr, this, nullptr);
+    RemovePendingEdit(this);
     TlwBookPopup* popup = std::exchange(FPopup, nullptr);
     popup->List->removeEventFilter(this);
     popup->List->viewport()->removeEventFilter(this);
@@ -278,6 +290,7 @@ void TlwComboBook::Change() {
 }
 
 void TlwComboBook::Announce() {
+    RemovePendingEdit(this);
     QList<int> now = ChosenNumbers();
     if (now == FAnnounced)
         return;
@@ -291,7 +304,9 @@ bool TlwComboBook::PopupOpen() const {
 
 void TlwComboBook::PopupClosed() {
     // Qt is still closing the pop-up here; the change (and the query it
-    // starts) runs once that is done.
+    // starts) runs once that is done, or before an action that comes first
+    // (the click outside that closed the list may be one on a tool button).
+    AddPendingEdit(this, [this] { Announce(); });
     QMetaObject::invokeMethod(
         this, [this] { RunGuarded([this] { Announce(); }); }, Qt::QueuedConnection);
 }
@@ -300,6 +315,7 @@ void TlwComboBook::showPopup() {
     if (PopupOpen())
         return;
     FPressedInList = false;
+    FChosenAtOpen = FChosen;
     FPopup->Filter->blockSignals(true);
     FPopup->Filter->clear();
     FPopup->Filter->blockSignals(false);
@@ -319,6 +335,14 @@ void TlwComboBook::showPopup() {
 void TlwComboBook::hidePopup() {
     if (PopupOpen())
         FPopup->hide();
+}
+
+void TlwComboBook::CancelPopup() {
+    if (!PopupOpen())
+        return;
+    if (FChosenAtOpen.size() == FChosen.size())
+        SetChosen(FChosenAtOpen);
+    hidePopup();
 }
 
 void TlwComboBook::PlacePopup() {
@@ -464,14 +488,18 @@ bool TlwComboBook::eventFilter(QObject* watched, QEvent* event) {
             }
             return true;
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (!FMultiSelect && row >= 0)
-                ChooseByUser(SourceRow(row));
+        case Qt::Key_Enter: {
+            // Single selection: the current row, else the first match.
+            const int chosen =
+                row >= 0 || FPopup->Filter->text().isEmpty() || FFilter->rowCount() == 0 ? row : 0;
+            if (!FMultiSelect && chosen >= 0)
+                ChooseByUser(SourceRow(chosen));
             else
                 hidePopup();
             return true;
+        }
         case Qt::Key_Escape:
-            hidePopup();
+            CancelPopup();
             return true;
         case Qt::Key_Up:
         case Qt::Key_Down:
@@ -503,8 +531,9 @@ int TlwComboBook::SourceRow(int listRow) const {
 
 void TlwComboBook::FilterChanged(const QString& text) {
     FFilter->setFilterFixedString(text);
-    if (FFilter->rowCount() > 0)
-        FPopup->List->setCurrentIndex(FFilter->index(0, 0));
+    // No current row: the first Down goes to the first match.
+    FPopup->List->setCurrentIndex(QModelIndex());
+    FPopup->List->scrollToTop();
 }
 
 void TlwComboBook::SetChosen(const QList<bool>& chosen) {
@@ -582,13 +611,15 @@ void TlwComboBook::UpdateCheckMarks(const QList<bool>* before) {
     else
         FDisplayText = texts.isEmpty() ? QString() : texts.front();
 
-    // Every chosen account set, a few to a line; the names as plain text.
+    // The first chosen account sets, a few to a line; the names as plain
+    // text.
     QString tip;
     if (!texts.isEmpty()) {
         tip = QStringLiteral("<p style=\"white-space:pre\">%1")
                   .arg(QStringLiteral("已选 %1 个账套：").arg(texts.size()).toHtmlEscaped());
         int line = ToolTipLineLength;
-        for (qsizetype i = 0; i < texts.size(); ++i) {
+        const qsizetype named = std::min<qsizetype>(texts.size(), ToolTipNames);
+        for (qsizetype i = 0; i < named; ++i) {
             if (line + texts.at(i).size() > ToolTipLineLength) {
                 tip += QStringLiteral("<br>");
                 line = 0;
@@ -598,6 +629,8 @@ void TlwComboBook::UpdateCheckMarks(const QList<bool>* before) {
             tip += texts.at(i).toHtmlEscaped();
             line += static_cast<int>(texts.at(i).size()) + 1;
         }
+        if (named < texts.size())
+            tip += QStringLiteral("<br>…等 %1 个账套").arg(texts.size());
         tip += QStringLiteral("</p>");
     }
     setToolTip(tip);

@@ -17,14 +17,20 @@
 //   has the keyboard; opening the list clears the filter.
 // - MultiSelect true: a click on an item (anywhere in its row) or Space on
 //   the current item checks or unchecks it and the list stays open; Enter or
-//   Escape closes it. MultiSelect false: a click, Space or Enter chooses that
-//   item alone and closes the list; Up and Down on the closed box choose the
-//   previous or next account set. The mouse wheel and typed letters on the
-//   closed box change nothing.
+//   a click outside the list closes it and keeps the changes, Escape closes
+//   it and takes back every change made while it was open. MultiSelect
+//   false: a click, Space or Enter chooses that item alone and closes the
+//   list; Up and Down on the closed box choose the previous or next account
+//   set. The mouse wheel and typed letters on the closed box change nothing.
+// - A changed filter leaves the list without a current row, so that Down
+//   (from the filter field too) goes to the first match and Space then
+//   checks that one; Enter in single selection chooses the first match.
 // - The closed box shows the chosen account set's text when one is chosen,
 //   "已选 N 个账套：" followed by the chosen texts joined by "," when several
 //   are, elided at the right when too long; nothing when none is chosen. Its
-//   tool tip names every chosen account set.
+//   tool tip names the first ToolTipNames chosen account sets; with more
+//   chosen it ends in "…等 N 个账套", N being the count of all chosen ones,
+//   so that it stays a few lines tall however many are chosen.
 // - SelectedBooks: the chosen numbers joined by ",", in the registered order
 //   ("" when none). SelectedGrant: the grant bits common to all chosen account
 //   sets (bitwise AND; 0 when none is chosen). GetBookGrant(n): the bits the
@@ -37,7 +43,8 @@
 //   SelectBooks, by turning MultiSelect off with several chosen (the first
 //   stays chosen) and by a reload that drops chosen account sets. Changes
 //   made while the list is open are raised together, once, after it has
-//   closed (from the event loop, once the closing has finished); changes
+//   closed (from the event loop, once the closing has finished, or before
+//   an action executes if one comes first: vcl/PendingEdits.h); changes
 //   with the list closed are raised at once. Nothing is raised when the
 //   chosen set is as it was when last raised.
 // - Reload() reads the registry again, keeping the chosen account sets that
@@ -104,6 +111,8 @@ public:
 
     // The drop-down list and its parts.
     static constexpr int DropDownRows = 20;
+    // The most account sets the tool tip names.
+    static constexpr int ToolTipNames = 20;
     QWidget* Popup() const;
     QLineEdit* FilterEdit() const;
     QListView* BookList() const;
@@ -133,6 +142,8 @@ private:
     void Announce();
     // The open list has closed: announce its changes from the event loop.
     void PopupClosed();
+    // Closes the open list and takes back the changes made while it was open.
+    void CancelPopup();
     bool PopupOpen() const;
     // Rows of the combo box's model (the registered order).
     void ToggleByUser(int row);
@@ -151,6 +162,8 @@ private:
 
     QList<TAccountBook> FBooks;
     QList<bool> FChosen;
+    // The choice as it was when the list opened (for Escape).
+    QList<bool> FChosenAtOpen;
     bool FShowEditButton = true;
     int FItemHeight = 16;
     int FEntryID = 0;

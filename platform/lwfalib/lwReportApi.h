@@ -24,7 +24,10 @@
 //             "ReportTitle" (QString), "ShowTitle" (bool), "Caption" (QString);
 //     print:  "ReportTitle" (QString), "ShowTitle" (bool),
 //             "AutoFitColsWidth" (bool), "PagesInfo" (QVariant, invalid when
-//             unassigned), "PageFootControlName" (QString), "Caption".
+//             unassigned; a text or a list of texts printed above the table),
+//             "PageFootControlName" (QString), "Caption", and the dynamic
+//             property "PrintFile" (QString) a host sets for a batch print:
+//             the PDF file printed into with no preview and no dialog.
 //   The action stays owned by its owner; the library must not keep it past
 //   the call.
 // - ReportView: the windowed control whose contents are printed or exported

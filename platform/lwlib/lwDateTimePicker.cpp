@@ -5,11 +5,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
 
 #include "rtl/SysUtils.h"
 #include "vcl/Application.h"
+#include "vcl/PendingEdits.h"
 
 namespace {
 
@@ -68,6 +70,16 @@ bool IsSeparator(const QString& text) {
 
 TlwfCommonCalendar::TlwfCommonCalendar(TComponent* AOwner)
     : QDateEdit(nullptr), TControl(AOwner, this) {
+    FPauseTimer = new QTimer(this);
+    FPauseTimer->setSingleShot(true);
+    FPauseTimer->setInterval(TypingPauseMs);
+    connect(FPauseTimer, &QTimer::timeout, this, [this] {
+        try {
+            TypingPaused();
+        } catch (...) {
+            HandleCurrentException();
+        }
+    });
     setDateRange(FirstDay, LastDay);
     setKeyboardTracking(false);
     SetDateFormat(dfShort);
@@ -77,6 +89,10 @@ TlwfCommonCalendar::TlwfCommonCalendar(TComponent* AOwner)
     connect(this, &QDateEdit::dateChanged, this, &TlwfCommonCalendar::ShownDateChanged);
     lineEdit()->installEventFilter(this);
     SetDateTime(Now());
+}
+
+TlwfCommonCalendar::~TlwfCommonCalendar() {
+    RemovePendingEdit(this);
 }
 
 void TlwfCommonCalendar::SetDateTime(TDateTime value) {
@@ -94,7 +110,12 @@ void TlwfCommonCalendar::SetDateTime(TDateTime value) {
     FTypedPart = NoSection;
     FTypedDigits.clear();
     FJustAdvanced = false;
+    // The value from code replaces a typed one still waiting.
+    FPauseTimer->stop();
+    FChangePending = false;
+    RemovePendingEdit(this);
     FDateTime = value;
+    FAnnounced = value;
     FSetting = true;
     setDate(day);
     FSetting = false;
@@ -140,19 +161,54 @@ void TlwfCommonCalendar::ShownDateChanged(const QDate& date) {
     // Runs from Qt's signal; an exception goes to the application's handler
     // instead of through Qt.
     try {
-        const TDateTime value = ComposeDateTime(QDateToDateTime(date), TimeOf(FDateTime));
-        if (value == FDateTime)
+        FDateTime = ComposeDateTime(QDateToDateTime(date), TimeOf(FDateTime));
+        if (!FApplyingTyped) {
+            AnnounceChange();
             return;
-        FDateTime = value;
-        Change();
+        }
+        FChangePending = true;
+        FPauseTimer->start();
+        TrackPending();
     } catch (...) {
         HandleCurrentException();
     }
 }
 
+void TlwfCommonCalendar::AnnounceChange() {
+    FPauseTimer->stop();
+    FChangePending = false;
+    TrackPending();
+    if (FDateTime == FAnnounced)
+        return;
+    FAnnounced = FDateTime;
+    Change();
+}
+
+void TlwfCommonCalendar::TypingPaused() {
+    if (FChangePending && FTypedPart == NoSection)
+        AnnounceChange();
+}
+
+void TlwfCommonCalendar::CommitPending() {
+    const QPointer<TlwfCommonCalendar> self(this);
+    CommitTyped();
+    if (self)
+        AnnounceChange();
+}
+
+void TlwfCommonCalendar::TrackPending() {
+    if (FChangePending || FTypedPart != NoSection)
+        AddPendingEdit(this, [this] { CommitPending(); });
+    else
+        RemovePendingEdit(this);
+}
+
 // --- typing into the parts -------------------------------------------------
 
 void TlwfCommonCalendar::keyPressEvent(QKeyEvent* event) {
+    // Every key restarts the pause a typed change waits for.
+    if (FPauseTimer->isActive())
+        FPauseTimer->start();
     const bool plain =
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const QString text = event->text();
@@ -186,7 +242,10 @@ void TlwfCommonCalendar::keyPressEvent(QKeyEvent* event) {
     }
     FJustAdvanced = false;
     const QPointer<TlwfCommonCalendar> self(this);
-    CommitTyped();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        CommitPending();
+    else
+        CommitTyped();
     if (self)
         QDateEdit::keyPressEvent(event);
 }
@@ -194,7 +253,7 @@ void TlwfCommonCalendar::keyPressEvent(QKeyEvent* event) {
 void TlwfCommonCalendar::focusOutEvent(QFocusEvent* event) {
     FJustAdvanced = false;
     const QPointer<TlwfCommonCalendar> self(this);
-    CommitTyped();
+    CommitPending();
     if (self)
         QDateEdit::focusOutEvent(event);
 }
@@ -282,6 +341,7 @@ void TlwfCommonCalendar::TypeDigit(QChar digit) {
     if (FTypedPart == NoSection) {
         FTypedPart = PartForTyping();
         FTypedDigits.clear();
+        TrackPending();
     }
     FJustAdvanced = false;
     QString digits = FTypedDigits + digit;
@@ -353,11 +413,15 @@ void TlwfCommonCalendar::CommitTyped() {
     if (!typed.isValid()) {
         QApplication::beep();
     } else if (typed != shown) {
-        // Raises OnChange through dateChanged (ShownDateChanged).
+        // Changes the value through dateChanged (ShownDateChanged); the
+        // change waits for the typing to pause.
+        FApplyingTyped = true;
         setDate(typed);
+        FApplyingTyped = false;
     }
     if (!self)
         return;
+    TrackPending();
     ShowValue();
     SelectPart(part);
 }
@@ -369,6 +433,7 @@ void TlwfCommonCalendar::DiscardTyped() {
     FTypedPart = NoSection;
     FTypedDigits.clear();
     FJustAdvanced = false;
+    TrackPending();
     ShowValue();
     SelectPart(part);
 }

@@ -11,14 +11,23 @@
 // - A click selects the part (year, month, day) under it; Tab moves to the
 //   next part, the arrow keys and the wheel step the current part.
 // - Digits replace the current part (with the whole field selected, the
-//   year). The part shows what was typed, zero-padded, and takes effect -
-//   one change, one OnChange - when it is complete (four year digits, two
-//   month or day digits, or a first digit no second one can follow), when
-//   the user leaves it (another part, another control, a click, a key other
-//   than a digit) or on Enter; never on every keystroke. A complete part
-//   moves on to the next one; a separator ("-", "/", ".", blank, 年, 月)
-//   moves on as well, except right after such a move. Backspace takes back
-//   the last typed digit, Escape the whole typed part.
+//   year). The part shows what was typed, zero-padded, and takes effect in
+//   the value when it is complete (four year digits, two month or day
+//   digits, or a first digit no second one can follow), when the user leaves
+//   it (another part, another control, a click, a key other than a digit) or
+//   on Enter; never on every keystroke. A complete part moves on to the next
+//   one; a separator ("-", "/", ".", blank, 年, 月) moves on as well, except
+//   right after such a move. Backspace takes back the last typed digit,
+//   Escape the whole typed part.
+// - A typed date is announced once: OnChange waits until no part is half
+//   typed and no key has come for TypingPauseMs (a single-shot timer that
+//   every key restarts), or until Enter or the focus leaving the field, so
+//   that typing "2024-03-15" raises one OnChange, not one per part. While it
+//   waits the edit is registered as pending (vcl/PendingEdits.h): an action
+//   that executes meanwhile announces it first. The arrow keys, the wheel,
+//   the up-down buttons and the calendar raise OnChange at once (a typed
+//   change still waiting comes with it). A value that ends as it was last
+//   announced raises nothing.
 // - A year typed with one or two digits lies in 1950-2049; a day beyond the
 //   month's end becomes the month's last day (so does the day when a typed
 //   month or year is shorter). A part that gives no date (month 0 or 13, day
@@ -42,6 +51,8 @@
 
 #include <QDateEdit>
 
+class QTimer;
+
 #include "rtl/DateUtils.h"
 #include "rtl/Method.h"
 #include "vcl/Controls.h"
@@ -63,6 +74,12 @@ class TlwfCommonCalendar : public QDateEdit, public TControl {
 
 public:
     explicit TlwfCommonCalendar(TComponent* AOwner);
+    ~TlwfCommonCalendar() override;
+
+    // How long typing must pause before a typed date is announced.
+    static constexpr int TypingPauseMs = 500;
+    // Whether a typed change waits to be announced.
+    bool ChangePending() const { return FChangePending; }
 
     // The value: day and time of day.
     TDateTime DateTime() const { return FDateTime; }
@@ -112,6 +129,17 @@ private:
     void SetKindValue(int v) { SetKind(static_cast<TDateTimeKind>(v)); }
 
     void ShownDateChanged(const QDate& date);
+    // Raises OnChange when the value differs from the one last announced.
+    void AnnounceChange();
+    // The typing pause has passed: announces a waiting change unless a part
+    // is half typed.
+    void TypingPaused();
+    // Applies a typed part and announces a waiting change (Enter, leaving
+    // the field, an action executing).
+    void CommitPending();
+    // Keeps the pending-edit registration in step with FChangePending and
+    // the typed part.
+    void TrackPending();
 
     // Typing into a part (see the header comment).
     void TypeDigit(QChar digit);
@@ -136,7 +164,13 @@ private:
     bool FJustAdvanced = false;
 
     TDateTime FDateTime = 0;
+    // The value as OnChange last announced it (or as code set it).
+    TDateTime FAnnounced = 0;
     bool FSetting = false;
+    // CommitTyped is applying a typed part: its change waits for the pause.
+    bool FApplyingTyped = false;
+    bool FChangePending = false;
+    QTimer* FPauseTimer = nullptr;
     TDTCalAlignment FCalAlignment = dtaLeft;
     TDTDateFormat FDateFormat = dfShort;
     TDTDateMode FDateMode = dmComboBox;

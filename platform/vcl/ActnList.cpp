@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "PendingEdits.h"
+
 // ---------------------------------------------------------------- TAction
 
 TAction::TAction(TComponent* AOwner) : TComponent(AOwner) {
@@ -90,6 +92,11 @@ bool TAction::Update() {
 }
 
 bool TAction::Execute() {
+    // An edit still waiting to be announced (a typed date) counts first.
+    const QPointer<TAction> self(this);
+    CommitPendingEdits();
+    if (!self)
+        return false;
     Update();
     if (!FEnabled || !OnExecute)
         return false;

@@ -4,8 +4,9 @@
 // An action has Caption, Hint, ImageIndex, ShortCut (the class library's
 // numeric codes: virtual key plus 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt; 45
 // Ins, 13 Enter, 46 Del, 116 F5, 16454 Ctrl+F), Visible, Enabled, Checked,
-// OnExecute and OnUpdate. Execute() runs the update handler first and does
-// nothing when the action is then disabled. Controls bound to an action
+// OnExecute and OnUpdate. Execute() first announces the edits still pending
+// (PendingEdits.h), then runs the update handler and does nothing when the
+// action is then disabled. Controls bound to an action
 // (tool buttons, menu items) listen to Changed() and follow its caption,
 // hint, image, enabled state and visibility; TActionSeen passes on only what
 // changed.
@@ -75,8 +76,8 @@ public:
     TNotifyEvent OnExecute;
     TNotifyEvent OnUpdate;
 
-    // Runs OnUpdate, then OnExecute when the action is still enabled.
-    // Answers whether OnExecute ran.
+    // Announces pending edits, runs OnUpdate, then OnExecute when the
+    // action is still enabled. Answers whether OnExecute ran.
     virtual bool Execute();
     // Runs OnUpdate only (the idle step); answers whether there is one.
     virtual bool Update();

@@ -4,7 +4,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QScreen>
 #include <QStringList>
+#include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
@@ -52,6 +56,36 @@ QWidget* DialogParent(TComponent* owner) {
         if (auto* widget = qobject_cast<QWidget*>(c->AsQObject()))
             return widget->window();
     return QApplication::activeWindow();
+}
+
+// Keeps the columns of the dialog's detail view (name, size, type, date)
+// as wide as their texts, and the dialog wide enough to show them (within
+// the screen): when it is shown, and whenever the file model has read a
+// folder.
+void FitColumnsToTexts(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!view || !model)
+        return;
+    auto fit = [view, &dialog] {
+        if (!view->model())
+            return;
+        int needed = 0;
+        for (int column = 0; column < view->model()->columnCount(view->rootIndex()); ++column) {
+            view->resizeColumnToContents(column);
+            needed += view->columnWidth(column);
+        }
+        // Wider, within the screen's free area, until every column shows.
+        const int missing = needed - view->viewport()->width();
+        if (missing > 0 && dialog.isVisible())
+            if (const QScreen* screen = dialog.screen())
+                dialog.resize(
+                    std::min(dialog.width() + missing, screen->availableGeometry().width()),
+                    dialog.height());
+    };
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, fit, Qt::QueuedConnection);
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, view, fit, Qt::QueuedConnection);
+    QTimer::singleShot(0, view, fit);
 }
 
 } // namespace
@@ -129,6 +163,7 @@ bool TSaveDialog::Execute() {
     if (!FFileName.isEmpty())
         dialog.selectFile(proposed.fileName());
 
+    FitColumnsToTexts(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QStringList files = dialog.selectedFiles();

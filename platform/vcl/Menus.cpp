@@ -2,12 +2,14 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalBlocker>
 
 #include "ActnList.h"
 #include "Application.h"
 #include "Controls.h"
 #include "ImgList.h"
+#include "PendingEdits.h"
 
 namespace {
 
@@ -257,9 +259,13 @@ void TMenuItem::Click() {
         return;
     if (FAutoCheck)
         SetChecked(FGroupIndex != 0 ? true : !FChecked);
-    if (OnClick && !(FAction && OnClick == FAction->OnExecute))
-        OnClick(this);
-    else if (FAction)
+    if (OnClick && !(FAction && OnClick == FAction->OnExecute)) {
+        // As an action's Execute does: pending edits count first.
+        const QPointer<TMenuItem> self(this);
+        CommitPendingEdits();
+        if (self)
+            OnClick(this);
+    } else if (FAction)
         FAction->Execute();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// TProgressSettings: how long work (an export, a print) shows its progress,
-// as the host sets it once at start-up for the whole process.
+// TProgressSettings: how long work (an export, a print, a copy; WorkProgress.h)
+// shows its progress, as the host sets it once at start-up for the whole
+// process.
 //
 // OnTerminal: a host without a person to see a dialog (a headless run) sets
 // it; work then reports its progress as lines on stderr, and only when

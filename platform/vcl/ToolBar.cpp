@@ -2,12 +2,14 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionToolButton>
 #include <algorithm>
 
 #include "ActnList.h"
 #include "Application.h"
 #include "ImgList.h"
+#include "PendingEdits.h"
 
 namespace {
 
@@ -264,9 +266,13 @@ void TToolButton::Click() {
     if (FStyle == tbsSeparator || !isEnabled())
         return;
     TAction* action = Action();
-    if (OnClick && !(action && OnClick == action->OnExecute))
-        OnClick(this);
-    else if (action)
+    if (OnClick && !(action && OnClick == action->OnExecute)) {
+        // As an action's Execute does: pending edits count first.
+        const QPointer<TToolButton> self(this);
+        CommitPendingEdits();
+        if (self)
+            OnClick(this);
+    } else if (action)
         action->Execute();
 }
 

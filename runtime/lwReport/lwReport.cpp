@@ -5,8 +5,10 @@
 //   ReportToExcel  writes the grid as an Excel workbook, the kind chosen by
 //                  the file's extension (WorkbookWriter.h), with the hourglass
 //                  cursor showing while it writes;
-//   ReportPrint    shows the print preview of the grid (ReportPrinter.h),
-//                  from which the user prints to any printer or a PDF file.
+//   ReportPrint    shows the print preview of the grid (ReportPreview.h),
+//                  from which the user prints to any printer or a PDF file;
+//                  or, when the action carries "PrintFile", prints straight
+//                  into that PDF file with no preview and no dialog.
 //
 // Both hold the report view's window while they run (TModalWork: its
 // messages wait, it does not close) and show the progress of a long export or
@@ -22,14 +24,21 @@
 //   "PageFootControlName" (print): the name of a control in the report view's
 //       window whose caption or text is printed in every page's footer;
 //       nothing when empty or not found;
-//   "PagesInfo" is not used.
+//   "PagesInfo" (print): a text, or a list of texts, printed under the title
+//       of every page, one line each (what the rows were chosen by); the
+//       print time goes at the right of the last;
+//   "PrintFile" (print; a dynamic property a host sets for batch use): the
+//       PDF file to print into, written whole or not at all (A4, landscape
+//       when the table is wider than a portrait page).
 // A missing property reads as empty or false.
 //
 // Nothing escapes the routines: every failure, a C++ exception included, is
 // a false answer with its text in ErrorText.
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <exception>
 #include <new>
@@ -61,6 +70,24 @@ bool BoolProperty(const QObject* object, const char* name) {
 // The report title, when the action asks for it to be shown.
 QString ShownTitle(const QObject* action) {
     return BoolProperty(action, "ShowTitle") ? TextProperty(action, "ReportTitle") : QString();
+}
+
+// The lines of "PagesInfo": its text, or the texts of its list (empty ones
+// left out).
+QStringList HeaderLines(const QObject* action) {
+    if (!action)
+        return {};
+    const QVariant info = action->property("PagesInfo");
+    QStringList lines;
+    if (info.typeId() == QMetaType::QVariantList || info.typeId() == QMetaType::QStringList) {
+        for (const QVariant& item : info.toList())
+            if (const QString line = item.toString(); !line.isEmpty())
+                lines << line;
+    } else if (info.isValid() && !info.isNull()) {
+        if (const QString line = info.toString(); !line.isEmpty())
+            lines << line;
+    }
+    return lines;
 }
 
 // The caption (or text) of the control that PageFootControlName names in the
@@ -146,6 +173,8 @@ extern "C" LW_REPORT_EXPORT bool LW_STDCALL ReportPrint(QObject* Action, QWidget
         PrintLayout layout;
         layout.FitToPageWidth = BoolProperty(Action, "AutoFitColsWidth");
         layout.FooterText = FooterText(Action, ReportView);
+        layout.HeaderLines = HeaderLines(Action);
+        layout.PrintTime = QDateTime::currentDateTime();
         // The table's pixel widths are at 96 dots per inch.
         layout.ScreenDpi = 96;
         const QString windowTitle = title.isEmpty() ? QStringLiteral("打印预览")
@@ -154,6 +183,11 @@ extern "C" LW_REPORT_EXPORT bool LW_STDCALL ReportPrint(QObject* Action, QWidget
         ReportProgress progress(ReportView, QStringLiteral("打印"),
                                 QStringLiteral("正在生成打印页"), QStringLiteral("打印已取消。"));
         table->SetProgress(&progress);
+        const QString printFile = TextProperty(Action, "PrintFile");
+        if (!printFile.isEmpty()) {
+            TScreenCursor busy(crHourGlass);
+            return PrintReportToPdf(*table, layout, printFile, nullptr, error, &progress);
+        }
         return PreviewReport(*table, layout, ReportView, windowTitle, error, &progress);
     });
 }

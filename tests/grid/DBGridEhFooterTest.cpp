@@ -212,6 +212,59 @@ TEST_F(FooterTest, ARowFilterNarrowsTheTotalsAndPaintingComputesNothing) {
     EXPECT_EQ(Text(f.Grid, 4, 2), QStringLiteral("-3.00"));
 }
 
+TEST_F(FooterTest, TotalsTheOwnerKeepsAreShownWithoutAWalk) {
+    GridFixture f(10);
+    DeclareTotals(f.Grid);
+    TDBGridEhFooter* footer = f.Grid->FooterPanel();
+    // The sums the footers show, each once: kind 1, kind 2, their net.
+    const std::vector<TFooterSumEh> sums = footer->Sums();
+    ASSERT_EQ(sums.size(), 3u);
+    EXPECT_EQ(sums[0].FieldName, QStringLiteral("AMT"));
+    EXPECT_EQ(sums[0].SignField, QStringLiteral("kind"));
+    EXPECT_EQ(sums[2].Signs, (std::vector<std::pair<std::int64_t, int>>{{1, 1}, {2, -1}}));
+    EXPECT_EQ(sums[1].Format, QStringLiteral(",0.00"));
+
+    int asked = 0;
+    footer->RowFilter = TFooterRowFilterEh(f.Grid, [&](int recNo) {
+        ++asked;
+        return recNo <= 3;
+    });
+    bool keeps = true;
+    std::vector<TFooterSumEh> seen;
+    footer->OnGetTotals = TFooterTotalsEventEh(
+        f.Grid, [&](const std::vector<TFooterSumEh>& s, TFooterTotalsEh& totals) {
+            seen = s;
+            if (!keeps)
+                return false;
+            totals.RowCount = 1234567;
+            totals.Sums = {1234.5, -0.005, 1e6};
+            return true;
+        });
+    f.Grid->RecalcFooters();
+    EXPECT_EQ(asked, 0) << "the owner's totals stand for the walk";
+    EXPECT_EQ(seen, sums);
+    EXPECT_EQ(Text(f.Grid, 0, 0), QStringLiteral("1234567"));
+    EXPECT_EQ(Text(f.Grid, 4, 0), QStringLiteral("1,234.50"));
+    EXPECT_EQ(Text(f.Grid, 4, 1), QStringLiteral("-0.01"));
+    EXPECT_EQ(Text(f.Grid, 4, 2), QStringLiteral("1,000,000.00"));
+    EXPECT_EQ(Text(f.Grid, 1, 0), QStringLiteral("合计"));
+    // Over all rows the footer walks them, whatever the owner keeps.
+    EXPECT_EQ(footer->ValuesOverAllRows()[2][4].Text, QStringLiteral("7.50"));
+
+    // The owner keeps none now: the walk, as before.
+    keeps = false;
+    f.Grid->RecalcFooters();
+    EXPECT_EQ(asked, 10);
+    EXPECT_EQ(Text(f.Grid, 0, 0), QStringLiteral("3"));
+    EXPECT_EQ(Text(f.Grid, 4, 2), QStringLiteral("-3.00"));
+    // Without a row filter every row counts and the owner is not asked.
+    seen.clear();
+    footer->RowFilter = nullptr;
+    f.Grid->RecalcFooters();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(Text(f.Grid, 0, 0), QStringLiteral("10"));
+}
+
 TEST_F(FooterTest, TheStripLiesUnderTheRowsScaledAndFrozenColumnsStay) {
     GridFixture f(40);
     DeclareTotals(f.Grid);

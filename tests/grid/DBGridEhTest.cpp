@@ -5,10 +5,12 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -669,6 +671,56 @@ TEST(DBGridEhKeys, KeyDownSeesVirtualKeysAndMayConsumeThem) {
     EXPECT_EQ(f.DataSet->RecNo(), 2);
     QTest::keyClick(f.Grid, Qt::Key_F5);
     EXPECT_EQ(keys.back().first, 116);
+}
+
+// Tab and Shift+Tab move between the cells and never leave the grid, also
+// at its last and first cell; Ctrl+Tab and Ctrl+Shift+Tab give the focus to
+// the next and the previous control.
+TEST(DBGridEhKeys, TabStaysInsideAndCtrlTabLeaves) {
+    QWidget window; // freed after the grid, which the fixture frees
+    GridFixture f(2);
+    f.Grid->SetOptions(f.Grid->Options() | dgTabs);
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    layout->addWidget(before);
+    f.Grid->setParent(&window);
+    layout->addWidget(f.Grid);
+    auto* after = new QLineEdit(&window);
+    layout->addWidget(after);
+    window.resize(420, 360);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    f.Grid->setFocus();
+    ASSERT_TRUE(f.Grid->hasFocus());
+
+    // From the first cell back past the start, then forward over every
+    // cell of both rows and past the end: the focus stays and the column moves.
+    QTest::keyClick(f.Grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(f.Grid->hasFocus());
+    f.Grid->SetSelectedIndex(0);
+    f.DataSet->First();
+    QTest::keyClick(f.Grid, Qt::Key_Tab);
+    EXPECT_TRUE(f.Grid->hasFocus());
+    EXPECT_EQ(f.Grid->SelectedIndex(), 1);
+    QTest::keyClick(f.Grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(f.Grid->hasFocus());
+    EXPECT_EQ(f.Grid->SelectedIndex(), 0);
+    for (int i = 0; i < 2 * 10 + 1; ++i) {
+        QTest::keyClick(f.Grid, Qt::Key_Tab);
+        ASSERT_TRUE(f.Grid->hasFocus()) << i;
+    }
+
+    QTest::keyClick(f.Grid, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return after->hasFocus(); }, 5000));
+    f.Grid->setFocus();
+    QTest::keyClick(f.Grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }, 5000));
+    // Without dgTabs Tab leaves as in any control.
+    f.Grid->SetOptions(f.Grid->Options() & ~dgTabs);
+    f.Grid->setFocus();
+    QTest::keyClick(f.Grid, Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return after->hasFocus(); }, 5000));
 }
 
 TEST(DBGridEhKeys, ContextMenuOpensThePopupMenuOnEveryPart) {

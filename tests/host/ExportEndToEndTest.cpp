@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -417,7 +418,7 @@ protected:
 
         bool chosen = false;
         ModalDialogWatcher watcher([&](QWidget* dialog) {
-            if (!dialog->inherits("QPrintPreviewDialog"))
+            if (!dialog->inherits("lwreport::ReportPreview"))
                 return;
             // The print dialog: the user picks the PDF printer and names the
             // file.
@@ -435,17 +436,18 @@ protected:
                 chosen = true;
                 QMetaObject::invokeMethod(d, "accept");
             });
-            for (QAction* a : dialog->findChildren<QAction*>())
-                if (a->text().contains(QStringLiteral("Print"), Qt::CaseInsensitive) &&
-                    !a->text().contains(QStringLiteral("setup"), Qt::CaseInsensitive)) {
-                    a->trigger();
-                    break;
-                }
+            // The preview's 打印 button.
+            auto* toolBar = dialog->findChild<QToolBar*>();
+            auto* action = dialog->findChild<QAction*>(QStringLiteral("actPrint"));
+            QWidget* button = toolBar && action ? toolBar->widgetForAction(action) : nullptr;
+            EXPECT_NE(button, nullptr);
+            if (button)
+                QTest::mouseClick(button, Qt::LeftButton);
         });
         QTest::mouseClick(print, Qt::LeftButton);
         EXPECT_GE(watcher.Count(), 1);
         if (watcher.Count() > 0) {
-            EXPECT_EQ(watcher.Dialogs()[0].className, QStringLiteral("QPrintPreviewDialog"));
+            EXPECT_EQ(watcher.Dialogs()[0].className, QStringLiteral("lwreport::ReportPreview"));
         }
         EXPECT_TRUE(chosen) << "no print dialog with a PDF printer";
         EXPECT_TRUE(QFileInfo::exists(pdf));

@@ -2,12 +2,17 @@
 // visible columns, then every row in the grid's order with each cell as the
 // grid shows it (pick-list texts, date texts, display formats), the current
 // record untouched; and which grid of a window is the one dumped.
-#include "host/GridDump.h"
+#include <cstdio>
+#include <memory>
+
 #include "LedgerDatabaseFixture.h"
 #include "data/ADODB.h"
 #include "data/AdoXml.h"
 #include "data/DisplayFormat.h"
+#include "data/Recordset.h"
+#include "data/RowStore.h"
 #include "grid/DBGridEh.h"
+#include "host/GridDump.h"
 #include "host/LedgerBusinessService.h"
 #include "vcl/Forms.h"
 
@@ -120,4 +125,44 @@ TEST_F(GridDumpTest, TheFirstVisibleGridIsDumpedAndAClosedOneGivesTitlesOnly) {
     AddColumn(hidden, "l_ztbh", QStringLiteral("账套"));
     AddColumn(hidden, "d_rq", QStringLiteral("日期"));
     EXPECT_EQ(GridDumpLines(hidden), QStringList{QStringLiteral("账套\t日期")});
+}
+
+// The written dump holds the same lines as the walk, each ended by '\n', in
+// UTF-8, also when it passes the writer's buffer many times; a stream that
+// cannot be written is said as a failure.
+TEST_F(GridDumpTest, WrittenLineByLineAsTheWalkMakesThemAndAWriteFailureIsSaid) {
+    auto store = std::make_shared<RowStore>();
+    for (const auto& [name, type] : {std::pair{"VC_A", adVarWChar}, {"EN_B", adDouble}}) {
+        TColumnInfo c;
+        c.Name = QString::fromLatin1(name);
+        c.Type = type;
+        store->AddColumn(c);
+    }
+    const int rows = 5000; // about 150 KB: more than two buffers
+    for (int i = 0; i < rows; ++i)
+        store->AppendRow({QStringLiteral("账套\t%1\n<&\">第二行").arg(i), i * 0.25});
+    FData->SetRecordset(Recordset::Create(store));
+    TDBGridEh* grid = AddGrid();
+    AddColumn(grid, "vc_a", QStringLiteral("名称"));
+    AddColumn(grid, "en_b", QStringLiteral("金额"));
+
+    const QStringList lines = GridDumpLines(grid);
+    ASSERT_EQ(lines.size(), rows + 1);
+    EXPECT_EQ(lines[7], QStringLiteral("账套 6 <&\">第二行\t1.5"));
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(WriteGridDump(grid, file));
+    std::rewind(file);
+    QByteArray written;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        written.append(chunk, static_cast<qsizetype>(n));
+    std::fclose(file);
+    EXPECT_GT(written.size(), 2 * 64 * 1024);
+    EXPECT_EQ(written, (lines.join(u'\n') + u'\n').toUtf8());
+
+    if (std::FILE* full = std::fopen("/dev/full", "w")) {
+        EXPECT_FALSE(WriteGridDump(grid, full));
+        std::fclose(full);
+    }
 }

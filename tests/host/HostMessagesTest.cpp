@@ -3,8 +3,17 @@
 // start in a message box when there is a screen.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTranslator>
+#include <QTreeView>
 
 #include "ModalDialogWatcher.h"
 #include "host/QtTranslations.h"
@@ -65,6 +74,68 @@ TEST(QtTranslationsTest, QtsOwnTextsBecomeChinese) {
         EXPECT_EQ(QCoreApplication::translate(context, "Cancel"), QStringLiteral("Cancel"));
         EXPECT_EQ(QLocale().language(), QLocale::c().language());
     }
+}
+
+// The save dialog as the module shows it (Qt's own, not the desktop's):
+// every text of its own is Chinese, the kind of a folder included.
+TEST(QtTranslationsTest, TheFileDialogsTextsAreChinese) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+    InstalledTranslations installed(QLocale::c());
+    ASSERT_TRUE(installed.Installed);
+    EXPECT_EQ(
+        QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+        QStringLiteral("文件夹"));
+    // Everything else is still Qt's catalogue's.
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Parent Directory"),
+              QStringLiteral("父目录"));
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Other"),
+              QStringLiteral("Other"));
+
+    QFileDialog dialog(nullptr, QStringLiteral("导出"), folder.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setNameFilter(QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTreeView* details = nullptr;
+    for (QTreeView* view : dialog.findChildren<QTreeView*>())
+        if (view->isVisible())
+            details = view;
+    ASSERT_NE(details, nullptr);
+    QAbstractItemModel* model = details->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(details->rootIndex()) == 1; }, 5000));
+    const QModelIndex sub = model->index(0, 0, details->rootIndex());
+    ASSERT_EQ(sub.data().toString(), QStringLiteral("sub"));
+    QString kind;
+    for (int c = 1; c < model->columnCount(details->rootIndex()); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("类型"))
+            kind = model->index(0, c, details->rootIndex()).data().toString();
+    EXPECT_EQ(kind, QStringLiteral("文件夹"));
+
+    // No Latin word in the dialog's own texts (names, paths and the filter
+    // are the caller's).
+    const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    auto expectChinese = [&](const QString& what, const QString& text) {
+        QString own = text;
+        own.remove(QStringLiteral("(*.xlsx)")).remove(QStringLiteral("Excel"));
+        own.remove(QRegularExpression(QStringLiteral("\\(&[A-Z]\\)|Alt\\+")));
+        EXPECT_FALSE(own.contains(word)) << what.toStdString() << ": " << text.toStdString();
+    };
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        expectChinese(QStringLiteral("tool tip"), w->toolTip());
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            expectChinese(QStringLiteral("button"), button->text());
+        if (auto* label = qobject_cast<QLabel*>(w))
+            expectChinese(QStringLiteral("label"), label->text());
+    }
+    for (QAction* action : dialog.findChildren<QAction*>())
+        expectChinese(QStringLiteral("action"), action->text());
+    for (int c = 0; c < model->columnCount(details->rootIndex()); ++c)
+        expectChinese(QStringLiteral("column"), model->headerData(c, Qt::Horizontal).toString());
+    expectChinese(QStringLiteral("kind"), kind);
 }
 
 TEST(StartupFailureTest, ABoxOnlyWithAScreen) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -124,7 +125,7 @@ TEST_F(HostProgramTest, HelpListsEveryOption) {
     EXPECT_EQ(run.ExitCode, 0);
     for (const char* option :
          {"--help", "--screenshot", "--database", "--init-database", "--dump", "--books", "--from",
-          "--to", "--kind", "--seed-rows", "--reader-role"})
+          "--to", "--kind", "--seed-rows", "--reader-role", "--print"})
         EXPECT_TRUE(run.Out.contains(QString::fromLatin1(option))) << option;
     EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
     EXPECT_FALSE(QFile::exists(SettingsFile()));
@@ -318,6 +319,24 @@ TEST_F(HostProgramTest, ScreenshotAt96And144Dpi) {
         const QByteArray settings = ReadFile(SettingsFile());
         EXPECT_FALSE(settings.contains("[lwFxjjthbtz]")) << settings.toStdString();
     }
+}
+
+// A script's run neither takes a remembered window place nor stores one.
+TEST_F(HostProgramTest, AScriptsRunKeepsTheWindowPlaceAsItWas) {
+    const QByteArray before("[lwhost]\r\nWindowPlace=10,10,600,400\r\nWindowMaximized=0\r\n");
+    QDir().mkpath(QFileInfo(SettingsFile()).absolutePath());
+    {
+        QFile f(SettingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(before);
+    }
+    const QString png = FHome.filePath(QStringLiteral("place.png"));
+    const TRun run = Run({QStringLiteral("--screenshot"), png});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    QImage image;
+    ASSERT_TRUE(image.load(png));
+    EXPECT_NE(image.size(), QSize(600, 400)) << "the designed size, not the remembered one";
+    EXPECT_EQ(ReadFile(SettingsFile()), before);
 }
 
 // On a screen smaller than the window at 144 dots per inch (1305 x 750) the

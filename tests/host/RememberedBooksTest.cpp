@@ -31,7 +31,7 @@ protected:
     }
 
     // Chooses exactly the list rows `rows` with real clicks: 全不选, then
-    // each row, then Escape.
+    // each row, then Enter.
     void ChooseByClicks(const QList<int>& rows) {
         TlwComboBook* picker = Picker();
         QTest::mouseClick(picker, Qt::LeftButton);
@@ -43,7 +43,7 @@ protected:
             ASSERT_TRUE(rect.isValid()) << row;
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
         }
-        QTest::keyClick(picker->FilterEdit(), Qt::Key_Escape);
+        QTest::keyClick(picker->FilterEdit(), Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->Popup()->isVisible(); }, 5000));
     }
 };

@@ -4,13 +4,18 @@
 // rows, 取消 (a real click) stops the export with no file and any old workbook
 // as it was, and while the dialog is up nothing else runs in the window: no
 // F5, no change of a filter, no close, no message 1594 (which waits for the
-// end). A headless `lwhost --export` writes its progress on stderr only when
+// end). 取消 while printing closes the preview and leaves no PDF file. A
+// headless `lwhost --export` writes its progress on stderr only when
 // stderr is a terminal.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
@@ -18,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include "HostRun.h"
 #include "SampleWindow.h"
@@ -226,30 +232,66 @@ TEST_F(ReportProgressTest, CancelLeavesNoFileAndAnExportRunToTheEndWritesIt) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(ReportProgressTest, CancellingThePrintRenderingClosesThePreview) {
+// The preview draws only the page it shows, so the progress belongs to the
+// print: 取消 while the pages are printed to a PDF file closes the preview and
+// leaves no file.
+TEST_F(ReportProgressTest, CancellingThePrintClosesThePreviewAndLeavesNoFile) {
     ASSERT_NE(Show(), nullptr);
-    bool previewUp = false;
+    const QString pdf = FDir.filePath(QStringLiteral("cancelled.pdf"));
     FWatcher = std::make_unique<ProgressWatcher>([&](QWidget* dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("打印"));
         EXPECT_TRUE(
             dialog->findChild<QLabel*>()->text().startsWith(QStringLiteral("正在生成打印页：")));
         RealClick(dialog->findChild<QPushButton*>());
     });
-    // A preview left open would wait for ever: it is closed, and counted.
-    QTimer closePreview;
-    QObject::connect(&closePreview, &QTimer::timeout, [&] {
+    // The preview's 打印, then the print dialog with the PDF printer and the
+    // file; a preview still open after the print is closed, and counted.
+    bool printChosen = false;
+    bool previewLeftOpen = false;
+    QPointer<QWidget> preview;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->inherits("QPrintPreviewDialog") && FWatcher->Seen()) {
-            previewUp = true;
-            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+        if (!modal)
+            return;
+        if (modal->inherits("lwreport::ReportPreview")) {
+            if (!preview) {
+                preview = modal;
+                auto* action = modal->findChild<QAction*>(QStringLiteral("actPrint"));
+                QPointer<QWidget> button = modal->findChild<QToolBar*>()->widgetForAction(action);
+                // From the event loop: the print dialog's own loop runs this
+                // timer again.
+                QTimer::singleShot(0, [button] {
+                    if (button)
+                        RealClick(button);
+                });
+            } else if (printChosen && FWatcher->Seen() && !previewLeftOpen) {
+                previewLeftOpen = true;
+                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            }
+        } else if (modal->inherits("QPrintDialog") && !printChosen) {
+            auto* printers = modal->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* name = modal->findChild<QLineEdit*>(QStringLiteral("filename"));
+            const int pdfPrinter =
+                printers ? printers->findText(QStringLiteral("PDF"), Qt::MatchContains) : -1;
+            if (!name || pdfPrinter < 0)
+                return;
+            printers->setCurrentIndex(pdfPrinter);
+            name->setText(pdf);
+            printChosen = true;
+            QMetaObject::invokeMethod(modal, "accept", Qt::QueuedConnection);
         }
     });
-    closePreview.start(200);
+    user.start(20);
     RealClick(Named<TToolButton>("btnPrint"));
     SettleQueued();
+    EXPECT_TRUE(printChosen);
     EXPECT_TRUE(FWatcher->Seen());
-    EXPECT_FALSE(previewUp) << "the preview stayed open after 取消";
+    EXPECT_FALSE(previewLeftOpen) << "the preview stayed open after 取消";
     EXPECT_EQ(FWatcher->Messages().join('|').toStdString(), "打印已取消。");
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(
+        QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden).filter("cancelled").isEmpty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

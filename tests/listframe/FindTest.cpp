@@ -171,6 +171,43 @@ TEST(FindDialog, EachPressFindsTheNextRowWrappingAndStaysWithoutAMatch) {
     EXPECT_FALSE(l.ds->ControlsDisabled());
 }
 
+// F3 on the grid repeats the last find forward without the dialog; before
+// a find, and with find turned off, it moves nothing.
+TEST(FindDialog, F3FindsTheNextMatchOfTheLastFind) {
+    FindList l;
+    ASSERT_TRUE(GoTo(l.ds, QStringLiteral("VC_BZ"), QStringLiteral("Row6")));
+    {
+        ModalDialogWatcher watcher;
+        QTest::keyClick(l.f->DBGridEh1, Qt::Key_F3);
+        EXPECT_EQ(watcher.Count(), 0) << "F3 opens no window";
+    }
+    EXPECT_EQ(Current(l.ds), QStringLiteral("Row6"));
+
+    CtrlF(l.f, [&](TlwFindDialog* d) {
+        Type(d, QStringLiteral("Row"));
+        PressFind(d);
+        QTest::keyClick(d->FindEdit(), Qt::Key_Escape);
+    });
+    ASSERT_EQ(Current(l.ds), QStringLiteral("Row7"));
+    std::vector<QString> found;
+    {
+        ModalDialogWatcher watcher;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(l.f->DBGridEh1, Qt::Key_F3);
+            found.push_back(Current(l.ds));
+        }
+        EXPECT_EQ(watcher.Count(), 0) << "F3 opens no window";
+    }
+    EXPECT_EQ(found, (std::vector<QString>{"Row8", "Row1", "Row2"}));
+
+    l.f->SetFindEnabled(false);
+    QTest::keyClick(l.f->DBGridEh1, Qt::Key_F3);
+    EXPECT_EQ(Current(l.ds), QStringLiteral("Row2"));
+    // Ctrl+F keeps its own shortcut.
+    l.f->SetFindEnabled(true);
+    EXPECT_EQ(CtrlF(l.f, [](TlwFindDialog*) {}).size(), 1u);
+}
+
 TEST(FindDialog, ASingleRecordNeverMatches) {
     FindList l;
     QString xml = l.f->Xml;

@@ -1,7 +1,8 @@
 // The list frame's footer and "复制表格" under multiple selection: with rows
 // selected the totals and the copy take those rows only (in the grid's
 // order), without a selection all rows; above 100,000 rows the copy asks
-// first, naming the number of rows, and copies nothing when refused.
+// first, naming the number of rows (digits grouped), and copies nothing when
+// refused.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include "data/DisplayFormat.h"
 #include "grid/DBGridEhFooter.h"
 #include "vcl/Menus.h"
+#include "vcl/ProgressSettings.h"
 
 namespace {
 
@@ -141,6 +143,12 @@ TEST_F(FooterCopy, AboveAHundredThousandRowsTheCopyAsksFirst) {
     };
     F->RefreshList();
     ASSERT_EQ(F->ADODataSet1->RecordCount(), 100001);
+    // The watcher answers the question alone: a slow build's copy shows no
+    // progress dialog for it to close (TableCopyTest looks at the progress).
+    TProgressSettings::SetDelay(600000);
+    struct RestoreDelay {
+        ~RestoreDelay() { TProgressSettings::SetDelay(1000); }
+    } restoreDelay;
     EXPECT_EQ(FooterText(F, "l_ztbh", 0), QStringLiteral("100001"));
 
     // Refused (the box's escape and default answer): nothing copied.
@@ -149,7 +157,7 @@ TEST_F(FooterCopy, AboveAHundredThousandRowsTheCopyAsksFirst) {
         Copy();
         ASSERT_EQ(watcher.Count(), 1);
         EXPECT_EQ(watcher.Dialogs()[0].title, QStringLiteral("复制表格"));
-        EXPECT_TRUE(watcher.Dialogs()[0].text.contains(QStringLiteral("100001")))
+        EXPECT_TRUE(watcher.Dialogs()[0].text.contains(QStringLiteral("100,001")))
             << watcher.Dialogs()[0].text.toStdString();
         EXPECT_EQ(watcher.Dialogs()[0].icon, QMessageBox::Question);
         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));

@@ -36,9 +36,10 @@ TEST(ListFrameConstruction, ActionsAsTheTableGivesThem) {
         {"acRefresh", "刷新", 11, 116, true, true, false},
         {"acFind", "查找", 21, 16454, true, true, true},
         {"acClose", "关闭", 12, 0, true, true, false},
+        {"acFindNext", "查找下一个", 21, 114, true, true, true},
     };
-    ASSERT_EQ(f->ActionList1->ActionCount(), 10);
-    for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(f->ActionList1->ActionCount(), 11);
+    for (int i = 0; i < 11; ++i) {
         const Row& r = rows[i];
         SCOPED_TRACE(r.name);
         TAction* a = f->ActionList1->Actions(i);

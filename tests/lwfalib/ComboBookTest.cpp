@@ -4,18 +4,23 @@
 // OnChange when it closes.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "lwfalib/lwComboBook.h"
 #include "lwfalib/lwHostServices.h"
+#include "vcl/ActnList.h"
+#include "vcl/ToolBar.h"
 
 namespace {
 
@@ -248,7 +253,7 @@ TEST_F(ComboBook, AClickOnAnItemChecksItAndKeepsTheListOpenOneChangeWhenItCloses
     Settle();
     EXPECT_TRUE(Changes().isEmpty());
 
-    QTest::keyClick(FBox->BookList(), Qt::Key_Escape);
+    QTest::keyClick(FBox->BookList(), Qt::Key_Return);
     ASSERT_TRUE(WaitForPopup(false));
     ASSERT_TRUE(WaitForChanges(1));
     Settle();
@@ -370,7 +375,7 @@ TEST_F(ComboBook, TypingFiltersTheListByNumberOrName) {
     EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("7"));
 
     // Opening again shows every account set.
-    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Escape);
+    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Return);
     ASSERT_TRUE(WaitForPopup(false));
     ASSERT_TRUE(WaitForChanges(1));
     OpenByClick();
@@ -428,6 +433,143 @@ TEST_F(ComboBook, TheClosedBoxCountsTheChosenSetsAndItsToolTipNamesEach) {
     EXPECT_TRUE(FBox->toolTip().contains(QStringLiteral("1_&lt;b&gt;x&lt;/b&gt;&amp;")));
 }
 
+// Escape, wherever the keyboard is in the open list, closes it and takes
+// back every change made while it was open; nothing is raised.
+TEST_F(ComboBook, EscapeTakesBackTheChangesMadeWhileTheListWasOpen) {
+    FBox->SelectBooks(QStringLiteral("3"));
+    Changes().clear();
+    ShowBox();
+    const struct {
+        const char* where;
+        QWidget* (*target)(TlwComboBook*);
+    } cases[] = {
+        {"filter field",
+         [](TlwComboBook* b) -> QWidget* {
+             return b->FilterEdit();
+         }},
+        {"list",
+         [](TlwComboBook* b) -> QWidget* {
+             return b->BookList();
+         }},
+        {"pop-up",
+         [](TlwComboBook* b) {
+             return b->Popup();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        OpenByClick();
+        ClickRow(0);
+        QTest::mouseClick(FBox->SelectAllButton(), Qt::LeftButton);
+        ClickRow(2);
+        Type(FBox->FilterEdit(), QStringLiteral("号"));
+        ClickRow(0);
+        EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("1,7"));
+        QTest::keyClick(c.target(FBox), Qt::Key_Escape);
+        ASSERT_TRUE(WaitForPopup(false));
+        Settle();
+        EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("3"));
+        EXPECT_EQ(FBox->DisplayText(), QStringLiteral("3_信托二号"));
+        EXPECT_EQ(FBox->itemData(0, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+        EXPECT_EQ(FBox->itemData(1, Qt::CheckStateRole).toInt(), Qt::Checked);
+        EXPECT_TRUE(Changes().isEmpty());
+    }
+
+    // What was applied before the list opened stays.
+    OpenByClick();
+    ClickRow(3);
+    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitForChanges(1));
+    OpenByClick();
+    ClickRow(1);
+    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitForPopup(false));
+    Settle();
+    EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("3,7"));
+    EXPECT_EQ(Changes(), QStringList{QStringLiteral("3,7")});
+}
+
+// A click on a tool button closes the open list; the action it runs sees
+// the new choice, announced first, and the choice is announced once.
+TEST_F(ComboBook, AnActionClickedWhileTheListIsOpenSeesTheNewChoice) {
+    FBox->SelectBooks(QStringLiteral("1"));
+    Changes().clear();
+    ShowBox();
+    struct Probe {
+        TChangeRecorder* recorder;
+        QStringList seen;
+        void Execute(TObject*) {
+            seen << (recorder->Seen.isEmpty() ? QStringLiteral("-") : recorder->Seen.back());
+        }
+    } probe{&FRecorder, {}};
+    auto* owner = new TComponent(nullptr);
+    const auto freeOwner = qScopeGuard([&] { owner->Free(); });
+    auto* action = new TAction(owner);
+    action->OnExecute = TNotifyEvent(&probe, &Probe::Execute);
+    auto* button = new TToolButton(owner);
+    button->SetCaption(QStringLiteral("打印"));
+    button->SetAction(action);
+    button->SetParent(FWindow.get());
+    button->SetBounds(230, 10, 60, 24);
+    button->show();
+
+    OpenByClick();
+    ClickRow(3);
+    ASSERT_FALSE(FBox->Popup()->geometry().contains(button->mapToGlobal(QPoint(5, 5))));
+    // Qt hands a press outside the list to the pop-up, which closes, and
+    // then (on a desktop) the click to the button under it. Nothing runs
+    // from the event loop in between, where the list's change waits.
+    const QPoint onButton = button->mapToGlobal(button->rect().center());
+    QTest::mousePress(FBox->Popup(), Qt::LeftButton, {}, FBox->Popup()->mapFromGlobal(onButton));
+    ASSERT_FALSE(PopupShown());
+    button->Click();
+    ASSERT_EQ(probe.seen.size(), 1);
+    EXPECT_EQ(probe.seen.front(), QStringLiteral("1,7"));
+    Settle();
+    EXPECT_EQ(Changes(), QStringList{QStringLiteral("1,7")});
+
+    // Closed with nothing changed: the action runs with the choice as it is.
+    OpenByClick();
+    ClickRow(2);
+    ClickRow(2);
+    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitForPopup(false));
+    action->Execute();
+    Settle();
+    EXPECT_EQ(Changes().size(), 1);
+}
+
+// After typing in the filter field, Down goes to the first match; Space
+// checks that one, Enter in single selection chooses it.
+TEST_F(ComboBook, DownFromTheFilterFieldGoesToTheFirstMatch) {
+    ShowBox();
+    const struct {
+        int downs;
+        const char* checked;
+    } cases[] = {{1, "3"}, {2, "7"}, {3, "7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.downs);
+        FBox->SelectBooks(QString());
+        OpenByClick();
+        Type(FBox->FilterEdit(), QStringLiteral("号")); // 3_信托二号, 7_七号
+        ASSERT_EQ(ShownRows().size(), 2);
+        for (int i = 0; i < c.downs; ++i)
+            QTest::keyClick(FBox->FilterEdit(), Qt::Key_Down);
+        QTest::keyClick(FBox->FilterEdit(), Qt::Key_Space);
+        EXPECT_EQ(FBox->SelectedBooks(), QString::fromUtf8(c.checked));
+        QTest::keyClick(FBox->FilterEdit(), Qt::Key_Return);
+        ASSERT_TRUE(WaitForPopup(false));
+    }
+
+    FBox->SetMultiSelect(false);
+    FBox->SelectBooks(QStringLiteral("1"));
+    OpenByClick();
+    Type(FBox->FilterEdit(), QStringLiteral("号"));
+    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitForPopup(false));
+    EXPECT_EQ(FBox->SelectedBooks(), QStringLiteral("3"));
+}
+
 // Two thousand account sets: the list stays within the screen and scrolls,
 // filtering and choosing stay quick, and closing raises one change.
 TEST_F(ComboBook, ManyAccountSetsScrollWithinTheScreen) {
@@ -453,13 +595,70 @@ TEST_F(ComboBook, ManyAccountSetsScrollWithinTheScreen) {
     Type(FBox->FilterEdit(), QStringLiteral("账套12"));
     EXPECT_EQ(ShownRows().size(), 111); // 12, 120-129, 1200-1299
     QTest::mouseClick(FBox->SelectAllButton(), Qt::LeftButton);
-    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Escape);
+    QTest::keyClick(FBox->FilterEdit(), Qt::Key_Return);
     ASSERT_TRUE(WaitForPopup(false));
     ASSERT_TRUE(WaitForChanges(1));
     Settle();
     ASSERT_EQ(Changes().size(), 1);
     EXPECT_EQ(Changes().front().count(QLatin1Char(',')), 111);
     EXPECT_TRUE(FBox->DisplayText().startsWith(QStringLiteral("已选 112 个账套：12_账套12,")));
+}
+
+// With 1,326 account sets chosen the tool tip names the first twenty and
+// the count of all; shown, it stays well within the screen.
+TEST_F(ComboBook, TheToolTipOfManyChosenSetsNamesTwentyAndCountsAll) {
+    TAccountBooks many;
+    for (int i = 1; i <= 1326; ++i)
+        many.append({i, QStringLiteral("账套%1").arg(i), 3});
+    RegisterAccountBooks(many);
+    const struct {
+        const char* chosen;
+        int named;
+        const char* more;
+    } cases[] = {
+        {"", 0, nullptr},
+        {"1-20", 20, nullptr},
+        {"1-21", 20, "…等 21 个账套"},
+        {"1-1326", 20, "…等 1326 个账套"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        QStringList numbers;
+        const QStringList range = QString::fromUtf8(c.chosen).split(QLatin1Char('-'));
+        if (range.size() == 2)
+            for (int i = range.at(0).toInt(); i <= range.at(1).toInt(); ++i)
+                numbers << QString::number(i);
+        FBox->SelectBooks(numbers.join(QLatin1Char(',')));
+        const QString tip = FBox->toolTip();
+        int named = 0;
+        for (int i = 1; i <= 1326; ++i)
+            named += tip.contains(QStringLiteral("%1_账套%1<").arg(i)) ||
+                     tip.contains(QStringLiteral("%1_账套%1，").arg(i));
+        EXPECT_EQ(named, c.named);
+        EXPECT_EQ(tip.contains(QStringLiteral("…等")), c.more != nullptr);
+        if (c.more) {
+            EXPECT_TRUE(tip.contains(QString::fromUtf8(c.more))) << tip.toStdString();
+        }
+    }
+
+    // Shown as hovering shows it.
+    ShowBox();
+    const QPoint at = FBox->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, FBox->mapToGlobal(at));
+    QApplication::sendEvent(FBox, &help);
+    QWidget* label = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    label = w;
+            return label != nullptr;
+        },
+        5000));
+    const QRect screen = FBox->screen()->availableGeometry();
+    EXPECT_LE(label->height(), screen.height() / 2) << label->height();
+    EXPECT_LE(label->width(), screen.width()) << label->width();
+    QToolTip::hideText();
 }
 
 } // namespace

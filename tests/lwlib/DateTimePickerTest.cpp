@@ -1,6 +1,9 @@
 // The date picker, driven with real key and mouse events.
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <cmath>
@@ -9,6 +12,8 @@
 
 #include "lwlib/lwDateTimePicker.h"
 #include "rtl/SysUtils.h"
+#include "vcl/ActnList.h"
+#include "vcl/ToolBar.h"
 
 namespace {
 
@@ -131,9 +136,11 @@ TEST_F(DateTimePickerTest, AClickSelectsThePartAndDigitsReplaceIt) {
     // "2" may still become 2x: nothing happens yet.
     QTest::keyClick(&picker, Qt::Key_2);
     EXPECT_EQ(picker.text(), "2024-03-02");
-    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(picker.GetDate(), EncodeDate(2024, 3, 1));
+    EXPECT_FALSE(picker.ChangePending());
+    // Complete: the value changes; its OnChange waits for the pause.
     QTest::keyClick(&picker, Qt::Key_8);
-    EXPECT_EQ(changes.count, 1);
+    EXPECT_TRUE(picker.ChangePending());
     EXPECT_EQ(picker.DateTime(), EncodeDateTime(2024, 3, 28, 15, 30, 0));
     EXPECT_EQ(picker.text(), "2024-03-28");
 
@@ -141,7 +148,6 @@ TEST_F(DateTimePickerTest, AClickSelectsThePartAndDigitsReplaceIt) {
     ASSERT_EQ(picker.currentSection(), QDateTimeEdit::MonthSection);
     // A first digit no second can follow completes the month at once.
     QTest::keyClick(&picker, Qt::Key_7);
-    EXPECT_EQ(changes.count, 2);
     EXPECT_EQ(picker.GetDate(), EncodeDate(2024, 7, 28));
     // ... and moves on to the day.
     EXPECT_EQ(picker.currentSection(), QDateTimeEdit::DaySection);
@@ -151,14 +157,18 @@ TEST_F(DateTimePickerTest, AClickSelectsThePartAndDigitsReplaceIt) {
     // The year takes four digits; the part shows what was typed, padded.
     QTest::keyClicks(&picker, "202");
     EXPECT_EQ(picker.text(), "0202-07-28");
-    EXPECT_EQ(changes.count, 2);
     EXPECT_EQ(picker.GetDate(), EncodeDate(2024, 7, 28));
     QTest::keyClick(&picker, Qt::Key_6);
-    EXPECT_EQ(changes.count, 3);
     EXPECT_EQ(picker.GetDate(), EncodeDate(2026, 7, 28));
     EXPECT_EQ(picker.currentSection(), QDateTimeEdit::MonthSection);
+    // Enter announces what was typed.
+    QTest::keyClick(&picker, Qt::Key_Return);
+    EXPECT_FALSE(picker.ChangePending());
+    ASSERT_FALSE(changes.seen.empty());
+    EXPECT_EQ(changes.seen.back(), EncodeDateTime(2026, 7, 28, 15, 30, 0));
 }
 
+// A whole date typed and entered is one change.
 TEST_F(DateTimePickerTest, RetypedDateTakesEffectPartByPartAndEndsInTheMonth) {
     struct Case {
         TDateTime Start;
@@ -167,11 +177,11 @@ TEST_F(DateTimePickerTest, RetypedDateTakesEffectPartByPartAndEndsInTheMonth) {
         int Changes;
     } cases[] = {
         // The day beyond February's end becomes its last day.
-        {EncodeDate(2024, 3, 1), "2026-02-31", EncodeDate(2026, 2, 28), 3},
-        {EncodeDate(2024, 3, 1), "2024-02-31", EncodeDate(2024, 2, 29), 2},
+        {EncodeDate(2024, 3, 1), "2026-02-31", EncodeDate(2026, 2, 28), 1},
+        {EncodeDate(2024, 3, 1), "2024-02-31", EncodeDate(2024, 2, 29), 1},
         // Separators may be left out: a complete part moves on by itself.
-        {EncodeDate(2024, 3, 1), "20261130", EncodeDate(2026, 11, 30), 3},
-        {EncodeDate(2024, 3, 1), "2024/4/31", EncodeDate(2024, 4, 30), 2},
+        {EncodeDate(2024, 3, 1), "20261130", EncodeDate(2026, 11, 30), 1},
+        {EncodeDate(2024, 3, 1), "2024/4/31", EncodeDate(2024, 4, 30), 1},
         // The same date again changes nothing.
         {EncodeDate(2024, 3, 1), "2024-03-01", EncodeDate(2024, 3, 1), 0},
     };
@@ -260,8 +270,8 @@ TEST_F(DateTimePickerTest, APartThatGivesNoDateIsRefusedAndShowsTheValue) {
     picker.SetDateTime(EncodeDateTime(2024, 8, 31, 15, 30, 0));
     ClickAt("2024-0");
     QTest::keyClicks(&picker, "09");
-    EXPECT_EQ(changes.count, 1);
     EXPECT_EQ(picker.DateTime(), EncodeDateTime(2024, 9, 30, 15, 30, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count == 1; }, 5000));
 }
 
 TEST_F(DateTimePickerTest, DayPickedInTheCalendarRaisesOnChange) {
@@ -283,6 +293,127 @@ TEST_F(DateTimePickerTest, DayPickedInTheCalendarRaisesOnChange) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !calendar->isVisible(); }, 5000));
     EXPECT_EQ(changes.count, 1);
     EXPECT_EQ(picker.DateTime(), EncodeDateTime(2024, 3, 2, 15, 30, 0));
+}
+
+// Typing a whole date raises one OnChange: after the typing has paused, or
+// at once on Enter, on leaving the field, on an arrow key (which adds its
+// step) or when an action executes. The value itself follows each part.
+TEST_F(DateTimePickerTest, ATypedDateIsAnnouncedOnceAfterThePauseOrAtOnce) {
+    enum Then { Pause, Enter, Leave, ArrowUp };
+    const struct {
+        const char* typed;
+        Then then;
+        TDateTime announced; // 0: nothing
+    } cases[] = {
+        {"20261130", Pause, EncodeDate(2026, 11, 30)},
+        {"2026-02-31", Pause, EncodeDate(2026, 2, 28)},
+        {"2024-03-01", Pause, 0}, // the same date
+        {"20261130", Enter, EncodeDate(2026, 11, 30)},
+        {"20261130", Leave, EncodeDate(2026, 11, 30)},
+        // The half-typed day 3 is applied, then stepped.
+        {"2026113", ArrowUp, EncodeDate(2026, 11, 4)},
+    };
+    QLineEdit other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " then " + std::to_string(c.then));
+        picker.SetDateTime(EncodeDateTime(2024, 3, 1, 15, 30, 0));
+        changes = ChangeCounter{0, &picker, {}};
+        ShowFocused();
+        QElapsedTimer typing;
+        typing.start();
+        QTest::keyClick(&picker, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&picker, c.typed);
+        // Nothing yet (unless this run was slower than the pause itself).
+        if (typing.elapsed() < TlwfCommonCalendar::TypingPauseMs / 2) {
+            EXPECT_EQ(changes.count, 0);
+        }
+        switch (c.then) {
+        case Pause:
+            EXPECT_TRUE(picker.ChangePending() || c.announced == 0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.ChangePending(); }, 5000));
+            break;
+        case Enter:
+            QTest::keyClick(&picker, Qt::Key_Return);
+            break;
+        case Leave:
+            other.activateWindow();
+            other.setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.hasFocus(); }, 5000));
+            break;
+        case ArrowUp:
+            QTest::keyClick(&picker, Qt::Key_Up);
+            break;
+        }
+        EXPECT_FALSE(picker.ChangePending());
+        QApplication::processEvents();
+        ASSERT_EQ(changes.count, c.announced != 0 ? 1 : 0);
+        if (c.announced != 0) {
+            EXPECT_EQ(changes.seen.front(), c.announced + EncodeTime(15, 30, 0));
+        }
+        EXPECT_EQ(picker.GetDate(), c.announced != 0 ? c.announced : EncodeDate(2024, 3, 1));
+    }
+}
+
+// Tool buttons take no focus: a click on one while a typed date waits for
+// its pause announces the date before the action runs.
+TEST_F(DateTimePickerTest, AnActionExecutedWhileAChangeWaitsSeesTheNewDate) {
+    struct Probe {
+        ChangeCounter* changes;
+        int countSeen = -1;
+        TDateTime lastSeen = 0;
+        void Execute(TObject*) {
+            countSeen = changes->count;
+            lastSeen = changes->seen.empty() ? 0 : changes->seen.back();
+        }
+    } probe{&changes};
+    auto* owner = new TComponent(nullptr);
+    auto* action = new TAction(owner);
+    action->OnExecute = TNotifyEvent(&probe, &Probe::Execute);
+    QWidget window;
+    window.resize(300, 80);
+    auto* bar = new TToolBar(owner);
+    bar->SetParent(&window);
+    auto* button = new TToolButton(owner);
+    button->SetCaption(QStringLiteral("打印"));
+    button->SetAction(action);
+    button->SetParent(bar);
+    picker.setParent(&window);
+    // The fixture's picker and the owned controls leave before the window.
+    const auto restore = qScopeGuard([&] {
+        picker.setParent(nullptr);
+        owner->Free();
+    });
+    picker.setGeometry(10, 45, 120, 24);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    picker.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.hasFocus(); }, 5000));
+
+    const struct {
+        const char* typed;
+        TDateTime expected;
+    } cases[] = {
+        {"20261130", EncodeDate(2026, 11, 30)},
+        // A part still half typed counts too.
+        {"2025-06-1", EncodeDate(2025, 6, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        changes = ChangeCounter{0, &picker, {}};
+        probe.countSeen = -1;
+        QTest::keyClick(&picker, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&picker, c.typed);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(picker.hasFocus());
+        EXPECT_EQ(probe.countSeen, 1);
+        EXPECT_EQ(probe.lastSeen, c.expected + EncodeTime(15, 30, 0));
+        EXPECT_FALSE(picker.ChangePending());
+        QApplication::processEvents();
+        EXPECT_EQ(changes.count, 1);
+    }
 }
 
 } // namespace

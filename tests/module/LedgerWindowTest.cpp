@@ -4,11 +4,14 @@
 // filters changed by real input, the frame's commands enabled by the grants.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "ModalDialogWatcher.h"
 #include "ModuleHost.h"
+#include "data/ADODB.h"
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
 #include "lwfalib/lwComboBook.h"
@@ -18,6 +21,7 @@
 #include "module/lwFxjjthbtz.h"
 #include "tests/ledger/LedgerTestService.h"
 #include "vcl/ActnList.h"
+#include "vcl/Menus.h"
 #include "vcl/Messages.h"
 #include "vcl/ToolBar.h"
 #include "vcl/TreeView.h"
@@ -33,6 +37,18 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(FDir.isValid());
         ASSERT_NE(ModuleEntry(), nullptr);
+        RegisterHostServices(Services());
+        for (int book = 1; book <= 5; ++book) {
+            TLedgerTestRow row;
+            row.Book = book;
+            FService.Rows << row;
+        }
+        FWindow = ModuleEntry()(L"", 0, nullptr);
+        ASSERT_NE(FWindow, nullptr);
+        FWindow->resize(870, 500);
+    }
+
+    THostServices Services() {
         THostServices services;
         services.BusinessService = FService.AsService();
         // Grant bits: 1 edit (and add), 2 delete.
@@ -43,15 +59,7 @@ protected:
         };
         services.SettingsFile = FDir.filePath(QStringLiteral("host.ini"));
         services.LibraryDir = QStringLiteral(LW_RUNTIME_DIR);
-        RegisterHostServices(services);
-        for (int book = 1; book <= 5; ++book) {
-            TLedgerTestRow row;
-            row.Book = book;
-            FService.Rows << row;
-        }
-        FWindow = ModuleEntry()(L"", 0, nullptr);
-        ASSERT_NE(FWindow, nullptr);
-        FWindow->resize(870, 500);
+        return services;
     }
     void TearDown() override {
         if (FWindow)
@@ -398,6 +406,117 @@ TEST_F(LedgerWindowTest, ARebuildInsideTheTreesChangeLeavesTheNewFrameInFront) {
         ASSERT_NE(GridOf(second)->DataSource()->DataSet(), nullptr);
         EXPECT_EQ(GridOf(second)->DataSource()->DataSet()->RecordCount(), 5);
     }
+}
+
+// A real click at `pos` (grid coordinates) on whatever part of the grid
+// lies there.
+void ClickGrid(TDBGridEh* grid, const QPoint& pos) {
+    QWidget* w = grid->childAt(pos);
+    if (!w)
+        w = grid;
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->mapFrom(grid, pos));
+}
+
+QPoint CentreOf(const TRect& r) {
+    return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+}
+
+// The widths and the sort a person left are those of the next window's grid,
+// and the export's last folder its save dialog's start (the host names the
+// module's section); "恢复默认列宽" in the grid's pop-up menu puts the
+// frame's own widths back.
+TEST_F(LedgerWindowTest, ColumnWidthsAndSortComeBackInTheNextWindowAndTheMenuResetsTheWidths) {
+    FWindow->Free();
+    FWindow = nullptr;
+    THostServices services = Services();
+    services.ModuleInfo = [](HWND, QString& first, QString& second) {
+        first = QStringLiteral("Fxjjthbtz");
+        second = QStringLiteral("风险金台账");
+        return true;
+    };
+    RegisterHostServices(services);
+    auto column = [](TDBGridEh* grid, const char* field) -> TColumnEh* {
+        for (int i = 0; i < grid->Columns()->Count(); ++i)
+            if (grid->Columns()->Items(i)->FieldName() == QLatin1String(field))
+                return grid->Columns()->Items(i);
+        return nullptr;
+    };
+
+    int defaultWidth = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        FWindow = ModuleEntry()(L"", 0, nullptr);
+        ASSERT_NE(FWindow, nullptr);
+        FWindow->resize(870, 500);
+        ChooseBooks(3);
+        Show();
+        ASSERT_EQ(Frames().size(), 1);
+        TDBGridEh* grid = GridOf(Frames()[0]);
+        TColumnEh* amount = column(grid, "en_je");
+        TColumnEh* date = column(grid, "d_rq");
+        ASSERT_TRUE(amount && date);
+        auto* data = dynamic_cast<TCustomADODataSet*>(grid->DataSource()->DataSet());
+        ASSERT_NE(data, nullptr);
+        QObject* exportAction =
+            FWindow->FindComponent(QStringLiteral("actExportExcel"))->AsQObject();
+        if (round == 0) {
+            // The folder the save dialog last used.
+            EXPECT_EQ(exportAction->property("LastDir").toString(), QString());
+            exportAction->setProperty("LastDir", FDir.path());
+            defaultWidth = amount->Width();
+            EXPECT_EQ(date->Title()->SortMarker(), smNoneEh);
+            amount->SetWidth(defaultWidth + 57);
+            // Two clicks on the date's title: descending.
+            for (int click = 0; click < 2; ++click)
+                ClickGrid(grid, CentreOf(grid->CellRect(date->Index() + 1, 0)));
+            ASSERT_EQ(date->Title()->SortMarker(), smDownEh);
+        } else {
+            EXPECT_EQ(exportAction->property("LastDir").toString(), FDir.path());
+            EXPECT_EQ(amount->Width(), defaultWidth + 57);
+            EXPECT_EQ(date->Title()->SortMarker(), smDownEh);
+            EXPECT_EQ(data->Sort().simplified().toLower(), QStringLiteral("d_rq desc"));
+
+            // The pop-up menu's item, by a real right click and a real click.
+            TFrame* frame = Frames()[0];
+            auto* popup = Named<TPopupMenu>(frame, "PopupMenu1");
+            ASSERT_NE(popup, nullptr);
+            const QPoint cell = grid->mapTo(FWindow, CentreOf(grid->CellRect(4, 1)));
+            QTest::mouseClick(FWindow->windowHandle(), Qt::RightButton, {}, cell);
+            QMenu* menu = popup->Menu();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+            QAction* reset = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text() == QStringLiteral("恢复默认列宽"))
+                    reset = a;
+            ASSERT_NE(reset, nullptr);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(reset).center());
+            EXPECT_EQ(amount->Width(), defaultWidth);
+            if (menu->isVisible())
+                menu->close();
+        }
+        FWindow->Free();
+        FWindow = nullptr;
+    }
+    // The host's file holds them beside the rest of the module's settings.
+    QFile file(FDir.filePath(QStringLiteral("host.ini")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("Sort=d_rq DESC")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("en_je=%1").arg(defaultWidth).toLatin1()))
+        << text.toStdString();
+}
+
+// The window cannot be made narrower than its filter bar: the kind box
+// stays within reach.
+TEST_F(LedgerWindowTest, TheWindowIsNeverNarrowerThanItsFilterBar) {
+    Show();
+    auto* kind = Named<TlwComboBoxValue>(FWindow, "cbbLX");
+    ASSERT_NE(kind, nullptr);
+    FWindow->resize(560, 500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FWindow->width() > 560; }, 5000));
+    const QPoint right = kind->mapTo(FWindow, QPoint(kind->width(), 0));
+    EXPECT_LE(right.x(), FWindow->width());
+    EXPECT_GE(FWindow->minimumWidth(), right.x());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "ModalDialogWatcher.h"
 #include "ModuleHost.h"
+#include "grid/DBGridEh.h"
 #include "lwfalib/lwComboBook.h"
 #include "lwlib/lwComboBoxValue.h"
 #include "lwlib/lwDateTimePicker.h"
@@ -40,7 +41,8 @@ QByteArray Gbk(const QString& text) {
 
 // The host's settings file: other sections, comments and blank lines, the
 // module's section with a key of its own besides SelectOption.
-QString SettingsText(const QString& selectOption, const QString& books = QString()) {
+QString SettingsText(const QString& selectOption, const QString& books = QString(),
+                     const QString& more = QString()) {
     return QStringLiteral("; 主机设置\r\n"
                           "[系统]\r\n"
                           "用户=张三\r\n"
@@ -50,11 +52,12 @@ QString SettingsText(const QString& selectOption, const QString& books = QString
                           "Width=870\r\n"
                           "SelectOption=%1\r\n"
                           "%2"
+                          "%3"
                           "\r\n"
                           "[Other]\r\n"
                           "SelectOption=0\r\n")
         .arg(selectOption,
-             books.isNull() ? QString() : QStringLiteral("SelectedBooks=%1\r\n").arg(books));
+             books.isNull() ? QString() : QStringLiteral("SelectedBooks=%1\r\n").arg(books), more);
 }
 
 QByteArray ReadFile(const QString& name) {
@@ -383,9 +386,20 @@ TEST_F(ModuleWindowTest, DestroyingStoresSelectOptionInTheHostsSection) {
         window->Perform(WM_MODULECOMMAND, MC_SELECTBOOKS, 3);
         window->Show();
     }
+    // The list's column widths (at 96 dpi) and its sort (none) as well.
+    QStringList widths;
+    auto* grid = dynamic_cast<TDBGridEh*>(window->findChild<TDBGridEh*>());
+    ASSERT_NE(grid, nullptr);
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+        widths << QStringLiteral("%1=%2")
+                      .arg(grid->Columns()->Items(i)->FieldName())
+                      .arg(grid->Columns()->Items(i)->Width() * 96 / Screen->PixelsPerInch());
     window->Free();
     // The chosen account sets go beside the selection mode.
-    EXPECT_EQ(ReadFile(FSettings), Gbk(SettingsText("1", QStringLiteral("3"))));
+    EXPECT_EQ(
+        ReadFile(FSettings),
+        Gbk(SettingsText("1", QStringLiteral("3"),
+                         QStringLiteral("ColumnWidths=%1\r\nSort=\r\n").arg(widths.join(u',')))));
 }
 
 // The chosen account sets are read back by the module itself when the

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTreeView>
 #include <functional>
 
 #include "ModalDialogWatcher.h"
@@ -185,6 +187,61 @@ TEST_F(ExportFileTest, AChosenNameGetsTheExtensionOfTheChosenType) {
         EXPECT_EQ(State().Calls[0].FileName, c.expected);
         EXPECT_FALSE(State().Calls[0].FileExisted);
     }
+}
+
+// The dialog starts in the folder last used (LastDir), which a chosen file
+// sets; without one, or when it is gone, in the user's documents folder -
+// never in the working directory. Its columns are as wide as their texts.
+TEST_F(ExportFileTest, TheDialogStartsInTheFolderLastUsedWithColumnsFittingTheirTexts) {
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty() || !QFileInfo(documents).isDir())
+        documents = QDir::homePath();
+    const QString folder = Path(QStringLiteral("导出"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString longName =
+        QStringLiteral("风险金计提回补台账_一个很长很长很长很长很长很长的文件名_2026年度.xls");
+    MakeFile(QDir(folder).filePath(longName), false);
+    const QString cwd = QDir::currentPath();
+    struct Case {
+        QString lastDir;
+        QString start;
+    } cases[] = {
+        {QString(), documents}, {Path(QStringLiteral("不存在")), documents}, {folder, folder}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastDir.toStdString());
+        TRepExportExcel* action = NewExport();
+        action->SetLastDir(c.lastDir);
+        QString start;
+        ModalDialogWatcher watcher([&](QWidget* d) {
+            if (auto* fd = qobject_cast<QFileDialog*>(d))
+                start = fd->directory().absolutePath();
+        });
+        action->Execute();
+        EXPECT_EQ(start, QDir(c.start).absolutePath());
+        EXPECT_NE(start, cwd);
+    }
+
+    // A file chosen in a folder makes it the next start; the name column
+    // shows the long name whole.
+    State().Reset();
+    TRepExportExcel* action = NewExport();
+    int nameWidth = 0;
+    int needed = 0;
+    ModalDialogWatcher chooser([&](QWidget* d) {
+        auto* fd = qobject_cast<QFileDialog*>(d);
+        ASSERT_NE(fd, nullptr);
+        fd->setDirectory(folder);
+        auto* view = fd->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        needed = view->fontMetrics().horizontalAdvance(longName);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->columnWidth(0) > needed; }, 5000));
+        nameWidth = view->columnWidth(0);
+        Accept(d, QStringLiteral("chosen"));
+    });
+    action->Execute();
+    EXPECT_GT(nameWidth, needed);
+    ASSERT_EQ(State().Calls.size(), 1u);
+    EXPECT_EQ(QDir::fromNativeSeparators(action->LastDir()), folder);
 }
 
 TEST_F(ExportFileTest, AChosenReadOnlyWorkbookIsMadeWritableAfterTheOverwritePrompt) {

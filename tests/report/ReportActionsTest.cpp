@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ModalDialogWatcher.h"
+#include "OpenedUrls.h"
 #include "ReportTestSupport.h"
 #include "rtl/FileUtils.h"
 #include "rtl/Variants.h"
@@ -349,18 +350,86 @@ TEST_F(ReportActionTest, AWrittenWorkbookIsNoticedAtTheButtonWithoutAClick) {
         ASSERT_EQ(State().Calls.size(), 1u);
         // A failure has its message box, a success only the notice.
         EXPECT_EQ(watcher.Count(), c.Result ? 0 : 1);
-        auto* notice = button->findChild<QLabel*>(QString::fromLatin1(NoticeName));
+        auto* notice = button->findChild<QWidget*>(QString::fromLatin1(NoticeName));
         if (!c.Noticed) {
             EXPECT_EQ(notice, nullptr);
             continue;
         }
         ASSERT_NE(notice, nullptr);
         EXPECT_TRUE(notice->isVisible());
-        EXPECT_EQ(notice->text(), QStringLiteral("已导出到 ") + QDir::toNativeSeparators(file));
+        auto* text = notice->findChild<QLabel*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), QStringLiteral("已导出到 ") + QDir::toNativeSeparators(file));
         // It needs no click and keeps the focus where it was.
         EXPECT_FALSE(notice->hasFocus());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+}
+
+// The notice offers to open the workbook and its folder (through the
+// desktop's "file" handler) and stays until the user's next key or click
+// elsewhere.
+TEST_F(ReportActionTest, TheExportNoticeOpensTheFileOrItsFolderAndGoesAtTheNextAction) {
+    QWidget window;
+    window.resize(400, 200);
+    auto* bar = new TToolBar(Owner);
+    bar->SetParent(&window);
+    auto* excel = new TRepExportExcel(Owner);
+    auto* button = new TToolButton(Owner);
+    button->SetParent(bar);
+    button->SetAction(excel);
+    auto* view = new QWidget(&window);
+    view->setGeometry(0, 60, 400, 140);
+    excel->SetReportView(view);
+    const QString file = Path(QStringLiteral("台账.xls"));
+    excel->SetDefaultFile(file);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString name = QString::fromLatin1(NoticeName);
+
+    struct Case {
+        const char* Choice; // a button of the notice, or none: a key press elsewhere
+        QString Opened;
+    } cases[] = {{"打开文件", file},
+                 {"打开所在文件夹", QFileInfo(file).absolutePath()},
+                 {nullptr, QString()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Choice ? c.Choice : "key");
+        State().Reset();
+        OpenedUrls opened;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QWidget* notice = button->findChild<QWidget*>(name);
+        ASSERT_NE(notice, nullptr);
+        ASSERT_TRUE(notice->isVisible());
+        QStringList captions;
+        QPushButton* chosen = nullptr;
+        for (QPushButton* b : notice->findChildren<QPushButton*>()) {
+            captions << b->text();
+            if (c.Choice && b->text() == QString::fromUtf8(c.Choice))
+                chosen = b;
+        }
+        EXPECT_EQ(captions, (QStringList{"打开文件", "打开所在文件夹"}));
+        // A mouse move and a release do not take it away.
+        QTest::mouseMove(view, QPoint(20, 20));
+        EXPECT_TRUE(notice->isVisible());
+        if (c.Choice) {
+            ASSERT_NE(chosen, nullptr);
+            QTest::mouseClick(chosen, Qt::LeftButton);
+            ASSERT_EQ(opened.Urls.size(), 1);
+            EXPECT_EQ(opened.Urls[0], QUrl::fromLocalFile(c.Opened));
+        } else {
+            QTest::keyClick(view, Qt::Key_Down);
+            EXPECT_TRUE(opened.Urls.isEmpty());
+        }
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return button->findChild<QWidget*>(name) == nullptr; }, 5000));
+    }
+    // A click elsewhere takes it away as well.
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_NE(button->findChild<QWidget*>(name), nullptr);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return button->findChild<QWidget*>(name) == nullptr; }, 5000));
 }
 
 } // namespace

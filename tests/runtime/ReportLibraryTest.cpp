@@ -4,15 +4,21 @@
 // printed pages with pdftotext.
 #ifdef LW_HAVE_REPORT_LIBRARY
 #include <QAction>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -22,6 +28,7 @@
 #include "ModalDialogWatcher.h"
 #include "ReportGridFixture.h"
 #include "WorkbookReader.h"
+#include "data/DB.h"
 #include "vcl/Screen.h"
 
 using namespace lwreport::test;
@@ -263,35 +270,42 @@ TEST(ReportLibrary, PrintShowsThePreviewAndPrintsToAPdfFile) {
 
     int previewPages = 0;
     bool printDialogShown = false;
-    ModalDialogWatcher watcher([&](QWidget* dialog) {
-        auto* preview = qobject_cast<QPrintPreviewDialog*>(dialog);
-        if (!preview)
+    ModalDialogWatcher watcher([&](QWidget* preview) {
+        // The library's own class (its copy in the loaded library).
+        if (!preview->inherits("lwreport::ReportPreview"))
             return;
-        if (auto* pages = preview->findChild<QPrintPreviewWidget*>())
-            previewPages = pages->pageCount();
-        // The user's choice in the print dialog: a PDF file.
-        preview->printer()->setOutputFormat(QPrinter::PdfFormat);
-        preview->printer()->setOutputFileName(pdf);
-        // The preview's print command opens the print dialog, which the user
-        // confirms; the preview then prints and closes.
+        auto* count = preview->findChild<QLabel*>(QStringLiteral("PageCount"));
+        ASSERT_NE(count, nullptr);
+        previewPages = count->text().remove(u'/').trimmed().toInt();
+        // The preview's 打印 opens the print dialog, where the user picks the
+        // PDF printer and names the file; the preview then prints and closes.
         ModalDialogWatcher printDialog([&](QWidget* d) {
-            if (auto* pd = qobject_cast<QPrintDialog*>(d)) {
-                printDialogShown = true;
-                pd->accept();
-            }
+            auto* pd = qobject_cast<QPrintDialog*>(d);
+            if (!pd)
+                return;
+            auto* printers = d->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("filename"));
+            const int pdfPrinter =
+                printers ? printers->findText(QStringLiteral("PDF"), Qt::MatchContains) : -1;
+            if (!name || pdfPrinter < 0)
+                return;
+            printers->setCurrentIndex(pdfPrinter);
+            name->setText(pdf);
+            printDialogShown = true;
+            QMetaObject::invokeMethod(d, "accept");
         });
-        for (QAction* a : preview->findChildren<QAction*>())
-            if (a->text().contains(QStringLiteral("Print"), Qt::CaseInsensitive) &&
-                !a->text().contains(QStringLiteral("setup"), Qt::CaseInsensitive)) {
-                a->trigger();
-                break;
-            }
+        auto* toolBar = preview->findChild<QToolBar*>();
+        ASSERT_NE(toolBar, nullptr);
+        QWidget* button =
+            toolBar->widgetForAction(preview->findChild<QAction*>(QStringLiteral("actPrint")));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
     });
     QString error;
     EXPECT_TRUE(print(&action, view.Frame, &error)) << error.toStdString();
     EXPECT_TRUE(error.isEmpty());
     ASSERT_EQ(watcher.Count(), 1);
-    EXPECT_EQ(watcher.Dialogs()[0].className, QStringLiteral("QPrintPreviewDialog"));
+    EXPECT_EQ(watcher.Dialogs()[0].className, QStringLiteral("lwreport::ReportPreview"));
     EXPECT_EQ(watcher.Dialogs()[0].title, QStringLiteral("打印预览 - 风险金计提回补台账"));
     EXPECT_GE(previewPages, 3);
     EXPECT_TRUE(printDialogShown);
@@ -310,6 +324,103 @@ TEST(ReportLibrary, PrintShowsThePreviewAndPrintsToAPdfFile) {
     }
     for (int i = 1; i <= rows; ++i)
         EXPECT_TRUE(text.contains(Sample(i).Name)) << i;
+    // Nothing but the PDF in the folder.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("printed.pdf")});
+}
+
+// A host's batch print: the action's PrintFile takes the pages straight into
+// that PDF, with no preview and no dialog; PagesInfo's lines and the print
+// time head every page; a failure leaves an existing file as it was.
+TEST(ReportLibrary, PrintFilePrintsStraightIntoThePdfWithTheFilterAbovePage) {
+    const TReportPrintProc print = LoadReportPrint();
+    ASSERT_NE(print, nullptr);
+    constexpr int rows = 120;
+    ReportView view(rows);
+    ReportAction action;
+    action.ReportTitle = QStringLiteral("风险金计提回补台账");
+    action.ShowTitle = true;
+    const QStringList filter{QStringLiteral("账套：已选 2 个账套：1_甲,2_乙"),
+                             QStringLiteral("日期：2024-01-01 ～ 2024-12-31　类型：全部")};
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("batch.pdf"));
+
+    struct Case {
+        const char* name;
+        QVariant pagesInfo;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"a list of lines", QVariant(QVariantList{filter[0], QString(), filter[1]}), filter},
+        {"one text", QVariant(filter[1]), QStringList{filter[1]}},
+        {"none", QVariant(), QStringList{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        action.setProperty("PagesInfo", c.pagesInfo);
+        action.setProperty("PrintFile", pdf);
+        ModalDialogWatcher watcher;
+        const QDateTime before = QDateTime::currentDateTime();
+        QString error;
+        ASSERT_TRUE(print(&action, view.Frame, &error)) << error.toStdString();
+        const QDateTime after = QDateTime::currentDateTime();
+        EXPECT_EQ(watcher.Count(), 0);
+        QStringList pages = PdfText(pdf).split(QLatin1Char('\f'));
+        while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        ASSERT_GE(pages.size(), 2);
+        const auto stamp = [](const QDateTime& t) {
+            return QStringLiteral("打印时间：") + t.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+        };
+        for (const QString& page : pages) {
+            const QStringList lines = page.split(QLatin1Char('\n'));
+            // The title, then the filter's lines, then the column titles.
+            const qsizetype title = lines.indexOf(QRegularExpression(
+                QStringLiteral("^\\s*") + action.ReportTitle + QStringLiteral("\\s*$")));
+            ASSERT_GE(title, 0) << page.toStdString();
+            for (qsizetype i = 0; i < c.lines.size(); ++i)
+                EXPECT_TRUE(lines.value(title + 1 + i)
+                                .simplified()
+                                .startsWith(QString(c.lines[i])
+                                                .replace(QStringLiteral("　"), QStringLiteral(" "))
+                                                .simplified()))
+                    << lines.value(title + 1 + i).toStdString();
+            const QString timeLine = lines.value(title + std::max<qsizetype>(c.lines.size(), 1));
+            EXPECT_TRUE(timeLine.contains(stamp(before)) || timeLine.contains(stamp(after)))
+                << timeLine.toStdString();
+            EXPECT_TRUE(lines.value(title + std::max<qsizetype>(c.lines.size(), 1) + 1)
+                            .contains(QStringLiteral("单位名称")));
+        }
+    }
+
+    // A cell that cannot be read half way: the PDF stays as it was, and no
+    // other file is left.
+    const QByteArray old = [&] {
+        QFile f(pdf);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(old.isEmpty());
+    TField* name = view.DataSet->FieldByName(QStringLiteral("VC_NAME"));
+    name->OnGetText = TFieldGetTextEvent(name, [](TField* f, QString& text, bool) {
+        if (f->AsString() == QStringLiteral("单位100"))
+            throw EDatabaseError(QStringLiteral("第100行读取失败"));
+        text = f->AsString();
+    });
+    QString error;
+    EXPECT_FALSE(print(&action, view.Frame, &error));
+    EXPECT_EQ(error, QStringLiteral("第100行读取失败"));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("batch.pdf")});
+
+    // A folder that does not exist: the reason, naming the file.
+    action.setProperty("PrintFile", dir.filePath(QStringLiteral("missing/batch.pdf")));
+    name->OnGetText = TFieldGetTextEvent();
+    error.clear();
+    EXPECT_FALSE(print(&action, view.Frame, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("missing/batch.pdf"))) << error.toStdString();
 }
 
 TEST(ReportLibrary, PrintWithoutDataAnswersWhyAndShowsNothing) {

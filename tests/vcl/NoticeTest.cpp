@@ -39,4 +39,34 @@ TEST(NoticeTest, ShownUnderItsControlReplacedAndGoneByItself) {
     ShowNotice(nullptr, QStringLiteral("x"), 100);
 }
 
+// A notice with choices replaces a plain one, keeps the focus where it was,
+// and goes by itself when nobody acts.
+TEST(NoticeTest, WithChoicesReplacesAPlainOneAndGoesByItself) {
+    QWidget window;
+    window.resize(300, 100);
+    auto* edit = new QLineEdit(&window);
+    auto* button = new QWidget(&window);
+    button->setGeometry(10, 40, 60, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000));
+
+    const QString name = QString::fromLatin1(NoticeName);
+    int runs = 0;
+    ShowNotice(button, QStringLiteral("第一"), 60000);
+    ShowNotice(button, QStringLiteral("第二"), 300, {{QStringLiteral("做"), [&] {
+                                                          ++runs;
+                                                      }}});
+    const QList<QWidget*> notices = button->findChildren<QWidget*>(name);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0]->isVisible());
+    EXPECT_GE(notices[0]->y(), button->mapToGlobal(QPoint(0, button->height())).y());
+    EXPECT_TRUE(edit->hasFocus());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return button->findChild<QWidget*>(name) == nullptr; }, 5000));
+    EXPECT_EQ(runs, 0);
+}
+
 } // namespace
