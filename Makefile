@@ -1,7 +1,9 @@
 # Front door: `make run` builds and starts the host; `make test` runs every
-# test in the normal build and again under AddressSanitizer and UBSan.
+# test in the normal build and again under AddressSanitizer and UBSan, then
+# the reader's and the service's tests under ThreadSanitizer.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -9,7 +11,8 @@ JOBS       ?= $(shell nproc)
 WERROR     ?= ON
 CMAKE_ARGS ?=
 
-.PHONY: all setup build build-asan run test test-runs test-fast bench fuzz clean FORCE
+.PHONY: all setup build build-asan build-tsan run test test-runs test-fast test-tsan test-tsan-runs \
+	bench fuzz clean FORCE
 
 all: build
 
@@ -30,6 +33,11 @@ endef
 
 BUILD_ARGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DLW_WERROR=$(WERROR) $(CMAKE_ARGS)
 ASAN_ARGS  = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DLW_SANITIZE=ON -DLW_WERROR=$(WERROR) $(CMAKE_ARGS)
+TSAN_ARGS  = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DLW_TSAN=ON -DLW_WERROR=$(WERROR) $(CMAKE_ARGS)
+# The test programs that run under ThreadSanitizer: the reader's (data, with
+# its slice threads), the run-time library's (rtl, the pooled task) and the
+# service's (host). Only they and what they link are built there.
+TSAN_TESTS := data rtl host
 
 $(BUILD)/configure.args: FORCE
 	$(call configure_args,$(BUILD),$(BUILD_ARGS))
@@ -49,6 +57,15 @@ $(ASAN_BUILD)/build.ninja: $(ASAN_BUILD)/configure.args | setup
 build-asan: setup $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+$(TSAN_BUILD)/configure.args: FORCE
+	$(call configure_args,$(TSAN_BUILD),$(TSAN_ARGS))
+
+$(TSAN_BUILD)/build.ninja: $(TSAN_BUILD)/configure.args | setup
+	cmake -S . -B $(TSAN_BUILD) $(TSAN_ARGS)
+
+build-tsan: setup $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(addprefix test_,$(TSAN_TESTS))
+
 run: build
 	@if [ -x $(BUILD)/bin/lwhost ]; then $(BUILD)/bin/lwhost $(ARGS); \
 	else echo "lwhost is not built yet: nothing to run."; fi
@@ -65,6 +82,21 @@ test-runs:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory build-asan
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-tsan-runs
+
+# The ThreadSanitizer stage alone, with its private PostgreSQL server.
+test-tsan: setup
+	scripts/pg-test-server run -- $(MAKE) --no-print-directory test-tsan-runs
+
+# ThreadSanitizer's programs stop at start ("unexpected memory mapping")
+# where the kernel spreads mmap addresses wider than its fixed memory layout
+# allows (vm.mmap_rnd_bits 28 and more), so they run with address
+# randomisation off for that process tree (setarch -R, from util-linux).
+empty :=
+space := $(empty) $(empty)
+TSAN_TEST_NAMES := ^($(subst $(space),|,$(strip $(TSAN_TESTS))))$$
+test-tsan-runs: build-tsan
+	setarch "$$(uname -m)" -R ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '$(TSAN_TEST_NAMES)'
 
 # The normal build's tests only, for quick rounds while working.
 test-fast: build
@@ -86,7 +118,7 @@ fuzz: setup
 	FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) WERROR=$(WERROR) fuzz/run.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
 
 # --- The 32-bit (i386) build -------------------------------------------------
 # Debian's cross compiler and :i386 packages (`scripts/setup i386` installs

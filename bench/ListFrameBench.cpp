@@ -1,23 +1,28 @@
-// A list refresh that re-positions by key on 10^6 rows must cost, beyond the
-// refresh handler's own time, at most 1.2 times one Locate of that key: the
-// refresh reads the current key, lets the handler reload, checks the
-// selection and locates once; nothing else may walk the rows.
+// A list refresh that re-positions by key on 10^6 rows, the ledger's footer
+// declared (rows, the 计提 and 回补 totals, the net), must cost beyond the
+// refresh handler's own time at most 1.2 times a limit written on plain
+// arrays (limits/KeyScan.h): one pass that finds a three-part key by typed
+// comparisons and sums the amounts by kind. The refresh reads the current
+// key, lets the handler reload, checks the selection, locates once and
+// totals the footer; nothing else may walk the rows.
 //
 // The list is a ledger list (key L_ZTBH, D_RQ, L_TZLB; sorting on) whose
 // handler reloads the rows as a fresh recordset, as the ledger does after
 // reading the service's answer; the list is shown, so the grid takes part.
 // The current row lies near the end, so the locate scans nearly every row.
-// The locate alone is measured with the data set's controls disabled (the
-// grid does not follow), the locate's own work. Both are measured in the
-// same run; the program prints the ratio and exits non-zero above the limit.
+// Both are measured in the same run; the program prints the ratio and exits
+// non-zero above the limit.
 
 #include <memory>
+#include <vector>
 
 #include "BenchList.h"
 #include "BenchSupport.h"
 #include "data/ADODB.h"
 #include "data/Recordset.h"
 #include "data/RowStore.h"
+#include "ledger/lwFxjjthbtzFrm.h"
+#include "limits/KeyScan.h"
 #include "listframe/Base_ListFrame.h"
 #include "vcl/Application.h"
 
@@ -38,6 +43,8 @@ TBenchList& List() {
                                    kRows, [](int i) { return i * 0.37; }, false, books),
                                books);
         gList->SetSortEnabled(true);
+        // The ledger's footer rows, as the ledger frame declares them.
+        TlwFxjjthbtzFrm::DeclareTotals(*gList);
         gList->resize(900, 600);
         gList->show();
         gList->RefreshList();
@@ -46,22 +53,32 @@ TBenchList& List() {
     return *gList;
 }
 
-void BM_Locate(benchmark::State& state) {
+template <typename T>
+lwlimits::TColumn<T> Raw(const TColumnData& column, const std::vector<T>& values) {
+    return {values.data(), column.HasNulls() ? column.Nulls().data() : nullptr};
+}
+
+void BM_KeyScanLimit(benchmark::State& state) {
     TBenchList& list = List();
-    TDataSet* ds = list.ADODataSet1;
-    ds->SetRecNo(kCurrent);
-    const Variant key = list.CurrentKey();
-    ds->DisableControls();
+    const RowStore& rows = list.ADODataSet1->Recordset()->Rows();
+    const TColumnData& book = rows.Column(rows.IndexOf(QStringLiteral("L_ZTBH")));
+    const TColumnData& date = rows.Column(rows.IndexOf(QStringLiteral("D_RQ")));
+    const TColumnData& kind = rows.Column(rows.IndexOf(QStringLiteral("L_TZLB")));
+    const TColumnData& amount = rows.Column(rows.IndexOf(QStringLiteral("EN_JE")));
+    // The key of a row near the end of the rows as stored.
+    const std::size_t at = rows.RowCount() - 10;
+    lwlimits::TKeyScan found;
     for (auto _ : state) {
-        ds->SetRecNo(1);
         const auto start = Clock::now();
-        const bool found = ds->Locate(QStringLiteral("L_ZTBH;D_RQ;L_TZLB"), key, loCaseInsensitive);
+        found = lwlimits::ScanKeyAndTotals(rows.RowCount(), Raw(book, book.Ints()),
+                                           Raw(date, date.Reals()), Raw(kind, kind.Ints()),
+                                           Raw(amount, amount.Reals()), book.Int(at), date.Real(at),
+                                           kind.Int(at));
         SetIterationTime(state, start);
         benchmark::DoNotOptimize(found);
     }
-    ds->EnableControls();
-    if (ds->RecNo() != kCurrent)
-        state.SkipWithError("the locate did not find the row");
+    if (found.Row != at || found.Rows != rows.RowCount())
+        state.SkipWithError("the scan did not find the row");
 }
 
 void BM_RefreshBeyondHandler(benchmark::State& state) {
@@ -79,7 +96,7 @@ void BM_RefreshBeyondHandler(benchmark::State& state) {
         state.SkipWithError("the refresh did not keep the row");
 }
 
-BENCHMARK(BM_Locate)->Apply(ManualFastest<7>);
+BENCHMARK(BM_KeyScanLimit)->Apply(ManualFastest<7>);
 BENCHMARK(BM_RefreshBeyondHandler)->Apply(ManualFastest<7>);
 
 } // namespace
@@ -87,7 +104,9 @@ BENCHMARK(BM_RefreshBeyondHandler)->Apply(ManualFastest<7>);
 int main(int argc, char** argv) {
     return RunWidgetBenchmarks(
         argc, argv, [] { FreeAndNil(gList); },
-        {{"list refresh", "list refresh beyond its handler / one locate, 10^6 rows",
-          "BM_RefreshBeyondHandler", "BM_Locate"}},
+        {{"list refresh",
+          "list refresh beyond its handler, footer declared / one typed key scan with the "
+          "footer's sums, 10^6 rows",
+          "BM_RefreshBeyondHandler", "BM_KeyScanLimit"}},
         kLimit);
 }

@@ -16,10 +16,13 @@
 //       <= 1.5 x pugixml's own parse of the same answer (a document tree,
 //                not walked: the library's limit, measured in the run)
 // beside, for information, a raw single pass over the same bytes (memchr
-// and std::from_chars into typed columns); and, as lwhost --dump works (the
-// refresh, then every shown text of the grid, GridDumpLines), its time at
-// 10^6 rows <= 11 x its time at 10^5 rows: growth linear in the rows.
-// The program exits 1 when a ratio exceeds its limit.
+// and std::from_chars into typed columns); and, at 10^6 rows,
+//   lwhost --dump (the whole process, its output to a file)
+//       <= 1.5 x an independent writer of the identical bytes with the
+//                sqlite3 C API and std::to_chars (limits/LedgerDump.h),
+// the two outputs compared byte for byte first.
+// The program exits 1 when a ratio exceeds its limit. A refresh that fails
+// (its message box, closed at once and reported) ends it with the failure.
 //
 // The sample databases are kept in the program's folder
 // (refresh-cycle-<rows>.sqlite) and made again only when missing or of
@@ -29,9 +32,12 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -49,11 +55,13 @@
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
 #include "host/GridDump.h"
+#include "host/HeadlessDialogs.h"
 #include "host/HostOptions.h"
 #include "host/LedgerBusinessService.h"
 #include "host/LedgerDatabase.h"
 #include "host/ModuleLibrary.h"
 #include "host/WindowFilters.h"
+#include "limits/LedgerDump.h"
 #include "lwfalib/lwHostServices.h"
 #include "lwfalib/lwXmlToRecordSet.h"
 #include "rtl/SysUtils.h"
@@ -66,7 +74,7 @@ namespace {
 using lwbench::ParseIsoDateTime;
 
 constexpr double kLimit = 1.5;
-constexpr double kDumpGrowthLimit = 11.0;
+constexpr double kDumpLimit = 1.5;
 constexpr int kSizes[] = {100000, 1000000};
 
 using Clock = std::chrono::steady_clock;
@@ -218,6 +226,7 @@ public:
             Die(error);
         FWindow->Show();
         Settle();
+        Failed("the open");
         FGrid = FindFirstGrid(FWindow);
         TDataSet* ds = FGrid ? FGrid->DataSet() : nullptr;
         if (!ds || ds->RecordCount() < rows * 9 / 10)
@@ -248,6 +257,13 @@ public:
     TCycle(const TCycle&) = delete;
     TCycle& operator=(const TCycle&) = delete;
 
+    // Ends the program when a dialog reported an error since the window was
+    // made (a refresh that failed shows its message box, closed at once).
+    void Failed(const char* what) const {
+        if (FDialogs.Errors() > 0)
+            Die(QStringLiteral("%1 failed (its message is above)").arg(QLatin1String(what)));
+    }
+
     static void Settle() {
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::sendPostedEvents();
@@ -263,6 +279,7 @@ public:
         Settle();
         total = Seconds(start, Clock::now());
         service = FServiceSeconds;
+        Failed("a refresh");
     }
 
     int Rows() const { return FRows; }
@@ -274,6 +291,8 @@ public:
     const QByteArray& AnswerUtf8() const { return FAnswerUtf8; }
 
 private:
+    // Every dialog is closed at once and reported on stderr.
+    THeadlessDialogs FDialogs;
     int FRows;
     int FShownRows = 0;
     std::unique_ptr<TLedgerDatabase> FDatabase;
@@ -313,7 +332,8 @@ struct TBest {
     double Read = std::numeric_limits<double>::max();
     double Parse = std::numeric_limits<double>::max();
     double Raw = std::numeric_limits<double>::max();
-    double Dump = std::numeric_limits<double>::max();
+    double HostDump = std::numeric_limits<double>::max();
+    double LimitDump = std::numeric_limits<double>::max();
 };
 std::map<int, TBest> Best;
 
@@ -373,18 +393,55 @@ void BM_RawPass(benchmark::State& state) {
     });
 }
 
-// A refresh, then the grid's every shown text as --dump prints it.
-void BM_RefreshAndDump(benchmark::State& state) {
-    Measured(state, &TBest::Dump, [](TCycle& cycle) {
-        double total = 0, service = 0;
-        cycle.Refresh(total, service);
-        const QStringList lines = GridDumpLines(cycle.Grid());
-        // Titles, the rows, then the footer rows.
-        if (lines.size() < cycle.ShownRows() + 1)
-            Die(QStringLiteral("the dump has %1 lines for %2 rows")
-                    .arg(lines.size())
-                    .arg(cycle.ShownRows()));
-    });
+// The dumps' files, in a temporary folder.
+QString DumpFile(const char* name) {
+    static QTemporaryDir dir;
+    return dir.filePath(QLatin1String(name));
+}
+
+QString SampleFile(int rows) {
+    return QStringLiteral("%1/refresh-cycle-%2.sqlite")
+        .arg(QCoreApplication::applicationDirPath())
+        .arg(rows);
+}
+
+// lwhost --dump of every row of the sample, as a whole process.
+void DumpWithHost(int rows) {
+    QProcess host;
+    host.setStandardOutputFile(DumpFile("host.txt"));
+    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    host.start(QCoreApplication::applicationDirPath() + QStringLiteral("/lwhost"),
+               {QStringLiteral("--database"), QStringLiteral("sqlite:") + SampleFile(rows),
+                QStringLiteral("--from"), QStringLiteral("2000-01-01"), QStringLiteral("--to"),
+                QStringLiteral("2100-12-31"), QStringLiteral("--dump")});
+    if (!host.waitForFinished(600000) || host.exitStatus() != QProcess::NormalExit ||
+        host.exitCode() != 0)
+        Die(QStringLiteral("lwhost --dump failed (exit code %1)").arg(host.exitCode()));
+}
+
+void DumpWithLimit(int rows) {
+    const QByteArray out = QFile::encodeName(DumpFile("limit.txt"));
+    FILE* file = std::fopen(out.constData(), "wb");
+    std::string error;
+    const bool ok =
+        file && lwlimits::WriteLedgerDump(QFile::encodeName(SampleFile(rows)).constData(),
+                                          "2000-01-01", "2100-12-31", file, error);
+    if (!file || std::fclose(file) != 0 || !ok)
+        Die(QStringLiteral("the limit's dump failed: %1").arg(QString::fromStdString(error)));
+}
+
+void BM_HostDump(benchmark::State& state) {
+    Measured(state, &TBest::HostDump, [](TCycle& cycle) { DumpWithHost(cycle.Rows()); });
+}
+
+void BM_LimitDump(benchmark::State& state) {
+    Cycle(state);
+    DumpWithLimit(static_cast<int>(state.range(0)));
+    QFile host(DumpFile("host.txt")), limit(DumpFile("limit.txt"));
+    if (!host.open(QIODevice::ReadOnly) || !limit.open(QIODevice::ReadOnly) ||
+        host.readAll() != limit.readAll())
+        Die(QStringLiteral("the limit's dump is not byte for byte lwhost's"));
+    Measured(state, &TBest::LimitDump, [](TCycle& cycle) { DumpWithLimit(cycle.Rows()); });
 }
 
 void RegisterAll() {
@@ -393,9 +450,9 @@ void RegisterAll() {
                                                      {"BM_Sql", BM_Sql},
                                                      {"BM_XmlToRecordSet", BM_XmlToRecordSet},
                                                      {"BM_PugixmlParse", BM_PugixmlParse},
-                                                     {"BM_RawPass", BM_RawPass},
-                                                     {"BM_RefreshAndDump", BM_RefreshAndDump}};
-    // Every measurement of one size before the next size.
+                                                     {"BM_RawPass", BM_RawPass}};
+    // Every measurement of one size before the next size; the dumps (the
+    // host's first, then the limit's) at the largest.
     for (int rows : kSizes)
         for (const auto& [name, function] : all)
             benchmark::RegisterBenchmark(name, function)
@@ -404,6 +461,15 @@ void RegisterAll() {
                 ->Repetitions(3)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
+    for (const auto& [name, function] :
+         {std::pair<const char*, TFunction>{"BM_HostDump", BM_HostDump},
+          std::pair<const char*, TFunction>{"BM_LimitDump", BM_LimitDump}})
+        benchmark::RegisterBenchmark(name, function)
+            ->Arg(kSizes[1])
+            ->Iterations(1)
+            ->Repetitions(3)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
@@ -452,17 +518,16 @@ int main(int argc, char** argv) {
                         "XmlToRecordSet %.3f s)\n",
                         b.Raw, b.Read);
     }
-    const auto small = Best.find(kSizes[0]), large = Best.find(kSizes[1]);
-    if (small != Best.end() && large != Best.end() &&
-        small->second.Dump != std::numeric_limits<double>::max() &&
-        large->second.Dump != std::numeric_limits<double>::max()) {
-        const double growth = large->second.Dump / small->second.Dump;
-        const bool ok = growth <= kDumpGrowthLimit;
+    const auto large = Best.find(kSizes[1]);
+    if (large != Best.end() && large->second.HostDump != std::numeric_limits<double>::max() &&
+        large->second.LimitDump != std::numeric_limits<double>::max()) {
+        const double ratio = large->second.HostDump / large->second.LimitDump;
+        const bool ok = ratio <= kDumpLimit;
         failures += ok ? 0 : 1;
-        std::printf(
-            "\nrefresh and dump at %d rows %.3f s / at %d rows %.3f s = %.2f (limit %.1f)  %s\n",
-            kSizes[1], large->second.Dump, kSizes[0], small->second.Dump, growth, kDumpGrowthLimit,
-            ok ? "ok" : "EXCEEDED");
+        std::printf("\nlwhost --dump at %d rows %.3f s / the independent writer %.3f s = %.2f "
+                    "(limit %.1f)  %s\n",
+                    kSizes[1], large->second.HostDump, large->second.LimitDump, ratio, kDumpLimit,
+                    ok ? "ok" : "EXCEEDED");
     }
     benchmark::Shutdown();
     return failures == 0 ? 0 : 1;

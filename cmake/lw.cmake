@@ -24,6 +24,13 @@ macro(lw_sources var)
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
 endmacro()
 
+# ThreadSanitizer's options for the tests (LW_TSAN builds): its reports
+# fail the test; accesses that uninstrumented libraries (Qt, libpng, glib)
+# make through its interceptors are not checked, since the locks of those
+# libraries (futexes) are invisible to it; a test that starts a program
+# (QProcess) forks while threads run; tests/tsan.supp holds what remains.
+set(LW_TSAN_OPTIONS "ignore_noninstrumented_modules=1:die_after_fork=0:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:print_suppressions=0")
+
 # lw_test(<name> LABELS <labels...> LIBS <libs...>): one GoogleTest executable
 # built from every .cpp of the current folder, registered with CTest. Tests run
 # on Qt's offscreen platform.
@@ -36,7 +43,7 @@ function(lw_test name)
     set_tests_properties(${name} PROPERTIES
         LABELS "${T_LABELS}"
         TIMEOUT 600
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1;TSAN_OPTIONS=${LW_TSAN_OPTIONS}")
 endfunction()
 
 # lw_layer_root(<var> <name> <folders...>): an include root in the build tree

@@ -9,12 +9,10 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +20,7 @@
 
 #include "AdoXml.h"
 #include "AdoXmlNames.h"
+#include "rtl/PooledTask.h"
 
 namespace AdoXml {
 
@@ -253,9 +252,7 @@ private:
         std::size_t From = 0, To = 0;
         std::unique_ptr<TRowSink> Rows;
         bool Clean = false; // parsed on its own and read without a fault
-        std::mutex Lock;
-        std::condition_variable Ended;
-        bool Done = false;
+        std::unique_ptr<TPooledTask> Task;
     };
     // Reads slices of [from, guess) a slice per thread, joining them in
     // order; answers where the slices joined end: `guess`, or the start of
@@ -430,18 +427,13 @@ std::size_t TStreamReader::ParallelSlices(std::size_t from, std::size_t guess, i
             part->To = cut;
             part->Rows = FSink.Fork();
             parts.push_back(part);
-            SlicePool().start([this, part] {
-                ReadPart(*part);
-                const std::lock_guard<std::mutex> lock(part->Lock);
-                part->Done = true;
-                part->Ended.notify_one();
-            });
+            part->Task = std::make_unique<TPooledTask>(
+                SlicePool(), [this, part = part.get()] { ReadPart(*part); });
             next = cut;
         }
     };
     const auto wait = [](TPart& part) {
-        std::unique_lock<std::mutex> lock(part.Lock);
-        part.Ended.wait(lock, [&] { return part.Done; });
+        part.Task->Wait();
     };
     // Whatever ends this (a fault joining included), no slice is left
     // reading: they read this reader's bytes.

@@ -1,10 +1,11 @@
 #include "ReportProgress.h"
 
 #include <QCoreApplication>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <algorithm>
 #include <memory>
+
+#include "rtl/PooledTask.h"
 
 namespace lwreport {
 
@@ -18,30 +19,26 @@ void ReportProgress::Step(qint64 done) {
 }
 
 bool ReportProgress::RunPacking(const std::function<void()>& pack) {
-    // The worker signals its end through the semaphore (shared, so that it
-    // outlives whichever side lets go last), then wakes the event loop with
-    // an empty call queued to the application.
-    const auto ended = std::make_shared<QSemaphore>();
-    QThreadPool::globalInstance()->start([&pack, ended] {
-        pack();
-        ended->release();
+    // The worker signals its end, then wakes the event loop with an empty
+    // call queued to the application.
+    TPooledTask task(*QThreadPool::globalInstance(), pack, [] {
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app, [] {}, Qt::QueuedConnection);
     });
     if (!Running() || OnTerminal() || !QCoreApplication::instance()) {
-        ended->acquire();
+        task.Wait();
         return Cancelled();
     }
     if (!Shown()) {
         // Shown only once the work as a whole has taken the delay, as rows are.
-        if (ended->tryAcquire(1, static_cast<int>(std::min<qint64>(RemainingDelay(), 1 << 30))))
+        if (task.WaitFor(static_cast<int>(std::min<qint64>(RemainingDelay(), 1 << 30))))
             return Cancelled();
         ShowAllDone();
     }
     BeginBusy(QStringLiteral("正在写入文件…"));
     // Input reaches only the application-modal dialog; the window stays held.
-    while (!ended->tryAcquire())
+    while (!task.WaitFor(0))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EndBusy();
     return Cancelled();
