@@ -44,7 +44,7 @@ constexpr int kRows = 1000000;
 // display format, and the values of the rows.
 struct TAmount {
     const char* Field;
-    const char* Spec;
+    const char* ColumnText; // the column settings ApplyColumnSpec takes
     const char* Format;
     int Fewest, Most;
     double (*Value)(int);
@@ -105,7 +105,7 @@ TBenchList& List() {
         gList = new TBenchList(gRows, books);
         for (const TAmount& a : kAmounts)
             gList->ApplyColumnSpec(gList->ColumnByField(QLatin1String(a.Field), true),
-                                   QString::fromUtf8(a.Spec));
+                                   QString::fromUtf8(a.ColumnText));
         gList->resize(900, 600);
         gList->show();
         gList->RefreshList();
