@@ -37,28 +37,7 @@ struct TBaseListFrame::Footer {
                 return column.Scaled() ? 4 : 0;
             return -1;
         }
-        QChar quote;
-        QChar last;
-        for (qsizetype i = 0; i < mask.size(); ++i) {
-            const QChar c = mask[i];
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-                continue;
-            }
-            if (c == u'"' || c == u'\'') {
-                quote = c;
-            } else if (c == u'\\') {
-                ++i;
-            } else if (c == u'%' || c == u'E' || c == u'e' || c == u';' ||
-                       (c == u'.' && last == u',')) {
-                return -1;
-            }
-            last = c;
-        }
-        if (last == u',')
-            return -1;
-        return TSelectionTotals::ShownDecimals(mask);
+        return TSelectionTotals::FixedDecimals(mask);
     }
 
     // Whether no two stored rows of `rs` have equal keys, worked out once

@@ -13,10 +13,17 @@ bool HoldsNumbers(TColumnStorage s) {
 
 } // namespace
 
-int TSelectionTotals::ShownDecimals(const QString& mask) {
+namespace {
+
+// The placeholders after the first section's decimal point, quoted and
+// escaped characters aside. With `fixedOnly`, -1 for a mask that shows a
+// number without fixed decimals (an exponent, sections) or scales it (a
+// percent, a thousands comma before the point or at the end).
+int MaskDecimals(const QString& mask, bool fixedOnly) {
     int decimals = 0;
     bool afterPoint = false;
     QChar quote;
+    QChar last;
     for (qsizetype i = 0; i < mask.size(); ++i) {
         const QChar c = mask[i];
         if (!quote.isNull()) {
@@ -28,17 +35,33 @@ int TSelectionTotals::ShownDecimals(const QString& mask) {
             quote = c;
         } else if (c == u'\\') {
             ++i;
-        } else if (c == u';') {
+        } else if (c == u';' || c == u'E' || c == u'e') {
+            if (fixedOnly)
+                return -1;
             break;
+        } else if (c == u'%') {
+            if (fixedOnly)
+                return -1;
         } else if (c == u'.') {
+            if (fixedOnly && last == u',')
+                return -1;
             afterPoint = true;
-        } else if (c == u'E' || c == u'e') {
-            break;
         } else if (afterPoint && (c == u'0' || c == u'#')) {
             ++decimals;
         }
+        last = c;
     }
-    return decimals;
+    return fixedOnly && last == u',' ? -1 : decimals;
+}
+
+} // namespace
+
+int TSelectionTotals::ShownDecimals(const QString& mask) {
+    return MaskDecimals(mask, false);
+}
+
+int TSelectionTotals::FixedDecimals(const QString& mask) {
+    return MaskDecimals(mask, true);
 }
 
 void TSelectionTotals::Declare(std::shared_ptr<const RowStore> rows, std::vector<TAmountSum> sums) {

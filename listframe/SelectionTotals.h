@@ -42,6 +42,10 @@ public:
     // The decimals a display mask shows ("#,##0.00" shows 2, "0" none): the
     // placeholders after the first section's decimal point.
     static int ShownDecimals(const QString& mask);
+    // The same where the mask shows every number with those decimals and
+    // unscaled; -1 for an exponent, sections, a percent or a thousands
+    // comma that scales ("#,##0," or "0,.00").
+    static int FixedDecimals(const QString& mask);
     // The guard digits kept beyond the shown decimals.
     static constexpr int kGuardDigits = 4;
 

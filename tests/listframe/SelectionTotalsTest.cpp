@@ -38,6 +38,17 @@ TEST(SelectionTotals, ShownDecimalsOfAMask) {
         EXPECT_EQ(TSelectionTotals::ShownDecimals(QString::fromUtf8(mask)), decimals) << mask;
 }
 
+// Only a mask that shows every number with fixed decimals, unscaled, gives
+// the footer exact totals.
+TEST(SelectionTotals, FixedDecimalsOfAMask) {
+    const std::pair<const char*, int> cases[] = {
+        {"#,##0.00", 2},  {"0", 0},      {"\"E%\"0.0", 1}, {"\\%0.00", 2},    {"0.000;(0.000)", -1},
+        {"0.00E+00", -1}, {"0.00%", -1}, {"#,##0,", -1},   {"#,##0,.00", -1}, {"#,##0.##", 2},
+    };
+    for (const auto& [mask, decimals] : cases)
+        EXPECT_EQ(TSelectionTotals::FixedDecimals(QString::fromUtf8(mask)), decimals) << mask;
+}
+
 TEST(SelectionTotals, ExactInAnyOrderAndNothingFromFieldsWithoutNumbers) {
     QString xml = FixtureText("ledger.xml");
     xml.replace(QStringLiteral("EN_JE='100.5'"), QStringLiteral("EN_JE='0.1'"));
