@@ -158,6 +158,30 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
     const std::uint8_t* kindNulls = nullsOf(kinds);
     const std::uint8_t* amountNulls = nullsOf(amounts);
 
+    // A row of the general loops: its account set (every row has one, so a
+    // set whose rows carry no amount still counts) and, when the row holds a
+    // date, a kind of 计提 or 回补 and a finite amount, its signed amount.
+    const auto signedAmount = [&](std::uint32_t row, std::int32_t& at, double& net) {
+        const bool hasBook = !(bookNulls && bookNulls[row]);
+        const std::int64_t book = hasBook ? bookValues[row] : 0;
+        if (hasBook && book >= 0 && static_cast<std::size_t>(book) < direct.size() &&
+            direct[static_cast<std::size_t>(book)] >= 0)
+            at = direct[static_cast<std::size_t>(book)];
+        else
+            at = bookOf(hasBook, book);
+        if ((dateNulls && dateNulls[row]) || (kindNulls && kindNulls[row]) ||
+            (amountNulls && amountNulls[row]))
+            return false;
+        const std::int64_t kind = kindValues[row];
+        if (kind != 1 && kind != 2)
+            return false;
+        const double amount = realAmounts ? amountValues[row] : amounts.Number(row);
+        if (!std::isfinite(amount))
+            return false;
+        net = kind == 1 ? amount : -amount;
+        return true;
+    };
+
     // The months the dates span: within DenseMonths, the nets go into a
     // table of account set by month (what a pass over the rows does
     // fastest); a wider span (dates across centuries) into a hash map.
@@ -240,22 +264,9 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
             const std::uint32_t row = view.Perm ? view.Perm[i] : static_cast<std::uint32_t>(i);
             if (keep && !keep(row))
                 continue;
-            const bool hasBook = !(bookNulls && bookNulls[row]);
-            const std::int64_t book = hasBook ? bookValues[row] : 0;
             std::int32_t at;
-            if (hasBook && book >= 0 && static_cast<std::size_t>(book) < direct.size() &&
-                direct[static_cast<std::size_t>(book)] >= 0)
-                at = direct[static_cast<std::size_t>(book)];
-            else
-                at = bookOf(hasBook, book);
-            if ((dateNulls && dateNulls[row]) || (kindNulls && kindNulls[row]) ||
-                (amountNulls && amountNulls[row]))
-                continue;
-            const std::int64_t kind = kindValues[row];
-            if (kind != 1 && kind != 2)
-                continue;
-            const double amount = realAmounts ? amountValues[row] : amounts.Number(row);
-            if (!std::isfinite(amount))
+            double net;
+            if (!signedAmount(row, at, net))
                 continue;
             const double day = dateValues[row];
             if (day != lastDay) {
@@ -266,7 +277,7 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
             const std::size_t cell = static_cast<std::size_t>(at) * width + lastOffset;
             if (cell >= grid.size())
                 grid.resize(bookList.size() * width, 0.0);
-            grid[cell] += kind == 1 ? amount : -amount;
+            grid[cell] += net;
         }
         // A set's month that nets to zero adds nothing to its line; every
         // month with rows stays on the axis through the total's cells.
@@ -284,22 +295,9 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
             const std::uint32_t row = view.Perm ? view.Perm[i] : static_cast<std::uint32_t>(i);
             if (keep && !keep(row))
                 continue;
-            const bool hasBook = !(bookNulls && bookNulls[row]);
-            const std::int64_t book = hasBook ? bookValues[row] : 0;
             std::int32_t at;
-            if (hasBook && book >= 0 && static_cast<std::size_t>(book) < direct.size() &&
-                direct[static_cast<std::size_t>(book)] >= 0)
-                at = direct[static_cast<std::size_t>(book)];
-            else
-                at = bookOf(hasBook, book);
-            if ((dateNulls && dateNulls[row]) || (kindNulls && kindNulls[row]) ||
-                (amountNulls && amountNulls[row]))
-                continue;
-            const std::int64_t kind = kindValues[row];
-            if (kind != 1 && kind != 2)
-                continue;
-            const double amount = realAmounts ? amountValues[row] : amounts.Number(row);
-            if (!std::isfinite(amount))
+            double net;
+            if (!signedAmount(row, at, net))
                 continue;
             const double day = dateValues[row];
             if (day != lastDay) {
@@ -317,7 +315,7 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
                 last.Cell = it->second;
                 last.Month = lastMonth;
             }
-            cells[static_cast<std::size_t>(last.Cell)].Net += kind == 1 ? amount : -amount;
+            cells[static_cast<std::size_t>(last.Cell)].Net += net;
         }
     }
     for (const TCell& c : cells)
