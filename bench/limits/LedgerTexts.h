@@ -18,29 +18,16 @@
 #include <string_view>
 #include <vector>
 
-namespace lwlimits {
+#include "CivilDays.h"
 
-// Days from 1970-01-01 of a proleptic Gregorian date.
-inline std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
+namespace lwlimits {
 
 // "yyyy-mm-dd" of a whole-day date counted in days from 1899-12-30.
 inline char* WriteDate(double dateTime, char* out) {
-    std::int64_t z = static_cast<std::int64_t>(dateTime) + DaysFromCivil(1899, 12, 30) + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const auto y = static_cast<unsigned>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
+    const TCivilDate c = CivilOfDateTime(dateTime);
+    const auto y = static_cast<unsigned>(c.Year);
+    const unsigned m = c.Month;
+    const unsigned d = c.Day;
     const auto two = [](unsigned v, char* at) {
         at[0] = static_cast<char>('0' + v / 10);
         at[1] = static_cast<char>('0' + v % 10);

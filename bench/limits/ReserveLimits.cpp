@@ -1,5 +1,7 @@
 #include "ReserveLimits.h"
 
+#include "CivilDays.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
@@ -61,15 +63,9 @@ void Add(std::uint64_t& lo, std::uint64_t& hi, std::uint64_t l, std::uint64_t h)
 }
 
 int MonthOf(double date) {
-    // TDateTime day 0 is 1899-12-30; days from 1970-01-01 to civil.
-    std::int64_t z = static_cast<std::int64_t>(std::floor(date)) - 25569 + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
+    const TCivilDate c = CivilOfDateTime(std::floor(date));
+    const std::int64_t y = c.Year;
+    const unsigned m = c.Month;
     return static_cast<int>(y * 12 + static_cast<int>(m) - 1);
 }
 

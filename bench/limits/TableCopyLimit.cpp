@@ -1,5 +1,7 @@
 #include "TableCopyLimit.h"
 
+#include "CivilDays.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -77,17 +79,12 @@ void PutMoney(std::string& out, long long cents) {
     out += static_cast<char>('0' + cents % 10);
 }
 
-// "yyyy-mm-dd" of whole days since 1899-12-30 (days from civil, inverted).
+// "yyyy-mm-dd" of whole days since 1899-12-30.
 void PutDate(std::string& out, double date) {
-    long long z = static_cast<long long>(date) - 25569 + 719468; // to days from 0000-03-01
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const auto y = static_cast<unsigned>(static_cast<long long>(yoe) + era * 400 + (m <= 2));
+    const lwlimits::TCivilDate c = lwlimits::CivilOfDateTime(date);
+    const auto y = static_cast<unsigned>(c.Year);
+    const unsigned m = c.Month;
+    const unsigned d = c.Day;
     char s[10] = {static_cast<char>('0' + y / 1000),
                   static_cast<char>('0' + y / 100 % 10),
                   static_cast<char>('0' + y / 10 % 10),
