@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "FileKinds.h"
 #include "lwlib/lwIni.h"
 
 namespace {
@@ -27,18 +28,6 @@ QByteArray Gbk(const QString& text) {
     QByteArray bytes = encoder.encode(text);
     EXPECT_FALSE(encoder.hasError()) << text.toStdString();
     return bytes;
-}
-
-// A character device like /dev/zero to aim at: a node of the test's own in
-// `folder` where the system lets it make one (then nothing of the system's
-// is at stake, even for a writer gone wrong), else /dev/zero itself.
-QString DeviceNode(const QString& folder) {
-    const QByteArray node = QFile::encodeName(QDir(folder).filePath(QStringLiteral("zero")));
-    struct stat st {};
-    if (::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0 ||
-        (::stat(node.constData(), &st) == 0 && S_ISCHR(st.st_mode)))
-        return QFile::decodeName(node);
-    return QStringLiteral("/dev/zero");
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -310,22 +299,6 @@ TEST_F(IniTest, FailedWriteLeavesTheOriginalWhole) {
     EXPECT_TRUE(threw);
     EXPECT_EQ(ReadAll(file), original);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.ini"});
-}
-
-// Runs `work` on a thread of its own: one that does not finish within the
-// bound ends the test program with a message instead of waiting for ever.
-void Bounded(const std::string& what, const std::function<void()>& work) {
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    std::thread worker([&] {
-        work();
-        done.set_value();
-    });
-    if (finished.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        std::fprintf(stderr, "%s did not finish: it hangs\n", what.c_str());
-        std::_Exit(1);
-    }
-    worker.join();
 }
 
 // The settings file of every kind: only a regular file within 1 MiB is read

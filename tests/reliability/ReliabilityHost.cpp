@@ -75,15 +75,6 @@ bool WriteAll(const QString& file, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-QString DeviceNode(const QString& folder) {
-    const QString node = QDir(folder).filePath(QStringLiteral("zero-device"));
-    struct stat st {};
-    if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0 ||
-        (::stat(QFile::encodeName(node).constData(), &st) == 0 && S_ISCHR(st.st_mode)))
-        return node;
-    return QStringLiteral("/dev/zero");
-}
-
 qint64 ResidentBytes() {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))

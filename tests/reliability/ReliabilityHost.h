@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "FileKinds.h"
 #include "HostProcess.h"
 #include "lwfalib/lwHostServices.h"
 #include "module/lwFxjjthbtz.h"
@@ -60,11 +61,6 @@ TDBGridEh* GridOf(TFrame* frame);
 
 QByteArray ReadAll(const QString& file);
 bool WriteAll(const QString& file, const QByteArray& bytes);
-
-// A character device like /dev/zero for a test to aim at: a node of the
-// test's own in `folder` where the system lets it make one (then nothing of
-// the system's is at stake, even for a writer gone wrong), else /dev/zero.
-QString DeviceNode(const QString& folder);
 
 // Resident memory of this process in bytes (/proc/self/statm).
 qint64 ResidentBytes();

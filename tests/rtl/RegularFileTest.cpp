@@ -21,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "FileKinds.h"
 #include "rtl/RegularFile.h"
 #include "rtl/TargetFile.h"
 
@@ -28,37 +29,8 @@ namespace {
 
 constexpr qint64 Bound = 1024;
 
-// Runs `work` on a thread of its own: one that does not finish within the
-// bound ends the test program with a message instead of waiting for ever
-// (an open() of a FIFO, a read of /dev/zero).
-void Bounded(const std::string& what, const std::function<void()>& work) {
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    std::thread worker([&] {
-        work();
-        done.set_value();
-    });
-    if (finished.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        std::fprintf(stderr, "%s did not finish: it hangs\n", what.c_str());
-        std::_Exit(1);
-    }
-    worker.join();
-}
-
 QByteArray Native(const QString& path) {
     return QFile::encodeName(path);
-}
-
-// A character device like /dev/zero to aim at: a node of the test's own in
-// `folder` where the system lets it make one (then nothing of the system's
-// is at stake, even for a writer gone wrong), else /dev/zero itself.
-QString DeviceNode(const QString& folder) {
-    const QByteArray node = QFile::encodeName(QDir(folder).filePath(QStringLiteral("zero")));
-    struct stat st {};
-    if (::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0 ||
-        (::stat(node.constData(), &st) == 0 && S_ISCHR(st.st_mode)))
-        return QFile::decodeName(node);
-    return QStringLiteral("/dev/zero");
 }
 
 QByteArray ReadAll(const QString& path) {
