@@ -6,6 +6,7 @@
 #include <QChartView>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLegendMarker>
@@ -56,6 +57,23 @@ TReserveChartView::TReserveChartView(QWidget* parent) : QWidget(parent) {
     FStack->addWidget(FEmpty);
     FStack->addWidget(FView);
     FStack->setCurrentWidget(FEmpty);
+    FView->viewport()->installEventFilter(this);
+}
+
+bool TReserveChartView::eventFilter(QObject* watched, QEvent* event) {
+    // The help event Qt sends once the mouse rests: the scene answers it
+    // with the tool tip of an item under the mouse, and hides any tip when
+    // none has one. Over a line its value stays instead.
+    if (event->type() == QEvent::ToolTip && watched == FView->viewport() && FHovered &&
+        FHovered->isVisible()) {
+        RunGuarded([&] {
+            const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+            const QPointF inChart = FChart->mapFromScene(FView->mapToScene(at));
+            ShowValue(FHovered, FChart->mapToValue(inChart, FHovered), true);
+        });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TReserveChartView::ShowsNoData() const {
@@ -78,6 +96,7 @@ void TReserveChartView::SetSeries(const TReserveSeries& series, const TBookName&
     FView->setChart(FChart);
     delete old;
     FMonthAxis = nullptr;
+    FHovered = nullptr;
     FMonths = series.Months();
     FTickMonths.clear();
     if (series.IsEmpty()) {
@@ -120,7 +139,10 @@ void TReserveChartView::SetSeries(const TReserveSeries& series, const TBookName&
             pen.setColor(Qt::black);
         line->setPen(pen);
         connect(line, &QLineSeries::hovered, this, [this, line](const QPointF& p, bool state) {
-            RunGuarded([&] { ShowValue(line, p, state); });
+            RunGuarded([&] {
+                FHovered = state ? line : nullptr;
+                ShowValue(line, p, state);
+            });
         });
     }
 

@@ -18,6 +18,7 @@
 // written whole or not at all through TargetFile.
 
 #include <QImage>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -60,6 +61,9 @@ public:
     static QString OthersName() { return QStringLiteral("其他"); }
     static QString TotalName() { return QStringLiteral("合计"); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ToggleLine(QLineSeries* line);
     void ShowValue(QLineSeries* line, const QPointF& point, bool state);
@@ -74,4 +78,6 @@ private:
     // The months of the series shown, and those the axis labels now.
     std::vector<int> FMonths;
     std::vector<int> FTickMonths;
+    // The line under the mouse, whose value the tool tip shows.
+    QPointer<QLineSeries> FHovered;
 };

@@ -18,6 +18,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QHelpEvent>
 #include <QImageReader>
 #include <QLegend>
 #include <QLegendMarker>
@@ -577,6 +578,14 @@ TEST_F(ReserveChartTest, ToolTipNamesTheLineTheMonthAndTheValue) {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return QToolTip::isVisible() && QToolTip::text() == c.Text; }, 3000))
             << QToolTip::text().toStdString();
+        // The mouse rests: Qt sends the view's help event, which must not
+        // take the tip away (its scene hides a tip over items without one,
+        // after a fade of 300 ms).
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &help);
+        EXPECT_FALSE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000))
+            << "the help event hid the tip";
+        EXPECT_EQ(QToolTip::text(), c.Text);
     }
     MoveMouse(viewport, QPoint(2, 2));
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
