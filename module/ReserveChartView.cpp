@@ -5,9 +5,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
-#include <QCursor>
-#include <QDateTimeAxis>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLegendMarker>
@@ -21,19 +20,11 @@
 #include "data/DisplayFormat.h"
 #include "ledger/ReserveSeries.h"
 #include "ledger/ReserveSummary.h"
-#include "rtl/DateUtils.h"
 #include "rtl/TargetFile.h"
 #include "vcl/Application.h"
 #include "vcl/Controls.h"
 
 namespace {
-
-// The TDateTime's day at midnight, local time, as msecs since the epoch
-// (what the dates axis takes).
-qint64 AxisTime(double date) {
-    const QDate day = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(date)));
-    return QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
-}
 
 // Round steps (1, 2, 5 times a power of ten) giving about `ticks` intervals.
 double NiceStep(double span, int ticks) {
@@ -46,6 +37,10 @@ double NiceStep(double span, int ticks) {
             return m * power;
     return 10 * power;
 }
+
+// Qt Charts gives each label of a horizontal axis an equal share of the
+// axis, less this padding on either side, and cuts a longer label ("202...").
+constexpr double AxisLabelPadding = 4;
 
 } // namespace
 
@@ -62,6 +57,23 @@ TReserveChartView::TReserveChartView(QWidget* parent) : QWidget(parent) {
     FStack->addWidget(FEmpty);
     FStack->addWidget(FView);
     FStack->setCurrentWidget(FEmpty);
+    FView->viewport()->installEventFilter(this);
+}
+
+bool TReserveChartView::eventFilter(QObject* watched, QEvent* event) {
+    // The help event Qt sends once the mouse rests: the scene answers it
+    // with the tool tip of an item under the mouse, and hides any tip when
+    // none has one. Over a line its value stays instead.
+    if (event->type() == QEvent::ToolTip && watched == FView->viewport() && FHovered &&
+        FHovered->isVisible()) {
+        RunGuarded([&] {
+            const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+            const QPointF inChart = FChart->mapFromScene(FView->mapToScene(at));
+            ShowValue(FHovered, FChart->mapToValue(inChart, FHovered), true);
+        });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TReserveChartView::ShowsNoData() const {
@@ -83,7 +95,10 @@ void TReserveChartView::SetSeries(const TReserveSeries& series, const TBookName&
     FChart->setAnimationOptions(QChart::NoAnimation);
     FView->setChart(FChart);
     delete old;
-    FMonthEnds.clear();
+    FMonthAxis = nullptr;
+    FHovered = nullptr;
+    FMonths = series.Months();
+    FTickMonths.clear();
     if (series.IsEmpty()) {
         FStack->setCurrentWidget(FEmpty);
         return;
@@ -93,8 +108,6 @@ void TReserveChartView::SetSeries(const TReserveSeries& series, const TBookName&
     text.setPixelSize(ScaleBy96(12));
     FChart->legend()->setFont(text);
     FChart->legend()->setAlignment(Qt::AlignRight);
-    for (int month : series.Months())
-        FMonthEnds.push_back(AxisTime(TReserveSeries::MonthEnd(month)));
 
     double low = 0;
     double high = 0;
@@ -111,8 +124,9 @@ void TReserveChartView::SetSeries(const TReserveSeries& series, const TBookName&
             line->setName(TotalName());
             break;
         }
+        // A point's x is its month: the month ends lie on whole numbers.
         for (std::size_t i = 0; i < l.Values.size(); ++i) {
-            line->append(static_cast<qreal>(FMonthEnds[i]), l.Values[i]);
+            line->append(static_cast<qreal>(FMonths[i]), l.Values[i]);
             low = std::min(low, l.Values[i]);
             high = std::max(high, l.Values[i]);
         }
@@ -125,33 +139,23 @@ void TReserveChartView::SetSeries(const TReserveSeries& series, const TBookName&
             pen.setColor(Qt::black);
         line->setPen(pen);
         connect(line, &QLineSeries::hovered, this, [this, line](const QPointF& p, bool state) {
-            RunGuarded([&] { ShowValue(line, p, state); });
+            RunGuarded([&] {
+                FHovered = state ? line : nullptr;
+                ShowValue(line, p, state);
+            });
         });
     }
 
-    auto* dates = new QDateTimeAxis();
-    dates->setFormat(QStringLiteral("yyyy-MM"));
-    dates->setLabelsFont(text);
-    const qint64 day = 86'400'000;
-    const qint64 first = FMonthEnds.front();
-    const qint64 last = FMonthEnds.back();
-    dates->setRange(QDateTime::fromMSecsSinceEpoch(first == last ? first - 15 * day : first),
-                    QDateTime::fromMSecsSinceEpoch(first == last ? last + 15 * day : last));
-    // One tick per month end while they fit, else eight.
-    const auto months = static_cast<int>(FMonthEnds.size());
-    const int ticks = months <= 13 ? std::max(months, 2) : 8;
-    dates->setTickCount(ticks);
-    // Qt Charts cuts a label wider than its tick's share of the plot: as
-    // many ticks as whole "yyyy-mm" labels fit, each time the plot changes
-    // width (the count changes no width, so this settles at once).
-    const int labelWidth =
-        QFontMetrics(text).horizontalAdvance(QStringLiteral("0000-00 ")) + ScaleBy96(12);
-    connect(FChart, &QChart::plotAreaChanged, dates, [dates, ticks, labelWidth](const QRectF& r) {
-        const int fit = std::clamp(static_cast<int>(r.width()) / labelWidth + 1, 2, ticks);
-        if (dates->tickCount() != fit)
-            dates->setTickCount(fit);
-    });
-    FChart->addAxis(dates, Qt::AlignBottom);
+    // The months: ticks on month ends of the rows, labelled yyyy-mm, chosen
+    // for the plot's width each time it changes (the choice changes no
+    // width, so this settles at once).
+    FMonthAxis = new QCategoryAxis();
+    FMonthAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    FMonthAxis->setLabelsFont(text);
+    FChart->addAxis(FMonthAxis, Qt::AlignBottom);
+    PlaceMonthTicks(std::max<double>(FChart->plotArea().width(), ScaleBy96(200)));
+    connect(FChart, &QChart::plotAreaChanged, FMonthAxis,
+            [this](const QRectF& r) { RunGuarded([&] { PlaceMonthTicks(r.width()); }); });
 
     // The amount axis: round steps labelled in the ledger amount's format.
     auto* amounts = new QCategoryAxis();
@@ -169,7 +173,7 @@ void TReserveChartView::SetSeries(const TReserveSeries& series, const TBookName&
     amounts->setRange(from, to);
     FChart->addAxis(amounts, Qt::AlignLeft);
     for (QAbstractSeries* s : FChart->series()) {
-        s->attachAxis(dates);
+        s->attachAxis(FMonthAxis);
         s->attachAxis(amounts);
     }
 
@@ -180,6 +184,58 @@ void TReserveChartView::SetSeries(const TReserveSeries& series, const TBookName&
                 [this, line] { RunGuarded([&] { ToggleLine(line); }); });
     }
     FStack->setCurrentWidget(FView);
+}
+
+QString TReserveChartView::MonthText(int month) {
+    return QStringLiteral("%1-%2")
+        .arg(month / 12, 4, 10, QLatin1Char('0'))
+        .arg(month % 12 + 1, 2, 10, QLatin1Char('0'));
+}
+
+void TReserveChartView::PlaceMonthTicks(double width) {
+    if (!FMonthAxis || FMonths.empty() || !(width > 0))
+        return;
+    // The room a whole label needs: its text, Qt's padding and a pixel.
+    const QFontMetricsF metrics(FMonthAxis->labelsFont());
+    double label = 0;
+    for (const int month : {FMonths.front(), FMonths.back()})
+        label = std::max(label, metrics.horizontalAdvance(MonthText(month)));
+    const double share = label + 2 * AxisLabelPadding + 1;
+    // Qt divides the axis among the labels and one more tick.
+    const auto fit = static_cast<std::size_t>(std::max(1.0, std::floor(width / share) - 1));
+
+    // Half a label's room beyond the first and last month, so that their
+    // labels are not cut at the plot's edges.
+    const double first = FMonths.front();
+    const double span = FMonths.back() - first;
+    double margin = 1;
+    if (span > 0)
+        margin = width > 2 * share ? share * span / (2 * (width - share)) : span / 2;
+    const double perMonth = width / (span + 2 * margin);
+    // The labels lie within width - share; spaced at least this far apart,
+    // no more than `fit` of them do.
+    const double spacing =
+        std::max(share, fit > 1 ? (width - share) / static_cast<double>(fit - 1) : width);
+
+    // The month ends of the rows, each far enough from the one before: as
+    // many as fit, from the first month on.
+    std::vector<int> ticks;
+    for (const int month : FMonths)
+        if (ticks.empty() || (month - ticks.back()) * perMonth >= spacing * (1 - 1e-9))
+            ticks.push_back(month);
+    if (ticks.size() > fit)
+        ticks.resize(fit);
+
+    FMonthAxis->setRange(first - margin, first + span + margin);
+    if (ticks == FTickMonths)
+        return;
+    FTickMonths = ticks;
+    for (const QString& old : FMonthAxis->categoriesLabels())
+        FMonthAxis->remove(old);
+    // The first category is empty: it only places the first labelled tick.
+    FMonthAxis->setStartValue(ticks.front());
+    for (const int month : ticks)
+        FMonthAxis->append(MonthText(month), month);
 }
 
 void TReserveChartView::ToggleLine(QLineSeries* line) {
@@ -199,25 +255,27 @@ void TReserveChartView::ToggleLine(QLineSeries* line) {
 }
 
 void TReserveChartView::ShowValue(QLineSeries* line, const QPointF& point, bool state) {
-    if (!state || FMonthEnds.empty()) {
+    if (!state || FMonths.empty()) {
         QToolTip::hideText();
         return;
     }
     // The month end nearest the mouse, and the line's value there.
-    const auto x = static_cast<qint64>(point.x());
-    auto it = std::lower_bound(FMonthEnds.begin(), FMonthEnds.end(), x);
-    if (it == FMonthEnds.end() || (it != FMonthEnds.begin() && x - *(it - 1) < *it - x))
+    const double x = point.x();
+    auto it = std::lower_bound(FMonths.begin(), FMonths.end(), x,
+                               [](int month, double at) { return month < at; });
+    if (it == FMonths.end() || (it != FMonths.begin() && x - *(it - 1) < *it - x))
         --it;
-    const auto at = static_cast<int>(it - FMonthEnds.begin());
+    const auto at = static_cast<int>(it - FMonths.begin());
     if (at >= line->count())
         return;
     const TFloatFormat format(TReserveSummary::AmountFormat());
+    const QPointF shown = line->at(at);
     const QString text =
-        QStringLiteral("%1\n%2: %3")
-            .arg(line->name(),
-                 QDateTime::fromMSecsSinceEpoch(*it).date().toString(QStringLiteral("yyyy-MM")),
-                 format.Format(line->at(at).y()));
-    QToolTip::showText(QCursor::pos(), text, FView);
+        QStringLiteral("%1\n%2: %3").arg(line->name(), MonthText(*it), format.Format(shown.y()));
+    // Beside the point the tip names, in the view's screen coordinates.
+    const QPoint where =
+        FView->mapFromScene(FChart->mapToScene(FChart->mapToPosition(shown, line)));
+    QToolTip::showText(FView->viewport()->mapToGlobal(where), text, FView->viewport());
 }
 
 QImage TReserveChartView::RenderImage(const QSize& size) {

@@ -1,8 +1,11 @@
 #include "module/lwReserveSummaryForm.h"
 
-#include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "grid/DBGridEh.h"
 #include "ledger/ReserveSeries.h"
@@ -13,6 +16,7 @@
 #include "vcl/ActnList.h"
 #include "vcl/Application.h"
 #include "vcl/Component.h"
+#include "vcl/Dialogs.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/ImgList.h"
 #include "vcl/ToolBar.h"
@@ -20,6 +24,11 @@
 namespace {
 
 const QString SummaryTitle = QStringLiteral("风险金按账套汇总");
+
+// Frees a component with Free() when the scope ends, however it ends.
+struct TFreeComponent {
+    void operator()(TComponent* component) const { component->Free(); }
+};
 
 } // namespace
 
@@ -178,13 +187,24 @@ void TlwReserveSummaryForm::SaveChartUpdate(TObject*) {
 }
 
 void TlwReserveSummaryForm::SaveChartExecute(TObject*) {
-    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"),
-                                                SummaryTitle + QStringLiteral(".png"),
-                                                QStringLiteral("PNG 图片 (*.png)"));
-    if (file.isEmpty())
+    // The save dialog of the workbooks: the same kind of dialog, asking
+    // before it replaces a file, starting in the folder last used.
+    const std::unique_ptr<TSaveDialog, TFreeComponent> dialog(new TSaveDialog(this));
+    dialog->SetFilter(QStringLiteral("PNG 图片 (*.png)|*.png"));
+    dialog->SetDefaultExt(QStringLiteral("png"));
+    dialog->SetTitle(QStringLiteral("保存图片"));
+    dialog->SetOptions(dialog->Options() | ofOverwritePrompt);
+    dialog->SetFileName(SummaryTitle + QStringLiteral(".png"));
+    QString start = FChartDir;
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QDir::homePath();
+    dialog->SetInitialDir(start);
+    if (!dialog->Execute())
         return;
-    if (!file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
-        file += QStringLiteral(".png");
+    const QString file = dialog->FileName();
+    FChartDir = QFileInfo(file).absolutePath();
     QString error;
     if (!Chart->SaveImage(file, error))
         lwMsgBox(error, QStringLiteral("保存图片"), 16);

@@ -61,7 +61,8 @@ public:
 
     // The chart page, drawn anew from the source's rows.
     void RefreshChart();
-    // Asks for a .png file and saves the chart page into it.
+    // Asks for a .png file (in the workbooks' save dialog) and saves the
+    // chart page into it; a failure is shown in a message box.
     void SaveChartExecute(TObject* Sender);
     void SaveChartUpdate(TObject* Sender);
 
@@ -71,4 +72,6 @@ private:
     void FormClose(TObject* Sender, TCloseAction& Action);
     // The chart is behind the rows shown.
     bool FChartStale = true;
+    // The folder the last picture went to.
+    QString FChartDir;
 };

@@ -97,6 +97,9 @@ public:
 
     int QueryCount = 0;
     QStringList Params;
+    // Answers only the rows of the kind the parameter names (<l_tzlb> 1 or
+    // 2), as the server does; otherwise every row.
+    bool ByKind = false;
 
     TBusinessService AsService() {
         return
@@ -114,7 +117,11 @@ private:
                 error = FailText;
                 return -1;
             }
-            result = Malformed ? QStringLiteral("<xml><rs:data>") : LedgerRowsXml(Rows);
+            QList<TLedgerTestRow> rows = Rows;
+            for (const int kind : {1, 2})
+                if (ByKind && param.contains(QStringLiteral("<l_tzlb>%1</l_tzlb>").arg(kind)))
+                    rows.removeIf([kind](const TLedgerTestRow& r) { return r.Kind != kind; });
+            result = Malformed ? QStringLiteral("<xml><rs:data>") : LedgerRowsXml(rows);
             return 0;
         }
         if (method == QLatin1String("lwCommon_GetDictionary")) {

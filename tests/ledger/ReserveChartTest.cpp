@@ -1,33 +1,53 @@
 // The chart of the cumulative net reserve: month arithmetic up to 9999-12,
-// the lines of the series (ten account sets of their own, "其他", "合计")
-// against sums the test works out, and the chart page of the summary window
-// reached by a click on its tab: its lines' values at the month ends, the
-// legend's hide and show, "无数据" without rows, and the picture file.
+// the series over hand-made rows (Null amounts, kinds and dates, one row,
+// dates from 0100 to 9999-12, no rows), the lines of the series (ten account
+// sets of their own, "其他", "合计") against sums the test works out, and the
+// chart page of the summary window reached by a click on its tab, driven with
+// the mouse and keyboard: its lines' values at the month ends, the legend's
+// hide and show on a click, the tool tip under the mouse, the month ticks at
+// every width, following a change of the kind, "无数据" without rows, and the
+// picture file from 保存图片….
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QCategoryAxis>
 #include <QChart>
-#include <QDateTimeAxis>
-#include <QFontMetrics>
+#include <QChartView>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QHelpEvent>
 #include <QImageReader>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QMap>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
+#include <QWindow>
 #include <cmath>
+#include <set>
 
 #include "LedgerTestService.h"
+#include "ModalDialogWatcher.h"
+#include "data/ADODB.h"
+#include "data/DisplayFormat.h"
 #include "grid/DBGridEh.h"
 #include "ledger/ReserveSeries.h"
 #include "ledger/ReserveSummaryFrm.h"
 #include "lwfalib/lwComboBook.h"
+#include "lwlib/lwComboBoxValue.h"
 #include "module/ReserveChartView.h"
 #include "module/lwFxjjthbtzForm.h"
 #include "module/lwReserveSummaryForm.h"
 #include "rtl/DateUtils.h"
+#include "vcl/ToolBar.h"
 #include "vcl/TreeView.h"
 
 namespace {
@@ -43,6 +63,121 @@ TEST(ReserveSeriesTest, MonthsAndTheirEnds) {
         const int month = TReserveSeries::MonthOf(EncodeDate(c.Year, c.Month, c.Day));
         EXPECT_EQ(month, c.Year * 12 + c.Month - 1);
         EXPECT_EQ(TReserveSeries::MonthEnd(month), EncodeDate(c.Year, c.Month, c.LastDay));
+    }
+}
+
+// Rows straight into a store: Null stands for a missing value.
+struct TSeriesRow {
+    Variant Book;
+    const char* Date; // "yyyy-mm-dd"; nullptr: Null
+    Variant Kind;
+    Variant Amount;
+};
+
+std::shared_ptr<RowStore> SeriesRows(const std::vector<TSeriesRow>& rows) {
+    auto store = std::make_shared<RowStore>();
+    const std::pair<const char*, DataTypeEnum> columns[] = {
+        {"l_ztbh", adInteger}, {"d_rq", adDate}, {"l_tzlb", adInteger}, {"en_je", adDouble}};
+    for (const auto& [name, type] : columns) {
+        TColumnInfo info;
+        info.Name = info.XmlName = QString::fromLatin1(name);
+        info.Type = type;
+        store->AddColumn(info);
+    }
+    for (const TSeriesRow& r : rows) {
+        Variant date = Null();
+        if (r.Date) {
+            const QDate d = QDate::fromString(QString::fromLatin1(r.Date), Qt::ISODate);
+            date = Variant::FromDate(EncodeDate(d.year(), d.month(), d.day()));
+        }
+        store->AppendRow({r.Book, date, r.Kind, r.Amount});
+    }
+    return store;
+}
+
+// The series' lines as the test names them: "1" for account set 1, "Null"
+// for the rows without one, "其他" and "合计".
+QString LineName(const TReserveSeries::TLine& line) {
+    switch (line.Kind) {
+    case TReserveSeries::TLineKind::Others:
+        return QStringLiteral("其他");
+    case TReserveSeries::TLineKind::Total:
+        return QStringLiteral("合计");
+    default:
+        return line.HasBook ? QString::number(line.Book) : QStringLiteral("Null");
+    }
+}
+
+TEST(ReserveSeriesTest, EdgeCasesOfTheRows) {
+    const struct {
+        const char* Name;
+        std::vector<TSeriesRow> Rows;
+        std::vector<const char*> Months; // yyyy-mm
+        std::vector<std::pair<QString, std::vector<double>>> Lines;
+    } cases[] = {
+        {"no rows", {}, {}, {}},
+        {"only rows that add nothing (Null amount, date, kind; kind 3)",
+         {{1, "2024-01-31", 1, Null()},
+          {2, nullptr, 1, 5.0},
+          {3, "2024-02-10", Null(), 5.0},
+          {3, "2024-03-10", 3, 5.0}},
+         {},
+         {}},
+        {"Null rows add nothing, yet their account sets have lines",
+         {{1, "2024-01-31", 1, 10.0},
+          {1, "2024-02-29", 2, 4.0},
+          {2, "2024-02-01", 1, Null()},
+          {Null(), "2024-01-05", 2, 1.0},
+          {3, "2024-03-01", 3, 100.0}},
+         {"2024-01", "2024-02"},
+         {{QStringLiteral("1"), {10, 6}},
+          {QStringLiteral("Null"), {-1, -1}},
+          {QStringLiteral("2"), {0, 0}},
+          {QStringLiteral("3"), {0, 0}},
+          {QStringLiteral("合计"), {9, 5}}}},
+        {"one row",
+         {{5, "2024-06-30", 2, 3.5}},
+         {"2024-06"},
+         {{QStringLiteral("5"), {-3.5}}, {QStringLiteral("合计"), {-3.5}}}},
+        {"dates from 0100-01 to 9999-12",
+         {{1, "0100-01-01", 1, 1.0}, {2, "5000-06-15", 2, 0.5}, {1, "9999-12-31", 1, 2.0}},
+         {"0100-01", "5000-06", "9999-12"},
+         {{QStringLiteral("1"), {1, 1, 3}},
+          {QStringLiteral("2"), {0, -0.5, -0.5}},
+          {QStringLiteral("合计"), {1, 0.5, 2.5}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto store = SeriesRows(c.Rows);
+        TReserveSeries series;
+        series.Build(store, TRowView{nullptr, store->RowCount()});
+        QStringList months;
+        for (const int month : series.Months())
+            months << TReserveChartView::MonthText(month);
+        QStringList expectedMonths;
+        for (const char* month : c.Months)
+            expectedMonths << QString::fromLatin1(month);
+        EXPECT_EQ(months, expectedMonths);
+        ASSERT_EQ(series.Lines().size(), c.Lines.size());
+        for (std::size_t i = 0; i < c.Lines.size(); ++i) {
+            EXPECT_EQ(LineName(series.Lines()[i]), c.Lines[i].first) << i;
+            EXPECT_EQ(series.Lines()[i].Values, c.Lines[i].second) << i;
+        }
+
+        // The chart page of that series: "无数据", or a line per series line
+        // and a labelled tick on a month of the rows.
+        TReserveChartView view(nullptr);
+        view.resize(600, 400);
+        view.SetSeries(series, {});
+        EXPECT_EQ(view.ShowsNoData(), c.Months.empty());
+        EXPECT_EQ(view.Chart()->series().size(), static_cast<qsizetype>(c.Lines.size()));
+        if (!c.Months.empty()) {
+            ASSERT_NE(view.MonthAxis(), nullptr);
+            const QStringList labels = view.MonthAxis()->categoriesLabels();
+            EXPECT_FALSE(labels.isEmpty());
+            for (const QString& label : labels)
+                EXPECT_TRUE(expectedMonths.contains(label)) << label.toStdString();
+        }
     }
 }
 
@@ -94,6 +229,89 @@ QMap<int, QMap<int, double>> Expected(const QList<TLedgerTestRow>& rows) {
     return cumulative;
 }
 
+// Three account sets over thirty months from 2023-01, each month on the
+// 15th: set b accrues b * 1000 + 10 * i in the i-th month and writes back
+// b * 100 in every second one.
+QList<TLedgerTestRow> MonthlyRows() {
+    QList<TLedgerTestRow> rows;
+    for (int b = 1; b <= 3; ++b)
+        for (int i = 1; i <= 30; ++i) {
+            TLedgerTestRow row;
+            row.Book = b;
+            row.Date = QDate(2023, 1, 15).addMonths(i - 1).toString(Qt::ISODate);
+            row.Kind = 1;
+            row.Amount = b * 1000 + 10 * i;
+            rows << row;
+            if (i % 2 == 0) {
+                row.Kind = 2;
+                row.Amount = b * 100;
+                rows << row;
+            }
+        }
+    return rows;
+}
+
+// The months of the rows, as yyyy-mm, and as TReserveSeries counts them.
+QMap<QString, int> MonthsOf(const QList<TLedgerTestRow>& rows) {
+    QMap<QString, int> months;
+    for (const TLedgerTestRow& r : rows) {
+        const QDate d = QDate::fromString(r.Date, Qt::ISODate);
+        months.insert(d.toString(QStringLiteral("yyyy-MM")), d.year() * 12 + d.month() - 1);
+    }
+    return months;
+}
+
+// An amount as the ledger shows it: thousands separators, two decimals.
+QString LedgerAmount(double v) {
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(v, 'f', 2);
+}
+
+// Where a point of a line lies in the chart view's viewport.
+QPoint ViewportPoint(TReserveChartView* chart, QLineSeries* line, const QPointF& value) {
+    const QPointF at = chart->Chart()->mapToPosition(value, line);
+    return chart->View()->mapFromScene(chart->Chart()->mapToScene(at));
+}
+
+// The shown, non-empty texts of the chart whose centres lie in `area`
+// (scene coordinates).
+QList<QGraphicsTextItem*> TextsIn(TReserveChartView* chart, const QRectF& area) {
+    QList<QGraphicsTextItem*> texts;
+    for (QGraphicsItem* item : chart->Chart()->scene()->items(area)) {
+        auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item);
+        if (text && text->isVisible() && !text->toPlainText().isEmpty() &&
+            area.contains(text->sceneBoundingRect().center()))
+            texts << text;
+    }
+    return texts;
+}
+
+// The month axis's shown labels: the texts below the plot, left to right.
+QList<QGraphicsTextItem*> MonthLabels(TReserveChartView* chart) {
+    const QRectF plot = chart->Chart()->mapRectToScene(chart->Chart()->plotArea());
+    const QRectF below(plot.left() - 1, plot.bottom(), plot.width() + 2,
+                       chart->Chart()->scene()->sceneRect().bottom() - plot.bottom());
+    QList<QGraphicsTextItem*> labels = TextsIn(chart, below);
+    std::sort(labels.begin(), labels.end(), [](QGraphicsTextItem* a, QGraphicsTextItem* b) {
+        return a->sceneBoundingRect().center().x() < b->sceneBoundingRect().center().x();
+    });
+    return labels;
+}
+
+// Moves the mouse over `widget` to `at` without a button, as the window
+// system reports it: to the widget's window, which passes it on.
+void MoveMouse(QWidget* widget, const QPoint& at) {
+    QWindow* window = widget->window()->windowHandle();
+    QTest::mouseMove(window, window->mapFromGlobal(widget->mapToGlobal(at)));
+}
+
+// The legend's entry of a line: its text.
+QGraphicsTextItem* LegendLabel(TReserveChartView* chart, const QString& name) {
+    for (QGraphicsTextItem* text : TextsIn(chart, chart->Chart()->legend()->sceneBoundingRect()))
+        if (text->toPlainText() == name)
+            return text;
+    return nullptr;
+}
+
 class ReserveChartTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,12 +321,16 @@ protected:
             services.AccountBooks.append({b, QStringLiteral("信托%1号").arg(b), 3});
         services.LibraryDir = QStringLiteral(LW_RUNTIME_DIR);
         RegisterHostServices(services);
+        TNumberFormat separators;
+        SetNumberFormat(separators);
         FService.Rows = SampleRows();
         FWindow = Create<TlwFxjjthbtzForm>(nullptr);
         FWindow->resize(870, 500);
     }
     void TearDown() override {
-        FWindow->Free();
+        if (FWindow)
+            FWindow->Free();
+        ResetNumberFormat();
         ClearHostServices();
     }
 
@@ -120,6 +342,8 @@ protected:
         auto* frame = node ? dynamic_cast<TlwFxjjthbtzFrm*>(node->FFrame.data()) : nullptr;
         if (!frame)
             return nullptr;
+        // The rows the test set last.
+        frame->RefreshList();
         frame->acSummary->Execute();
         TlwReserveSummaryForm* summary = FWindow->SummaryForm();
         if (!summary || !QTest::qWaitForWindowExposed(summary))
@@ -127,6 +351,12 @@ protected:
         QTabBar* tabs = summary->Pages->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         return summary;
+    }
+    // The chart page once it shows lines laid out on a plot.
+    static bool ChartReady(TReserveChartView* chart) {
+        return !chart->ShowsNoData() && chart->isVisible() &&
+               chart->Chart()->plotArea().width() > 0 && chart->MonthAxis() &&
+               !MonthLabels(chart).isEmpty();
     }
 
     TLedgerTestService FService;
@@ -173,21 +403,31 @@ TEST_F(ReserveChartTest, LinesShowTheCumulativeNetAtEachMonthEnd) {
             all += expected[b][months[i]];
         EXPECT_DOUBLE_EQ(valueAt(QStringLiteral("合计"), i), all);
     }
-    // The points lie at the month ends, the last in 9999-12.
+    // The points lie at the month ends (x counts months), the last in 9999-12.
     QLineSeries* total = chart->Line(QStringLiteral("合计"));
-    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(total->at(1).x())).date(),
-              QDate(2024, 2, 29));
-    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(total->at(4).x())).date(),
-              QDate(9999, 12, 31));
+    EXPECT_EQ(total->at(1).x(), 2024 * 12 + 1);
+    EXPECT_EQ(total->at(4).x(), 9999 * 12 + 11);
 
-    // A click on a legend entry hides its line; a second shows it again.
+    // A click on a legend entry hides its line and dims the entry; a second
+    // shows it again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ChartReady(chart); }, 5000));
     QLegendMarker* marker = chart->Chart()->legend()->markers(total).value(0);
     ASSERT_NE(marker, nullptr);
-    emit marker->clicked();
-    EXPECT_FALSE(total->isVisible());
+    QGraphicsTextItem* entry = LegendLabel(chart, QStringLiteral("合计"));
+    ASSERT_NE(entry, nullptr) << "the legend shows 合计 whole";
+    QWidget* viewport = chart->View()->viewport();
+    const QPoint at = chart->View()->mapFromScene(entry->sceneBoundingRect().center());
+    ASSERT_TRUE(viewport->rect().contains(at));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !total->isVisible(); }, 2000));
     EXPECT_TRUE(marker->isVisible());
-    emit marker->clicked();
-    EXPECT_TRUE(total->isVisible());
+    EXPECT_LT(entry->defaultTextColor().alphaF(), 0.5) << "the entry's text is dimmed";
+    EXPECT_LT(marker->brush().color().alphaF(), 0.5) << "the entry's swatch is dimmed";
+    EXPECT_TRUE(chart->Line(name(12))->isVisible()) << "the other lines stay";
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return total->isVisible(); }, 2000));
+    EXPECT_EQ(entry->defaultTextColor().alphaF(), 1.0);
+    EXPECT_EQ(marker->brush().color().alphaF(), 1.0);
 
     // The picture: a PNG of the page.
     QTemporaryDir dir;
@@ -203,33 +443,227 @@ TEST_F(ReserveChartTest, LinesShowTheCumulativeNetAtEachMonthEnd) {
     EXPECT_FALSE(error.isEmpty());
 }
 
-// Qt Charts cuts a date label wider than its tick's share of the plot
-// ("202…"): at every width the ticks leave each "yyyy-mm" whole.
-TEST_F(ReserveChartTest, DateLabelsStayWholeAtEveryWidth) {
+// The month axis: its ticks sit on month ends of the rows, each labelled
+// with its month, whole (Qt Charts cuts a label wider than its share of the
+// axis: "202..."), not overlapping, and as many as fit: over rows in every
+// month, a gap between two labels leaves no room for another.
+TEST_F(ReserveChartTest, MonthTicksSitOnMonthEndsOfTheRowsAtEveryWidth) {
+    TLedgerTestRow one;
+    one.Book = 4;
+    one.Date = QStringLiteral("2024-06-30");
+    one.Amount = 7;
+    const struct {
+        const char* Name;
+        QList<TLedgerTestRow> Rows;
+        bool EveryMonth;
+    } cases[] = {{"thirty months", MonthlyRows(), true},
+                 {"four months and 9999-12", SampleRows(), false},
+                 {"one row", {one}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FService.Rows = c.Rows;
+        if (TlwReserveSummaryForm* old = FWindow->SummaryForm())
+            old->Free();
+        TlwReserveSummaryForm* summary = OpenChart();
+        ASSERT_NE(summary, nullptr);
+        TReserveChartView* chart = summary->Chart;
+        const QMap<QString, int> months = MonthsOf(c.Rows);
+        for (const int width : {360, 600, 900, 1400}) {
+            SCOPED_TRACE(width);
+            summary->resize(width, 440);
+            // Laid out at the new width, the labels drawn for the ticks chosen.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return ChartReady(chart) &&
+                           chart->Chart()->size().width() == chart->View()->viewport()->width() &&
+                           MonthLabels(chart).size() == chart->MonthAxis()->count();
+                },
+                5000));
+            QCoreApplication::sendPostedEvents();
+            QCategoryAxis* axis = chart->MonthAxis();
+            ASSERT_NE(axis, nullptr);
+
+            // Each tick: a month end of the rows, labelled with that month.
+            const QStringList categories = axis->categoriesLabels();
+            ASSERT_FALSE(categories.isEmpty());
+            EXPECT_EQ(axis->startValue(), axis->endValue(categories.first()))
+                << "no tick before the first labelled one";
+            for (const QString& label : categories) {
+                ASSERT_TRUE(months.contains(label)) << label.toStdString();
+                EXPECT_EQ(axis->endValue(label), months.value(label)) << label.toStdString();
+            }
+
+            // What is drawn: those labels, whole, each centred on its tick.
+            const QList<QGraphicsTextItem*> shown = MonthLabels(chart);
+            ASSERT_EQ(shown.size(), categories.size());
+            QLineSeries* total = chart->Line(TReserveChartView::TotalName());
+            ASSERT_NE(total, nullptr);
+            const double monthWidth = chart->Chart()->mapToPosition(QPointF(1, 0), total).x() -
+                                      chart->Chart()->mapToPosition(QPointF(0, 0), total).x();
+            double widest = 0;
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                const QString text = shown[i]->toPlainText();
+                SCOPED_TRACE(text.toStdString());
+                ASSERT_TRUE(months.contains(text)) << "a whole month of the rows";
+                const QRectF r = shown[i]->sceneBoundingRect();
+                const double tick = chart->Chart()
+                                        ->mapToScene(chart->Chart()->mapToPosition(
+                                            QPointF(months.value(text), 0), total))
+                                        .x();
+                EXPECT_NEAR(r.center().x(), tick, 2.0);
+                const double textWidth = QFontMetricsF(axis->labelsFont()).horizontalAdvance(text);
+                widest = std::max(widest, textWidth);
+                EXPECT_GE(r.width(), textWidth) << "not cut";
+                if (i > 0) {
+                    const QRectF before = shown[i - 1]->sceneBoundingRect();
+                    EXPECT_LE(before.right(), r.left()) << "labels do not overlap";
+                    if (c.EveryMonth) {
+                        EXPECT_LT(r.center().x() - before.center().x(), 3 * widest + monthWidth)
+                            << "room for another label was left";
+                    }
+                }
+            }
+            if (c.EveryMonth && months.size() > 1 &&
+                chart->Chart()->plotArea().width() > 6 * widest) {
+                EXPECT_GE(shown.size(), 3);
+            }
+        }
+    }
+}
+
+// The tool tip under the mouse names the line, the month and the line's
+// value there as the ledger shows amounts; it goes when the mouse leaves.
+TEST_F(ReserveChartTest, ToolTipNamesTheLineTheMonthAndTheValue) {
+    FService.Rows = MonthlyRows();
+    TlwReserveSummaryForm* summary = OpenChart();
+    ASSERT_NE(summary, nullptr);
+    summary->resize(1000, 600);
+    TReserveChartView* chart = summary->Chart;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ChartReady(chart) && chart->width() > 900; }, 5000));
+    const QMap<int, QMap<int, double>> expected = Expected(FService.Rows);
+    const QList<int> months = expected[1].keys();
+    ASSERT_EQ(months.size(), 30);
+
+    // Account set 1's net as the summary's table shows it.
+    TDataSet* table = summary->SummaryFrm->DBGridEh1->DataSet();
+    ASSERT_TRUE(table->Locate(QStringLiteral("l_ztbh"), Variant(1), 0));
+    const QString net =
+        summary->SummaryFrm->ColumnByField(QStringLiteral("en_je"), false)->DisplayText();
+    TColumnEh* books = summary->SummaryFrm->ColumnByField(QStringLiteral("l_ztbh"), false);
+    const QString one = books->DisplayText();
+
+    double total5 = 0;
+    for (int b = 1; b <= 3; ++b)
+        total5 += expected[b][months[5]];
+    const struct {
+        QString Line;
+        int At;
+        QString Text;
+    } cases[] = {
+        {QStringLiteral("合计"), 5, QStringLiteral("合计\n2023-06: ") + LedgerAmount(total5)},
+        {one, 29, one + QStringLiteral("\n2025-06: ") + net},
+    };
+    ASSERT_EQ(LedgerAmount(total5), QStringLiteral("34,830.00"));
+    QWidget* viewport = chart->View()->viewport();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        QLineSeries* line = chart->Line(c.Line);
+        ASSERT_NE(line, nullptr);
+        // Away from every line first, then onto the point.
+        MoveMouse(viewport, QPoint(2, 2));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        const QPoint at = ViewportPoint(chart, line, line->at(c.At));
+        ASSERT_TRUE(viewport->rect().contains(at));
+        MoveMouse(viewport, at);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QToolTip::isVisible() && QToolTip::text() == c.Text; }, 3000))
+            << QToolTip::text().toStdString();
+        // The mouse rests: Qt sends the view's help event, which must not
+        // take the tip away (its scene hides a tip over items without one,
+        // after a fade of 300 ms).
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &help);
+        EXPECT_FALSE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 1000))
+            << "the help event hid the tip";
+        EXPECT_EQ(QToolTip::text(), c.Text);
+    }
+    MoveMouse(viewport, QPoint(2, 2));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+}
+
+// The chart follows the ledger: a change of the kind made with the keyboard
+// in the ledger window runs a new query, and the page shown draws its rows.
+TEST_F(ReserveChartTest, FollowsAChangeOfTheKind) {
+    FService.ByKind = true;
+    FService.Rows = MonthlyRows();
     TlwReserveSummaryForm* summary = OpenChart();
     ASSERT_NE(summary, nullptr);
     TReserveChartView* chart = summary->Chart;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !chart->ShowsNoData(); }, 5000));
-    QDateTimeAxis* dates = nullptr;
-    for (QAbstractAxis* axis : chart->Chart()->axes(Qt::Horizontal))
-        dates = dates ? dates : qobject_cast<QDateTimeAxis*>(axis);
-    ASSERT_NE(dates, nullptr);
-    const int label =
-        QFontMetrics(dates->labelsFont()).horizontalAdvance(QStringLiteral("0000-00"));
-    for (const int width : {360, 600, 900, 1400}) {
-        SCOPED_TRACE(width);
-        summary->resize(width, 440);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                QCoreApplication::processEvents();
-                const double plot = chart->Chart()->plotArea().width();
-                return plot > 0 && (dates->tickCount() - 1) * label <= plot;
-            },
-            5000))
-            << dates->tickCount() << " ticks of " << label << " px on "
-            << chart->Chart()->plotArea().width() << " px";
-        EXPECT_GE(dates->tickCount(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ChartReady(chart); }, 5000));
+    // The sums of either kind over all rows.
+    double accrued = 0;
+    double writtenBack = 0;
+    for (const TLedgerTestRow& r : FService.Rows)
+        (r.Kind == 1 ? accrued : writtenBack) += r.Amount;
+    auto last = [chart] {
+        QLineSeries* total = chart->Line(TReserveChartView::TotalName());
+        return total && total->count() > 0 ? total->at(total->count() - 1).y() : NAN;
+    };
+    EXPECT_DOUBLE_EQ(last(), accrued - writtenBack);
+
+    FWindow->activateWindow();
+    FWindow->cbbLX->setFocus();
+    const struct {
+        const char* Kind;
+        double Total;
+    } steps[] = {{"计提", accrued}, {"回补", -writtenBack}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Kind);
+        const int queries = FService.QueryCount;
+        QTest::keyClick(FWindow->cbbLX, Qt::Key_Down);
+        ASSERT_EQ(FWindow->cbbLX->currentText(), QString::fromUtf8(step.Kind));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FService.QueryCount == queries + 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return last() == step.Total; }, 5000)) << last();
+        EXPECT_EQ(summary->Pages->currentWidget(), chart->parentWidget());
     }
+}
+
+// 保存图片… asks for the file in the save dialog and writes the page there
+// as a PNG of its size.
+TEST_F(ReserveChartTest, SavePictureWritesThePngTheDialogNames) {
+    TlwReserveSummaryForm* summary = OpenChart();
+    ASSERT_NE(summary, nullptr);
+    TReserveChartView* chart = summary->Chart;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ChartReady(chart); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return summary->btnSaveChart->isEnabled(); }, 5000));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString proposed;
+    ModalDialogWatcher watcher([&](QWidget* dialog) {
+        auto* fd = qobject_cast<QFileDialog*>(dialog);
+        if (!fd)
+            return;
+        auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!edit)
+            return;
+        proposed = edit->text();
+        fd->setDirectory(dir.path());
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("picture"));
+        if (edit->completer() && edit->completer()->popup()->isVisible())
+            edit->completer()->popup()->hide();
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QTest::mouseClick(summary->btnSaveChart, Qt::LeftButton);
+    ASSERT_EQ(watcher.Count(), 1);
+    EXPECT_EQ(watcher.Dialogs()[0].title, QStringLiteral("保存图片"));
+    EXPECT_EQ(proposed, QStringLiteral("风险金按账套汇总.png"));
+    const QString file = dir.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(file); }, 5000));
+    QImageReader reader(file);
+    EXPECT_EQ(reader.format(), QByteArray("png"));
+    EXPECT_EQ(reader.size(), chart->size());
 }
 
 TEST_F(ReserveChartTest, NoRowsShowNoData) {
