@@ -25,11 +25,6 @@ namespace {
 
 const QString SummaryTitle = QStringLiteral("风险金按账套汇总");
 
-// Frees a component with Free() when the scope ends, however it ends.
-struct TFreeComponent {
-    void operator()(TComponent* component) const { component->Free(); }
-};
-
 } // namespace
 
 TlwReserveSummaryForm::TlwReserveSummaryForm(TComponent* AOwner, TBaseListFrame* ASource)

@@ -25,11 +25,6 @@ namespace {
 const QString ExcelFilter =
     QStringLiteral("Excel 工作簿97-2003（*.xls）|*.xls|Excel 工作簿（*.xlsx）|*.xlsx");
 
-// Frees a component with Free() when the scope ends, however it ends.
-struct TFreeComponent {
-    void operator()(TComponent* component) const { component->Free(); }
-};
-
 // How long the notice of a written workbook stays at most, in milliseconds.
 constexpr int ExportNoticeTime = 10000;
 

@@ -128,6 +128,12 @@ inline void Free(TComponent* component) {
         component->Free();
 }
 
+// A unique_ptr deleter that frees a component with Free() when its scope
+// ends, however it ends.
+struct TFreeComponent {
+    void operator()(TComponent* component) const { component->Free(); }
+};
+
 template <typename T> void FreeAndNil(T*& component) {
     T* c = component;
     component = nullptr;
