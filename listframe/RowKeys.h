@@ -33,13 +33,26 @@ void ReadRowKeyOf(const TStringList& keyFields, TDataSet* data, Recordset* rows,
 class TRowKeyReader {
 public:
     TRowKeyReader(const TStringList& keyFields, Recordset& rows);
-    // The key of the current record.
+    // A reader of stored rows alone (ReadStored, SameAsStored, SameCells):
+    // the key fields' columns of `store`.
+    TRowKeyReader(const RowStore& store, std::vector<int> columns);
+    // The key of the current record (a reader made from a recordset).
     void Read(Variant& AKey) const;
     // The key of stored row `row` (the record's place in the rows).
     void ReadStored(std::uint32_t row, Variant& AKey) const;
     // Whether `key` is exactly what ReadStored gives for `row` (values and
     // kinds, texts with their case); false where unsure.
     bool SameAsStored(const Variant& key, std::uint32_t row) const;
+    // Whether the key of stored row `row` is exactly the key `other` reads
+    // for its row `otherRow` (the same kinds, values and texts with their
+    // case, as ReadStored would give them); false where unsure.
+    bool SameCells(std::uint32_t row, const TRowKeyReader& other, std::uint32_t otherRow) const;
+    // Whether the key of stored row `row` is Null (a key of one field whose
+    // cell is Null).
+    bool IsNullKey(std::uint32_t row) const;
+
+    const RowStore& Store() const { return *FStore; }
+    const std::vector<int>& Columns() const { return FColumns; }
 
 private:
     std::vector<const Field*> FFields;
@@ -69,6 +82,8 @@ public:
     // over stored rows (nullptr and -1 otherwise).
     virtual std::shared_ptr<const RowStore> Store() const { return nullptr; }
     virtual std::int64_t Row() const { return -1; }
+    // The reader of Store()'s rows, where the walk is over stored rows.
+    virtual const TRowKeyReader* StoredReader() const { return nullptr; }
 };
 
 // The rows of an ADO recordset, in its stored order under its filter.
@@ -80,6 +95,7 @@ public:
     bool IsExactly(const Variant& key) override { return FReader.SameAsStored(key, FRow); }
     std::shared_ptr<const RowStore> Store() const override { return FClone->SharedRows(); }
     std::int64_t Row() const override { return FRow; }
+    const TRowKeyReader* StoredReader() const override { return &FReader; }
 
 private:
     RecordsetPtr FClone;
