@@ -73,6 +73,8 @@ public:
     // Moves to the next row (the first at the first call); false past the
     // last.
     virtual bool Next() = 0;
+    // Starts the walk again: the next Next moves to the first row.
+    virtual void Restart() = 0;
     // The key of the row Next moved to.
     virtual void Read(Variant& key) = 0;
     // Whether `key` is exactly the row's key (values and kinds, texts with
@@ -91,6 +93,7 @@ class TRecordsetKeyRows final : public TKeyRows {
 public:
     TRecordsetKeyRows(const TStringList& keyFields, const Recordset& source);
     bool Next() override;
+    void Restart() override { FNext = 0; }
     void Read(Variant& key) override { FReader.ReadStored(FRow, key); }
     bool IsExactly(const Variant& key) override { return FReader.SameAsStored(key, FRow); }
     std::shared_ptr<const RowStore> Store() const override { return FClone->SharedRows(); }
@@ -114,6 +117,7 @@ public:
     TDataSetKeyRows(const TDataSetKeyRows&) = delete;
     TDataSetKeyRows& operator=(const TDataSetKeyRows&) = delete;
     bool Next() override;
+    void Restart() override { FStarted = false; }
     void Read(Variant& key) override { ReadRowKeyOf(FKeyFields, &FData, nullptr, key); }
     bool IsExactly(const Variant&) override { return false; }
 

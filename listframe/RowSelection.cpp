@@ -70,9 +70,10 @@ int TRowSelection::RowSelected(const RowStore* store, std::int64_t row) {
 bool TRowSelection::Toggle(const Variant& key, std::int64_t row) {
     // Held rows of unique keys: the entry equal to the key is the row's own,
     // when the key is exactly the row's.
-    if (TSelectedRows* held = Held(); held && held->Unique() && row >= 0 &&
-                                      static_cast<std::size_t>(row) < held->Store()->RowCount() &&
-                                      held->Reader().SameAsStored(key, static_cast<std::uint32_t>(row))) {
+    if (TSelectedRows* held = Held();
+        held && held->Unique() && row >= 0 &&
+        static_cast<std::size_t>(row) < held->Store()->RowCount() &&
+        held->Reader().SameAsStored(key, static_cast<std::uint32_t>(row))) {
         const auto at = static_cast<std::uint32_t>(row);
         const bool current = TotalsCurrent();
         const bool added = !held->Has(at);
@@ -173,8 +174,10 @@ bool TRowSelection::ValidateHeld(TKeyRows* rows, const TAllowed& allowed, bool u
     kept.reserve(old.size());
     while (kept.size() < old.size() && rows->Next()) {
         const auto row = static_cast<std::uint32_t>(rows->Row());
-        if (!reader->SameCells(row, held->Reader(), old[kept.size()]))
+        if (!reader->SameCells(row, held->Reader(), old[kept.size()])) {
+            rows->Restart();
             return false;
+        }
         kept.push_back(row);
     }
     const bool same = kept.size() == old.size();
