@@ -165,22 +165,33 @@ bool TRowSelection::ValidateHeld(TKeyRows* rows, const TAllowed& allowed, bool u
     std::shared_ptr<const RowStore> store = rows->Store();
     if (!reader || !store)
         return false;
-    // The rows in the list's order, each exactly the next entry's key: as
-    // no two entries are equal, each entry's first equal row is its own
-    // (one earlier would equal another entry too), and entries left when the
-    // rows end equal none (a row equal to one would equal two entries).
-    const std::vector<std::uint32_t>& old = held->Rows();
-    std::vector<std::uint32_t> kept;
-    kept.reserve(old.size());
-    while (kept.size() < old.size() && rows->Next()) {
+    // The new rows against the old stored rows, both in the stored order:
+    // each new row must be exactly an old row at or after the last one
+    // matched (old rows passed over are gone). As no two old rows are equal,
+    // a new row equal to an old row equals no other one, so that each kept
+    // entry's first equal row is the row matching it, and an entry whose row
+    // is not matched equals no new row.
+    constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    const std::size_t oldCount = held->Store()->RowCount();
+    std::vector<std::uint32_t> newOf(oldCount, kNone);
+    std::size_t p = 0;
+    while (rows->Next()) {
         const auto row = static_cast<std::uint32_t>(rows->Row());
-        if (!reader->SameCells(row, held->Reader(), old[kept.size()])) {
+        while (p < oldCount &&
+               !reader->SameCells(row, held->Reader(), static_cast<std::uint32_t>(p)))
+            ++p;
+        if (p == oldCount) {
             rows->Restart();
             return false;
         }
-        kept.push_back(row);
+        newOf[p++] = row;
     }
-    const bool same = kept.size() == old.size();
+    std::vector<std::uint32_t> kept;
+    kept.reserve(held->Rows().size());
+    for (const std::uint32_t old : held->Rows())
+        if (newOf[old] != kNone)
+            kept.push_back(newOf[old]);
+    const bool same = kept.size() == held->Rows().size();
     auto rebound =
         std::make_shared<TSelectedRows>(store, reader->Columns(), std::move(kept), unique);
     FHeld = rebound;

@@ -144,8 +144,9 @@ private:
     // The rows the list is held as, nullptr when it holds keys (the rows are
     // let go once a change through the list has built the keys).
     TSelectedRows* Held();
-    // Validate over held rows, where the new rows give every kept entry in
-    // the list's order exactly; false (nothing done) otherwise.
+    // Validate over held rows of unique keys, where each new row is exactly
+    // an old stored row, in the old stored order; false (nothing done, the
+    // walk started again) otherwise.
     bool ValidateHeld(TKeyRows* rows, const TAllowed& allowed, bool unique);
 
     std::unique_ptr<TVariantList> FList;
