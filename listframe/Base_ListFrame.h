@@ -392,6 +392,9 @@ private:
     // The stored row of the data set's current record, where the data set
     // shows a recordset's stored rows (-1 otherwise).
     std::int64_t CurrentStoredRow();
+    // Whether no two stored rows of `rs` have equal keys by the key rule,
+    // worked out once per rows and key fields.
+    bool KeysUnique(Recordset& rs);
     // The key field names joined by ";" for Locate.
     QString LocateFieldList() const;
 

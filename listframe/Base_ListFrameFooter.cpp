@@ -39,19 +39,17 @@ struct TBaseListFrame::Footer {
         }
         return TSelectionTotals::FixedDecimals(mask);
     }
-
-    // Whether no two stored rows of `rs` have equal keys, worked out once
-    // per rows and key fields.
-    static bool KeysUnique(TBaseListFrame& f, Recordset& rs) {
-        const std::shared_ptr<const RowStore> rows = rs.SharedRows();
-        if (f.FUniqueRows.lock() != rows || f.FUniqueKeyFields != f.FLookField) {
-            f.FUniqueKeys = RowKeysUnique(f.FKeyFields, rs, f.FSelection->Rule());
-            f.FUniqueRows = rows;
-            f.FUniqueKeyFields = f.FLookField;
-        }
-        return f.FUniqueKeys;
-    }
 };
+
+bool TBaseListFrame::KeysUnique(Recordset& rs) {
+    const std::shared_ptr<const RowStore> rows = rs.SharedRows();
+    if (FUniqueRows.lock() != rows || FUniqueKeyFields != FLookField) {
+        FUniqueKeys = RowKeysUnique(FKeyFields, rs, FSelection->Rule());
+        FUniqueRows = rows;
+        FUniqueKeyFields = FLookField;
+    }
+    return FUniqueKeys;
+}
 
 bool TBaseListFrame::RowInSelection(int) {
     if (!FSelection || FSelection->Count() == 0)
@@ -76,7 +74,7 @@ bool TBaseListFrame::FooterTotals(const std::vector<TFooterSumEh>& Sums, TFooter
             return false;
         shown.push_back(decimals);
     }
-    if (!Footer::KeysUnique(*this, rs))
+    if (!KeysUnique(rs))
         return false;
 
     TRowSelection& selection = *FSelection;

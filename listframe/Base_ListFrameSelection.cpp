@@ -11,9 +11,12 @@
 // repainted once per change of the list.
 //
 // Choices of this implementation:
-// - A range walks the clone in the grid's order: the clone gets the
-//   recordset's Filter and its Sort, so that record numbers mean the rows the
-//   user sees.
+// - A range takes the rows in the grid's order: the recordset's view (its
+//   Filter and its Sort), so that record numbers mean the rows the user sees;
+//   select-all takes them in the stored order under the filter.
+// - Where the host vetoes nothing (no OnCanSelect) and the data set is an
+//   ADO one, select-all and ranges hold the selected rows (RowSelection.h)
+//   instead of building a key for each.
 // - No key that is Null (a row without key) enters the list, by a click, a
 //   range, select-all, switching multi-select on or a refresh.
 // - Switching multi-select on and RefreshList add the current row only when
@@ -98,6 +101,25 @@ struct TBaseListFrame::Selection {
             f.FSelection->Add(key);
     }
 
+    // Whether bulk selections over `ds` may hold the rows they select: an
+    // ADO data set whose host vetoes nothing.
+    static Recordset* HeldRowsOf(TBaseListFrame& f, TDataSet* ds) {
+        auto* ado = dynamic_cast<TCustomADODataSet*>(ds);
+        return ado && ado->Recordset() && !f.OnCanSelect ? ado->Recordset().get() : nullptr;
+    }
+
+    // Selects stored rows `rows` of `rs` (those whose key is not Null).
+    static void SelectRows(TBaseListFrame& f, Recordset& rs, std::vector<std::uint32_t> rows) {
+        const TRowKeyReader reader(f.FKeyFields, rs);
+        std::erase_if(rows, [&](std::uint32_t row) { return reader.IsNullKey(row); });
+        if (rows.empty()) {
+            f.FSelection->Clear();
+            return;
+        }
+        f.FSelection->SelectRows(rs.SharedRows(), reader.Columns(), std::move(rows),
+                                 f.KeysUnique(rs));
+    }
+
     // A read-only clone of the recordset with its filter (and its sort when
     // asked), so that the clone's order is the data set's.
     static RecordsetPtr CloneOf(const Recordset& rs, bool withSort) {
@@ -139,9 +161,19 @@ struct TBaseListFrame::Selection {
     // Selects the rows from record number lo to hi of the data set's order.
     static void SelectRange(TBaseListFrame& f, TDataSet* ds, int lo, int hi) {
         const TScreenCursor busy(crHourGlass);
-        f.FSelection->Clear();
         if (lo < 1)
             lo = 1;
+        if (Recordset* rs = HeldRowsOf(f, ds)) {
+            const TRowView view = rs->View();
+            std::vector<std::uint32_t> rows;
+            const auto last = std::min<std::size_t>(static_cast<std::size_t>(hi), view.Count);
+            for (auto p = static_cast<std::size_t>(lo); p <= last; ++p)
+                rows.push_back(view.Row(p - 1));
+            SelectRows(f, *rs, std::move(rows));
+            f.DBGridEh1->Refresh();
+            return;
+        }
+        f.FSelection->Clear();
         if (auto* ado = dynamic_cast<TCustomADODataSet*>(ds); ado && ado->Recordset()) {
             const RecordsetPtr clone = CloneOf(*ado->Recordset(), true);
             if (lo <= clone->RecordCount()) {
@@ -170,6 +202,25 @@ struct TBaseListFrame::Selection {
         if (!ds || !ds->Active())
             return;
         const TScreenCursor busy(crHourGlass);
+        if (Recordset* rs = HeldRowsOf(f, ds)) {
+            // The view's rows in the stored order.
+            const TRowView view = rs->View();
+            std::vector<std::uint32_t> rows(view.Count);
+            if (!view.Perm) {
+                for (std::size_t i = 0; i < view.Count; ++i)
+                    rows[i] = static_cast<std::uint32_t>(i);
+            } else {
+                std::vector<bool> shown(rs->Rows().RowCount(), false);
+                for (std::size_t i = 0; i < view.Count; ++i)
+                    shown[view.Perm[i]] = true;
+                std::size_t n = 0;
+                for (std::size_t r = 0; r < shown.size(); ++r)
+                    if (shown[r])
+                        rows[n++] = static_cast<std::uint32_t>(r);
+            }
+            SelectRows(f, *rs, std::move(rows));
+            return;
+        }
         if (auto* ado = dynamic_cast<TCustomADODataSet*>(ds); ado && ado->Recordset()) {
             const RecordsetPtr clone = CloneOf(*ado->Recordset(), false);
             f.FSelection->Clear(); // empty already: the totals start from zero
@@ -340,7 +391,10 @@ void TBaseListFrame::ValidateSelection() {
         FSelection->Validate(nullptr, allowed);
     } else if (auto* ado = dynamic_cast<TCustomADODataSet*>(ds); ado && ado->Recordset()) {
         TRecordsetKeyRows rows(FKeyFields, *ado->Recordset());
-        FSelection->Validate(&rows, allowed);
+        // Held rows stay held over the new rows while these are known to
+        // have unique keys (the footer asks the same).
+        const bool unique = FSelection->HoldsRows() && KeysUnique(*ado->Recordset());
+        FSelection->Validate(&rows, allowed, unique);
     } else {
         TDataSetKeyRows rows(FKeyFields, *ds);
         FSelection->Validate(&rows, allowed);
@@ -358,8 +412,12 @@ bool TBaseListFrame::IsCurrentRowSelected() {
     if (!ds || !ds->Active())
         return false;
     // Every cell of a painted row asks: the row's key is read once.
-    const quint64 fields = ds->Fields().Generation();
     const std::int64_t row = ds->ActiveRow();
+    // Rows held: the row's place tells.
+    if (auto* ado = dynamic_cast<TCustomADODataSet*>(ds); ado && ado->Recordset())
+        if (const int held = FSelection->RowSelected(&ado->Recordset()->Rows(), row); held >= 0)
+            return held != 0;
+    const quint64 fields = ds->Fields().Generation();
     if (const int known = FSelection->Recall(fields, row); known >= 0)
         return known != 0;
     Variant key;

@@ -32,6 +32,56 @@ TRowKeyReader::TRowKeyReader(const TStringList& keyFields, Recordset& rows) : FS
     }
 }
 
+TRowKeyReader::TRowKeyReader(const RowStore& store, std::vector<int> columns)
+    : FColumns(std::move(columns)), FStore(&store) {}
+
+bool TRowKeyReader::IsNullKey(std::uint32_t row) const {
+    return FColumns.size() == 1 && FStore->Column(FColumns[0]).IsNull(row);
+}
+
+bool TRowKeyReader::SameCells(std::uint32_t row, const TRowKeyReader& other,
+                              std::uint32_t otherRow) const {
+    if (FColumns.size() != other.FColumns.size())
+        return false;
+    for (std::size_t i = 0; i < FColumns.size(); ++i) {
+        const TColumnData& a = FStore->Column(FColumns[i]);
+        const TColumnData& b = other.FStore->Column(other.FColumns[i]);
+        if (a.Storage() != b.Storage() ||
+            FStore->Info(FColumns[i]).Type != other.FStore->Info(other.FColumns[i]).Type)
+            return false;
+        const bool null = a.IsNull(row);
+        if (null != b.IsNull(otherRow))
+            return false;
+        if (null)
+            continue;
+        switch (a.Storage()) {
+        case TColumnStorage::Integer:
+            if (a.Scaled() != b.Scaled() || a.Int(row) != b.Int(otherRow))
+                return false;
+            break;
+        case TColumnStorage::Float:
+        case TColumnStorage::Date: {
+            // Bit for bit: 0 and -0 read differently.
+            const double x = a.Real(row), y = b.Real(otherRow);
+            if (std::memcmp(&x, &y, sizeof x) != 0)
+                return false;
+            break;
+        }
+        case TColumnStorage::Boolean:
+            if (a.Bool(row) != b.Bool(otherRow))
+                return false;
+            break;
+        case TColumnStorage::Text:
+            if (a.Text(row) != b.Text(otherRow))
+                return false;
+            break;
+        case TColumnStorage::Binary:
+            return false;
+        }
+    }
+    return true;
+}
+
 void TRowKeyReader::ReadStored(std::uint32_t row, Variant& AKey) const {
     if (FColumns.size() == 1) {
         AKey = FStore->Value(FColumns[0], row);

@@ -33,13 +33,26 @@ void ReadRowKeyOf(const TStringList& keyFields, TDataSet* data, Recordset* rows,
 class TRowKeyReader {
 public:
     TRowKeyReader(const TStringList& keyFields, Recordset& rows);
-    // The key of the current record.
+    // A reader of stored rows alone (ReadStored, SameAsStored, SameCells):
+    // the key fields' columns of `store`.
+    TRowKeyReader(const RowStore& store, std::vector<int> columns);
+    // The key of the current record (a reader made from a recordset).
     void Read(Variant& AKey) const;
     // The key of stored row `row` (the record's place in the rows).
     void ReadStored(std::uint32_t row, Variant& AKey) const;
     // Whether `key` is exactly what ReadStored gives for `row` (values and
     // kinds, texts with their case); false where unsure.
     bool SameAsStored(const Variant& key, std::uint32_t row) const;
+    // Whether the key of stored row `row` is exactly the key `other` reads
+    // for its row `otherRow` (the same kinds, values and texts with their
+    // case, as ReadStored would give them); false where unsure.
+    bool SameCells(std::uint32_t row, const TRowKeyReader& other, std::uint32_t otherRow) const;
+    // Whether the key of stored row `row` is Null (a key of one field whose
+    // cell is Null).
+    bool IsNullKey(std::uint32_t row) const;
+
+    const RowStore& Store() const { return *FStore; }
+    const std::vector<int>& Columns() const { return FColumns; }
 
 private:
     std::vector<const Field*> FFields;
@@ -60,6 +73,8 @@ public:
     // Moves to the next row (the first at the first call); false past the
     // last.
     virtual bool Next() = 0;
+    // Starts the walk again: the next Next moves to the first row.
+    virtual void Restart() = 0;
     // The key of the row Next moved to.
     virtual void Read(Variant& key) = 0;
     // Whether `key` is exactly the row's key (values and kinds, texts with
@@ -69,6 +84,8 @@ public:
     // over stored rows (nullptr and -1 otherwise).
     virtual std::shared_ptr<const RowStore> Store() const { return nullptr; }
     virtual std::int64_t Row() const { return -1; }
+    // The reader of Store()'s rows, where the walk is over stored rows.
+    virtual const TRowKeyReader* StoredReader() const { return nullptr; }
 };
 
 // The rows of an ADO recordset, in its stored order under its filter.
@@ -76,10 +93,12 @@ class TRecordsetKeyRows final : public TKeyRows {
 public:
     TRecordsetKeyRows(const TStringList& keyFields, const Recordset& source);
     bool Next() override;
+    void Restart() override { FNext = 0; }
     void Read(Variant& key) override { FReader.ReadStored(FRow, key); }
     bool IsExactly(const Variant& key) override { return FReader.SameAsStored(key, FRow); }
     std::shared_ptr<const RowStore> Store() const override { return FClone->SharedRows(); }
     std::int64_t Row() const override { return FRow; }
+    const TRowKeyReader* StoredReader() const override { return &FReader; }
 
 private:
     RecordsetPtr FClone;
@@ -98,6 +117,7 @@ public:
     TDataSetKeyRows(const TDataSetKeyRows&) = delete;
     TDataSetKeyRows& operator=(const TDataSetKeyRows&) = delete;
     bool Next() override;
+    void Restart() override { FStarted = false; }
     void Read(Variant& key) override { ReadRowKeyOf(FKeyFields, &FData, nullptr, key); }
     bool IsExactly(const Variant&) override { return false; }
 

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <vector>
 
+#include "data/RowStore.h"
+
 TRowSelection::TRowSelection() : FList(std::make_unique<TVariantList>()) {}
 
 void TRowSelection::Add(const Variant& key, std::int64_t row) {
@@ -34,7 +36,61 @@ bool TRowSelection::Remove(const Variant& key) {
     return true;
 }
 
+TSelectedRows* TRowSelection::Held() {
+    if (FHeld && FList->Source() != FHeld.get())
+        FHeld.reset();
+    return FHeld.get();
+}
+
+void TRowSelection::SelectRows(std::shared_ptr<const RowStore> store, std::vector<int> columns,
+                               std::vector<std::uint32_t> rows, bool unique) {
+    auto held = std::make_shared<TSelectedRows>(store, std::move(columns), std::move(rows), unique);
+    if (FTotals.Declared()) {
+        FTotals.Clear();
+        if (FTotals.Rows() == store.get())
+            FTotals.AddRows(held->Rows().data(), held->Rows().size());
+        else
+            FTotals.Invalidate();
+    }
+    FHeld = held;
+    FList->Defer(std::move(held));
+    if (FTotals.Valid())
+        TotalsFollow();
+}
+
+int TRowSelection::RowSelected(const RowStore* store, std::int64_t row) {
+    const TSelectedRows* held = Held();
+    if (!held || held->Store() != store || row < 0)
+        return -1;
+    if (held->Has(static_cast<std::uint32_t>(row)))
+        return 1;
+    return held->Unique() ? 0 : -1;
+}
+
 bool TRowSelection::Toggle(const Variant& key, std::int64_t row) {
+    // Held rows of unique keys: the entry equal to the key is the row's own,
+    // when the key is exactly the row's.
+    if (TSelectedRows* held = Held();
+        held && held->Unique() && row >= 0 &&
+        static_cast<std::size_t>(row) < held->Store()->RowCount() &&
+        held->Reader().SameAsStored(key, static_cast<std::uint32_t>(row))) {
+        const auto at = static_cast<std::uint32_t>(row);
+        const bool current = TotalsCurrent();
+        const bool added = !held->Has(at);
+        if (added)
+            held->Append(at);
+        else
+            held->Remove(at);
+        FList->SourceChanged();
+        if (current) {
+            if (added)
+                FTotals.AddRow(at);
+            else
+                FTotals.RemoveRow(at);
+            TotalsFollow();
+        }
+        return added;
+    }
     const bool current = TotalsCurrent() && row >= 0;
     const bool added = !Remove(key);
     if (added)
@@ -51,6 +107,7 @@ bool TRowSelection::Toggle(const Variant& key, std::int64_t row) {
 
 void TRowSelection::Clear() {
     FList->Clear();
+    FHeld.reset();
     if (FTotals.Declared()) {
         FTotals.Clear();
         TotalsFollow();
@@ -70,8 +127,12 @@ void TRowSelection::RecountTotals(TKeyRows& rows) {
         FTotals.Invalidate();
         return;
     }
+    const TSelectedRows* held = Held();
+    const bool byPlace = held && held->Unique() && held->Store() == store.get();
     FTotals.Rebind(std::move(store));
-    if (FList->Count() > 0) {
+    if (byPlace) {
+        FTotals.AddRows(held->Rows().data(), held->Rows().size());
+    } else if (FList->Count() > 0) {
         Variant key;
         while (rows.Next()) {
             rows.Read(key);
@@ -96,7 +157,59 @@ void TRowSelection::RebindTotals(const TKeyRows* rows) {
     }
 }
 
-void TRowSelection::Validate(TKeyRows* rows, const TAllowed& allowed) {
+bool TRowSelection::ValidateHeld(TKeyRows* rows, const TAllowed& allowed, bool unique) {
+    TSelectedRows* held = Held();
+    if (!held || !held->Unique() || allowed || !rows)
+        return false;
+    const TRowKeyReader* reader = rows->StoredReader();
+    std::shared_ptr<const RowStore> store = rows->Store();
+    if (!reader || !store)
+        return false;
+    // The new rows against the old stored rows, both in the stored order:
+    // each new row must be exactly an old row at or after the last one
+    // matched (old rows passed over are gone). As no two old rows are equal,
+    // a new row equal to an old row equals no other one, so that each kept
+    // entry's first equal row is the row matching it, and an entry whose row
+    // is not matched equals no new row.
+    constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    const std::size_t oldCount = held->Store()->RowCount();
+    std::vector<std::uint32_t> newOf(oldCount, kNone);
+    std::size_t p = 0;
+    while (rows->Next()) {
+        const auto row = static_cast<std::uint32_t>(rows->Row());
+        while (p < oldCount &&
+               !reader->SameCells(row, held->Reader(), static_cast<std::uint32_t>(p)))
+            ++p;
+        if (p == oldCount) {
+            rows->Restart();
+            return false;
+        }
+        newOf[p++] = row;
+    }
+    std::vector<std::uint32_t> kept;
+    kept.reserve(held->Rows().size());
+    for (const std::uint32_t old : held->Rows())
+        if (newOf[old] != kNone)
+            kept.push_back(newOf[old]);
+    const bool same = kept.size() == held->Rows().size();
+    auto rebound =
+        std::make_shared<TSelectedRows>(store, reader->Columns(), std::move(kept), unique);
+    FHeld = rebound;
+    if (same)
+        FList->Rehome(std::move(rebound));
+    else
+        FList->Defer(std::move(rebound));
+    RebindTotals(rows);
+    if (TotalsCurrent() && FTotals.Rows() == FHeld->Store())
+        FTotals.AddRows(FHeld->Rows().data(), FHeld->Rows().size());
+    return true;
+}
+
+void TRowSelection::Validate(TKeyRows* rows, const TAllowed& allowed, bool unique) {
+    if (ValidateHeld(rows, allowed, unique))
+        return;
+    // The keys from here on.
+    FList->Materialize();
     const int count = FList->Count();
     if (count == 0) {
         RebindTotals(rows);

@@ -29,6 +29,14 @@
 // as they were told of). A change without a row, or one made to the list
 // beside this class, leaves them out of date (TotalsCurrent false) until the
 // next Clear or Validate.
+//
+// Bulk selections (SelectRows) hold the list as stored rows (SelectedRows.h):
+// no key is built until a host reads an entry, a painted row is answered by
+// its place (RowSelected), a tick of a row toggles its place, and Validate
+// matches the new rows against the held ones cell by cell, all while the
+// list reads as it would have read with every key added. Any change that
+// this does not cover (a host's edit, a key looked up by value) goes through
+// the keys, built once.
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +44,7 @@
 
 #include "listframe/RowKeyIndex.h"
 #include "listframe/RowKeys.h"
+#include "listframe/SelectedRows.h"
 #include "listframe/SelectionTotals.h"
 #include "lwlib/lwVariantList.h"
 #include "rtl/Variants.h"
@@ -78,12 +87,30 @@ public:
     // (a bulk selection calls it when done).
     void Reserve(std::size_t more) { FIndex.Reserve(*FList, more); }
     void Complete() { FIndex.Complete(*FList); }
+    // Replaces the selection by stored rows `rows` of `store` (distinct, in
+    // the list's order; none with a Null key), whose key fields are
+    // `columns`; `unique`: no two rows of `store` have equal keys. The
+    // totals, when declared over `store`, count the rows in one pass.
+    void SelectRows(std::shared_ptr<const RowStore> store, std::vector<int> columns,
+                    std::vector<std::uint32_t> rows, bool unique);
+    // Whether stored row `row` of `store` is selected (1 or 0), where that
+    // is known without its key; -1 otherwise.
+    int RowSelected(const RowStore* store, std::int64_t row);
 
     // Whether the key may enter or stay in the list (the host's veto).
     using TAllowed = std::function<bool(const Variant& key)>;
     // Keeps the entries that a row of `rows` equals and `allowed` (when set)
     // allows, with their rows' keys; `rows` null: there are no rows.
-    void Validate(TKeyRows* rows, const TAllowed& allowed);
+    // `unique`: the caller knows that no two stored rows `rows` walks have
+    // equal keys (so that rows kept as rows stay answered by their place).
+    void Validate(TKeyRows* rows, const TAllowed& allowed, bool unique = false);
+    // Whether the list is held as stored rows of `store`.
+    bool HoldsRowsOf(const RowStore* store) {
+        const TSelectedRows* held = Held();
+        return held && held->Store() == store;
+    }
+    // Whether the list is held as stored rows.
+    bool HoldsRows() { return Held() != nullptr; }
 
     // Declares totals over the stored rows that `rows` walks and counts the
     // rows selected now, in one pass; they are kept up from then on (and
@@ -114,8 +141,16 @@ private:
     void TotalsFollow() { FTotalsRevision = FList->Revision(); }
     // Re-binds the totals to the walk's rows (or leaves them out of date).
     void RebindTotals(const TKeyRows* rows);
+    // The rows the list is held as, nullptr when it holds keys (the rows are
+    // let go once a change through the list has built the keys).
+    TSelectedRows* Held();
+    // Validate over held rows of unique keys, where each new row is exactly
+    // an old stored row, in the old stored order; false (nothing done, the
+    // walk started again) otherwise.
+    bool ValidateHeld(TKeyRows* rows, const TAllowed& allowed, bool unique);
 
     std::unique_ptr<TVariantList> FList;
+    std::shared_ptr<TSelectedRows> FHeld;
     TRowKeyIndex FIndex;
     TSelectionTotals FTotals;
     quint64 FTotalsRevision = 0; // the list's revision the totals follow

@@ -183,6 +183,52 @@ void TSelectionTotals::Apply(std::uint32_t row, int direction) {
     }
 }
 
+void TSelectionTotals::AddRows(const std::uint32_t* rows, std::size_t count) {
+    if (!FRows)
+        return;
+    const std::size_t size = FRows->RowCount();
+    for (TState& s : FSums) {
+        if (s.Column < 0)
+            continue;
+        const TColumnData& c = FRows->Column(s.Column);
+        const bool floats = c.Storage() == TColumnStorage::Float;
+        // Amounts scaled directly stay below 10^15: 4096 of them sum in 64
+        // bits, then go into the 128-bit total.
+        std::int64_t part = 0;
+        int inPart = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t row = rows[i];
+            if (row >= size)
+                continue;
+            const int sign = SignOf(s, row);
+            if (sign == 0)
+                continue;
+            if (floats && (sign == 1 || sign == -1) && !c.IsNull(row)) {
+                const double d = c.Real(row);
+                if (std::fabs(d) < s.Direct) {
+                    const auto v = static_cast<std::int64_t>(std::nearbyint(d * s.ScaleD));
+                    part += sign == 1 ? v : -v;
+                    if (++inPart == 4096) {
+                        s.Total += TInt128(part);
+                        part = 0;
+                        inPart = 0;
+                    }
+                    continue;
+                }
+            }
+            if (sign == 1)
+                s.Total += Amount(s, row);
+            else if (sign == -1)
+                s.Total -= Amount(s, row);
+            else
+                s.Total += Amount(s, row) * sign;
+        }
+        s.Total += TInt128(part);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        FRowCount += rows[i] < size ? 1 : 0;
+}
+
 double TSelectionTotals::Rounded(int i, int decimals) const {
     const TState& s = FSums[static_cast<std::size_t>(i)];
     decimals = std::clamp(decimals, 0, s.Sum.Decimals);

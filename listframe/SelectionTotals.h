@@ -63,6 +63,8 @@ public:
 
     void AddRow(std::uint32_t row) { Apply(row, 1); }
     void RemoveRow(std::uint32_t row) { Apply(row, -1); }
+    // AddRow for each of `rows[0..count)`, in one pass per sum.
+    void AddRows(const std::uint32_t* rows, std::size_t count);
     // No row selected.
     void Clear();
     // The totals no longer match the selection (until Clear or Declare).

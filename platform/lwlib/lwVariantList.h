@@ -9,11 +9,27 @@
 // several fields) equal when their bounds and all their elements are.
 // An index outside 0..Count()-1 raises EListError. OnChange, when set, hears
 // every change of the entries (after it is made).
+//
+// The entries may instead be read from a source (Defer): a list of a
+// million row keys then costs what the source keeps, and an entry is built
+// only when read. Any change made through the list first copies the
+// source's entries in (Materialize); the source's owner may change the
+// source itself and tell the list (SourceChanged).
+
+#include <memory>
 
 #include "rtl/Method.h"
 #include "rtl/PackedVariants.h"
 #include "rtl/System.h"
 #include "rtl/Variants.h"
+
+// Entries read on demand: Count of them, entry `index` into `out`.
+class TVariantSource {
+public:
+    virtual ~TVariantSource() = default;
+    virtual int Count() const = 0;
+    virtual void GetInto(int index, Variant& out) const = 0;
+};
 
 class TVariantList : public TObject {
 public:
@@ -32,10 +48,29 @@ public:
     void Put(int index, const Variant& value);
     // Index of the first equal entry, -1 when none.
     int IndexOf(const Variant& value) const;
-    int Count() const { return FItems.Count(); }
+    int Count() const { return FSource ? FSource->Count() : FItems.Count(); }
     void Clear();
     // Makes room for `count` entries in all; changes nothing else.
-    void Reserve(int count) { FItems.Reserve(count); }
+    void Reserve(int count) {
+        Materialize();
+        FItems.Reserve(count);
+    }
+
+    // Replaces the entries by those of `source` (a change).
+    void Defer(std::shared_ptr<const TVariantSource> source);
+    // The source the entries are read from, nullptr when they are held.
+    const TVariantSource* Source() const { return FSource.get(); }
+    // Copies the source's entries in and lets it go; the entries stay the
+    // same, so this is no change.
+    void Materialize();
+    // The entries are read from `source` from now on, which holds the same
+    // ones: no change.
+    void Rehome(std::shared_ptr<const TVariantSource> source) {
+        FItems.Clear();
+        FSource = std::move(source);
+    }
+    // The source's entries have changed (by its owner).
+    void SourceChanged() { Changed(); }
     // A number that changes with every change of the list, so that an index
     // kept beside the list can tell that it is out of date.
     quint64 Revision() const { return FRevision; }
@@ -53,5 +88,6 @@ private:
     }
 
     TPackedVariants FItems;
+    std::shared_ptr<const TVariantSource> FSource;
     quint64 FRevision = 0;
 };

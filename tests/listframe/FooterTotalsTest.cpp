@@ -225,6 +225,121 @@ TEST_F(FooterTotals, ChangesBesideTheFrameAreCountedAgain) {
     ExpectWalk("tick after the host's list");
 }
 
+// Whether two keys are the same in every respect: element kinds and values.
+bool SameExactly(const Variant& a, const Variant& b) {
+    if (a.IsArray() != b.IsArray())
+        return false;
+    if (!a.IsArray())
+        return a.Type() == b.Type() && a == b;
+    if (a.ElementCount() != b.ElementCount())
+        return false;
+    for (int i = 0; i < a.ElementCount(); ++i)
+        if (a[i].Type() != b[i].Type() || !(a[i] == b[i]))
+            return false;
+    return true;
+}
+
+// The selection list's entries, in order.
+std::vector<Variant> Entries(TTestListFrame* f) {
+    std::vector<Variant> out;
+    for (int i = 0; i < f->SelectList()->Count(); ++i)
+        out.push_back(f->SelectList()->Get(i));
+    return out;
+}
+
+// The key of record number `recNo`.
+Variant KeyAt(TTestListFrame* f, int recNo) {
+    TDataSet::ActiveRecordScope at(*f->ADODataSet1, recNo);
+    return f->CurrentKey();
+}
+
+TEST_F(FooterTotals, EveryRowHeldAsRowsReadsTicksAndRefreshesAsKeysWould) {
+    ClickCell(G, kCheckCol, 0);
+    ClickCell(G, kCheckCol, 0);
+    ASSERT_EQ(F->SelectList()->Count(), Rows);
+    EXPECT_TRUE(F->RowSelection()->HoldsRows());
+    ExpectWalk("select all");
+    EXPECT_TRUE(FromTotals());
+
+    // Untick a row, then F5 with the same rows: still held, the same list.
+    ClickCell(G, kCheckCol, 4);
+    const int unticked = F->ADODataSet1->RecNo();
+    const Variant gone = KeyAt(F, unticked);
+    EXPECT_FALSE(F->IsSelected(gone));
+    EXPECT_TRUE(F->RowSelection()->HoldsRows());
+    const std::vector<Variant> before = Entries(F);
+    F->acRefresh->Execute();
+    EXPECT_TRUE(F->RowSelection()->HoldsRows());
+    ASSERT_EQ(F->SelectList()->Count(), Rows - 1);
+    ExpectWalk("F5, the same rows");
+    EXPECT_TRUE(FromTotals());
+    EXPECT_FALSE(F->IsSelected(gone));
+    // A host reads each entry as the key of its row, in the stored order.
+    const std::vector<Variant> after = Entries(F);
+    for (int i = 0; i < Rows - 1; ++i) {
+        const Variant key = KeyAt(F, i + 1 < unticked ? i + 1 : i + 2);
+        ASSERT_TRUE(SameExactly(after[static_cast<std::size_t>(i)], key)) << "entry " << i;
+        ASSERT_TRUE(SameExactly(before[static_cast<std::size_t>(i)], key)) << "entry " << i;
+    }
+    // Ticked again: appended at the end.
+    ClickCell(G, kCheckCol, 4);
+    ASSERT_EQ(F->SelectList()->Count(), Rows);
+    EXPECT_TRUE(SameExactly(F->SelectList()->Get(Rows - 1), gone));
+    ExpectWalk("ticked again");
+    EXPECT_TRUE(FromTotals());
+
+    // A host's edit of the list: keys from then on, the footer still right.
+    F->SelectList()->Delete(0);
+    EXPECT_FALSE(F->RowSelection()->HoldsRows());
+    ASSERT_EQ(F->SelectList()->Count(), Rows - 1);
+    EXPECT_FALSE(F->IsSelected(KeyAt(F, unticked == 1 ? 2 : 1)));
+    EXPECT_TRUE(SameExactly(F->SelectList()->Get(0), KeyAt(F, unticked <= 2 ? 3 : 2)));
+    ExpectWalk("a host's delete");
+    ClickCell(G, kCheckCol, 6);
+    ExpectWalk("a tick after the host's delete");
+}
+
+TEST_F(FooterTotals, AShiftRangeOverASortedListKeepsTheGridsOrderThroughF5) {
+    F->SetSortEnabled(true);
+    F->ADODataSet1->SetSort(QStringLiteral("EN_JE DESC"));
+    ClickCell(G, kDataCol, 2);
+    const int from = F->ADODataSet1->RecNo();
+    ClickCell(G, kDataCol, 9, Qt::ShiftModifier);
+    ASSERT_EQ(F->ADODataSet1->RecNo(), from + 7);
+    ASSERT_EQ(F->SelectList()->Count(), 8);
+    EXPECT_TRUE(F->RowSelection()->HoldsRows());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(SameExactly(F->SelectList()->Get(i), KeyAt(F, from + i))) << "entry " << i;
+    ExpectWalk("a sorted range");
+    EXPECT_TRUE(FromTotals());
+    // Every row shown outside the range paints unticked, those in it ticked.
+    for (int r = std::max(1, from - 3); r <= from + 10; ++r) {
+        TDataSet::ActiveRecordScope at(*F->ADODataSet1, r);
+        EXPECT_EQ(F->IsCurrentRowSelected(), r >= from && r < from + 8) << "record " << r;
+    }
+
+    // F5: the new rows come in the stored order, the entries keep theirs.
+    const std::vector<Variant> before = Entries(F);
+    F->acRefresh->Execute();
+    const std::vector<Variant> after = Entries(F);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(SameExactly(after[i], before[i])) << "entry " << i;
+    ExpectWalk("F5 after a sorted range");
+    EXPECT_TRUE(FromTotals());
+
+    // F5 with half the rows gone (every other stored row).
+    Every = 2;
+    F->acRefresh->Execute();
+    int kept = 0;
+    for (const Variant& key : before)
+        kept += F->IsSelected(key) ? 1 : 0;
+    EXPECT_EQ(F->SelectList()->Count(), kept);
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 8);
+    ExpectWalk("F5, half the rows gone");
+}
+
 class FooterTotalsDuplicateKeys : public FooterTotals {
 protected:
     void SetUp() override {
@@ -244,6 +359,19 @@ TEST_F(FooterTotalsDuplicateKeys, RowsSharingAKeyAreWalked) {
     ClickCell(G, kCheckCol, 0);
     ClickCell(G, kCheckCol, 0);
     ExpectWalk("select all with a shared key");
+    // Unticking one of the two takes one entry: its twin keeps both ticked.
+    ClickCell(G, kCheckCol, 1);
+    ASSERT_EQ(F->SelectList()->Count(), Rows - 1);
+    EXPECT_TRUE(F->IsSelected(KeyAt(F, 1)));
+    EXPECT_TRUE(F->IsSelected(KeyAt(F, 2)));
+    for (int r = 1; r <= 3; ++r) {
+        TDataSet::ActiveRecordScope at(*F->ADODataSet1, r);
+        EXPECT_TRUE(F->IsCurrentRowSelected()) << "record " << r;
+    }
+    ExpectWalk("untick one of a shared key");
+    F->acRefresh->Execute();
+    ASSERT_EQ(F->SelectList()->Count(), Rows - 1);
+    ExpectWalk("F5 with a shared key");
 }
 
 // Whether rows' keys are unique, by the key rule, for each kind of column.
