@@ -32,8 +32,8 @@ std::unique_ptr<TLedgerReadConnection> TLedgerReadConnection::OpenSqlite(const Q
                                                                          int busyMs) {
     std::unique_ptr<TLedgerReadConnection> reader(new TLedgerReadConnection);
     const QByteArray path = file.toUtf8();
-    if (sqlite3_open_v2(path.constData(), &reader->FSqlite, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(path.constData(), &reader->FSqlite,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         if (!reader->FSqlite)
             throw ENativeStatementError{ENativeStatementError::Failed, QString(),
                                         QStringLiteral("out of memory"), 0};

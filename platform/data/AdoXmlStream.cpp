@@ -5,10 +5,8 @@
 #include <unistd.h>
 #endif
 #include <QString>
-#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -20,6 +18,7 @@
 
 #include "AdoXml.h"
 #include "AdoXmlNames.h"
+#include "AdoXmlPool.h"
 #include "rtl/PooledTask.h"
 
 namespace AdoXml {
@@ -34,18 +33,6 @@ constexpr std::size_t kSliceBytes = std::size_t(256) << 10;
 constexpr std::size_t kCheapSliceBytes = std::size_t(4) << 20;
 // Fewer bytes of rows are read on one thread: starting others costs more.
 constexpr std::size_t kParallelBytes = std::size_t(4) << 20;
-
-// The threads that read slices, and the one pool they come from.
-std::atomic<int> gReadThreads{0};
-
-QThreadPool& SlicePool() {
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        return p;
-    }();
-    return *pool;
-}
 
 constexpr int kMaxDepth = 1000;
 // The longest start tag (a row with its values) read.
@@ -428,7 +415,7 @@ std::size_t TStreamReader::ParallelSlices(std::size_t from, std::size_t guess, i
             part->Rows = FSink.Fork();
             parts.push_back(part);
             part->Task = std::make_unique<TPooledTask>(
-                SlicePool(), [this, part = part.get()] { ReadPart(*part); });
+                DocumentPool(), [this, part = part.get()] { ReadPart(*part); });
             next = cut;
         }
     };
@@ -705,15 +692,6 @@ void TStreamReader::Read() {
 }
 
 } // namespace
-
-void SetReadThreads(int count) {
-    gReadThreads = std::max(0, count);
-}
-
-int ReadThreads() {
-    const int count = gReadThreads;
-    return count > 0 ? count : SlicePool().maxThreadCount();
-}
 
 void ReadStream(const char* bytes, std::size_t size, char* owned, TRowSink& sink) {
     try {

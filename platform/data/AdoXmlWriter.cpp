@@ -6,14 +6,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "AdoXml.h"
+#include "AdoXmlPool.h"
 #include "AdoXmlTypes.h"
 #include "rtl/DateUtils.h"
+#include "rtl/PooledTask.h"
 
 namespace {
 
@@ -58,6 +63,12 @@ constexpr std::size_t kMaxBytes =
 // buffer grows in place: the allocator remaps its pages).
 constexpr std::size_t kGrowthBlock = std::size_t{32} << 20;
 
+// Rows written on several threads at once go a part of at most this many
+// per thread; fewer rows than kParallelRows are written on one thread
+// (starting others costs more).
+constexpr std::size_t kPartRows = 8192;
+constexpr std::size_t kParallelRows = 2 * kPartRows;
+
 [[noreturn]] void TooLarge() {
     throw std::length_error("the document exceeds the largest buffer this program can hold");
 }
@@ -94,6 +105,7 @@ public:
     }
     void Advance(std::size_t n) { FAt += n; }
     std::size_t Size() const { return FAt; }
+    const char* Data() const { return FOut.constData(); }
     void Truncate(std::size_t size) { FAt = std::min(FAt, size); }
     void Put(const char* s, std::size_t n) {
         std::memcpy(Reserve(n), s, n);
@@ -412,24 +424,18 @@ public:
         if (!FRows)
             FOut.Put("\t<rs:data>\n");
         FRows = true;
-        const int columns = store.ColumnCount();
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t row = view ? view->Row(i) : static_cast<std::uint32_t>(i);
-            FOut.Put("\t\t<z:row", 8);
-            for (int c = 0; c < columns; ++c) {
-                if (store.Column(c).IsNull(row))
-                    continue;
-                const std::string& name = FNames[static_cast<std::size_t>(c)];
-                char* p = FOut.Reserve(name.size() + 3);
-                p[0] = ' ';
-                std::memcpy(p + 1, name.data(), name.size());
-                p[name.size() + 1] = '=';
-                p[name.size() + 2] = '\'';
-                FOut.Advance(name.size() + 3);
-                WriteCell(FOut, store, c, row);
-                FOut.Put('\'');
-            }
-            FOut.Put(" />\n", 4);
+        const std::size_t threads =
+            count < kParallelRows ? 1
+                                  : std::min<std::size_t>(static_cast<std::size_t>(
+                                                              std::max(1, AdoXml::ReadThreads())),
+                                                          (count + kPartRows - 1) / kPartRows);
+        if (threads <= 1) {
+            WriteRowRange(FOut, store, view, 0, count);
+            return;
+        }
+        for (std::size_t first = 0; first < count;) {
+            const std::size_t batch = std::min(count - first, threads * kPartRows);
+            first = ParallelRows(store, view, first, batch, threads);
         }
     }
 
@@ -445,8 +451,87 @@ public:
     }
 
 private:
+    // Rows [first, end) of the store (or of `view`) into `out`.
+    void WriteRowRange(TOutput& out, const RowStore& store, const TRowView* view, std::size_t first,
+                       std::size_t end) const {
+        const int columns = store.ColumnCount();
+        for (std::size_t i = first; i < end; ++i) {
+            const std::uint32_t row = view ? view->Row(i) : static_cast<std::uint32_t>(i);
+            out.Put("\t\t<z:row", 8);
+            for (int c = 0; c < columns; ++c) {
+                if (store.Column(c).IsNull(row))
+                    continue;
+                const std::string& name = FNames[static_cast<std::size_t>(c)];
+                char* p = out.Reserve(name.size() + 3);
+                p[0] = ' ';
+                std::memcpy(p + 1, name.data(), name.size());
+                p[name.size() + 1] = '=';
+                p[name.size() + 2] = '\'';
+                out.Advance(name.size() + 3);
+                WriteCell(out, store, c, row);
+                out.Put('\'');
+            }
+            out.Put(" />\n", 4);
+        }
+    }
+
+    // Rows [first, first + batch) in `threads` parts at once: the first
+    // written here straight into the document, the others each into a
+    // buffer of its own on a thread of the pool, then copied after it in
+    // order. The buffers are made here, once, and sized for a part's rows,
+    // so that a pool thread seldom allocates (its malloc arena would keep
+    // the memory). Answers the row after the batch.
+    std::size_t ParallelRows(const RowStore& store, const TRowView* view, std::size_t first,
+                             std::size_t batch, std::size_t threads) {
+        const std::size_t per = (batch + threads - 1) / threads;
+        const std::size_t parts = (batch + per - 1) / per;
+        const std::size_t estimate = CheckedMultiply(RowEstimate(store, FNames), per);
+        while (FParts.size() + 1 < parts)
+            FParts.push_back(std::make_unique<TOutput>(estimate));
+        std::vector<std::exception_ptr> faults(parts);
+        std::vector<std::unique_ptr<TPooledTask>> tasks;
+        tasks.reserve(parts - 1);
+        {
+            // Every part is done before the buffers are read or left.
+            struct TWaitAll {
+                std::vector<std::unique_ptr<TPooledTask>>& Tasks;
+                ~TWaitAll() {
+                    for (const std::unique_ptr<TPooledTask>& task : Tasks)
+                        task->Wait();
+                }
+            } waitAll{tasks};
+            for (std::size_t p = 1; p < parts; ++p) {
+                TOutput& out = *FParts[p - 1];
+                out.Truncate(0);
+                const std::size_t from = first + p * per;
+                const std::size_t to = std::min(first + batch, from + per);
+                tasks.push_back(std::make_unique<TPooledTask>(
+                    AdoXml::DocumentPool(), [this, &out, &store, view, from, to, &faults, p] {
+                        try {
+                            WriteRowRange(out, store, view, from, to);
+                        } catch (...) {
+                            faults[p] = std::current_exception();
+                        }
+                    }));
+            }
+            try {
+                WriteRowRange(FOut, store, view, first, first + std::min(per, batch));
+            } catch (...) {
+                faults[0] = std::current_exception();
+            }
+        }
+        for (const std::exception_ptr& fault : faults)
+            if (fault)
+                std::rethrow_exception(fault);
+        for (std::size_t p = 1; p < parts; ++p)
+            FOut.Put(FParts[p - 1]->Data(), FParts[p - 1]->Size());
+        return first + batch;
+    }
+
     std::vector<std::string> FNames;
     TOutput FOut;
+    // The buffers of the parts written on other threads.
+    std::vector<std::unique_ptr<TOutput>> FParts;
     std::size_t FSchemaEnd = 0;
     bool FRows = false;
 };

@@ -8,6 +8,11 @@
 // document beyond the largest buffer (2 GiB in a 32-bit build) raises
 // std::length_error, an allocation that fails std::bad_alloc.
 //
+// Many rows at once (16384 or more) are written in parts of at most 8192
+// rows, one a thread of the document pool (AdoXmlPool.h, ReadThreads()),
+// each into a buffer of its own that is then copied into the document in
+// order: the bytes are those one thread writes.
+//
 // The output is UTF-8 (no byte-order mark, no XML declaration), indented
 // with tabs, attributes in single quotes:
 //

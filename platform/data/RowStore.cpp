@@ -188,15 +188,28 @@ void TColumnData::AppendColumn(const TColumnData& part) {
     FCount += part.FCount;
 }
 
+namespace {
+
+// Gives a vector's spare room back when it is more than a sixteenth of what
+// it holds (or the vector is small): shrinking copies every value, which for
+// a few percent left over from a close reservation costs more than it frees.
+template <typename T> void ShrinkSpare(std::vector<T>& values) {
+    const std::size_t spare = values.capacity() - values.size();
+    if (spare * sizeof(T) > 4096 && spare > values.size() / 16)
+        values.shrink_to_fit();
+}
+
+} // namespace
+
 void TColumnData::ShrinkToFit() {
-    FInts.shrink_to_fit();
-    FReals.shrink_to_fit();
-    FBools.shrink_to_fit();
-    FChars.shrink_to_fit();
-    FBytesData.shrink_to_fit();
+    ShrinkSpare(FInts);
+    ShrinkSpare(FReals);
+    ShrinkSpare(FBools);
+    ShrinkSpare(FChars);
+    ShrinkSpare(FBytesData);
     if (FStorage == TColumnStorage::Text || FStorage == TColumnStorage::Binary)
-        FOffsets.shrink_to_fit();
-    FNulls.shrink_to_fit();
+        ShrinkSpare(FOffsets);
+    ShrinkSpare(FNulls);
 }
 
 std::size_t TColumnData::MemoryBytes() const {

@@ -121,6 +121,7 @@ public:
     // Appends every value of `part`, a column of the same storage (rows
     // read apart, joined in order).
     void AppendColumn(const TColumnData& part);
+    // Gives back spare room of more than a sixteenth of the values held.
     void ShrinkToFit();
     std::size_t MemoryBytes() const;
 

@@ -334,3 +334,64 @@ TEST(AdoXmlStream, ReadsAlikeOnOneThreadAndOnSeveral) {
 }
 
 } // namespace
+
+namespace {
+
+// What the writer gives on `threads` threads: the rows in stored order, in
+// a view's order, and a block at a time (blocks of several sizes, the
+// block writer restarted once).
+std::vector<QByteArray> Written(const RowStore& store, int threads) {
+    const TReadThreads using_(threads);
+    std::vector<std::uint32_t> order;
+    for (std::size_t r = store.RowCount(); r-- > 0;)
+        if (r % 3 != 1)
+            order.push_back(static_cast<std::uint32_t>(r));
+    const TRowView view{order.data(), order.size()};
+    std::vector<QByteArray> written{AdoXml::WriteRows(store),
+                                    AdoXml::WriteRows(store, TRowView{nullptr, 0}),
+                                    AdoXml::WriteRows(store, view)};
+    const auto blocks = [&](std::initializer_list<int> sizes) {
+        std::vector<std::shared_ptr<RowStore>> out;
+        std::size_t at = 0;
+        for (const int size : sizes) {
+            auto block = std::make_shared<RowStore>();
+            for (int c = 0; c < store.ColumnCount(); ++c)
+                block->AddColumn(store.Info(c));
+            for (std::size_t r = at; r < at + static_cast<std::size_t>(size); ++r)
+                for (int c = 0; c < store.ColumnCount(); ++c)
+                    block->AppendValue(c, store.Value(c, r));
+            block->CommitRows();
+            out.push_back(block);
+            at += static_cast<std::size_t>(size);
+        }
+        return out;
+    };
+    const auto parts = blocks({100, 16383, 16384, 40000});
+    AdoXml::TBlockWriter writer(*parts[0]);
+    writer.Append(*parts[2]);
+    writer.Restart();
+    for (const auto& block : parts)
+        writer.Append(*block);
+    written.push_back(writer.Finish());
+    return written;
+}
+
+// A large answer is written in parts on several threads: its bytes are
+// those one thread writes, in stored order, in a view's and block by block.
+TEST(AdoXmlWriter, WritesAlikeOnOneThreadAndOnSeveral) {
+    const auto store = ManyRows(80000);
+    const std::vector<QByteArray> one = Written(*store, 1);
+    ASSERT_GT(one[0].size(), 4 << 20);
+    EXPECT_EQ(one[1].count("<z:row"), 0);
+    EXPECT_EQ(one[3].count("<z:row"), 100 + 16383 + 16384 + 40000);
+    for (const int threads : {2, 3, 8}) {
+        const std::vector<QByteArray> several = Written(*store, threads);
+        ASSERT_EQ(several.size(), one.size());
+        for (std::size_t i = 0; i < one.size(); ++i)
+            EXPECT_TRUE(several[i] == one[i]) << "threads " << threads << ", case " << i;
+    }
+    // What one thread writes is what is read back.
+    ExpectSameRows(*store, *ReadBytes(one[0]));
+}
+
+} // namespace
