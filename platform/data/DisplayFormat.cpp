@@ -1,5 +1,6 @@
 #include "DisplayFormat.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -134,6 +135,34 @@ Section CompileSection(const QString& text) {
     return s;
 }
 
+// |value| × 10^decimals rounded half away from zero to a whole number,
+// straight from the scaled value, when that is exactly what rounding its
+// shortest decimal form at `decimals` places gives: the scaled value stays
+// below 10^15 and is far enough from a tie that the shortest form (within
+// half a unit in the last place of the double) lies on the same side of it
+// (2.675 is not, and takes the slow path). False otherwise.
+inline bool RoundedScaled(double value, int decimals, std::uint64_t& n) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    if (decimals < 0 || decimals > 18 || !std::isfinite(value))
+        return false;
+    // The powers are exact. The product lies within half a unit in its last
+    // place (1.11e-16 of it) of the exact product, and the shortest form,
+    // within half a unit in the last place of the double (1.11e-16 of it),
+    // scaled lies as close again: 2.22e-16 of it in all, four times inside
+    // the tolerance. Below 10^15 the product's fraction is exact.
+    const double scaled = std::fabs(value) * kPow10[decimals];
+    if (!(scaled < 1e15))
+        return false;
+    const double tolerance = scaled * 1e-15 + 1e-300;
+    const auto whole = static_cast<std::uint64_t>(scaled);
+    const double frac = scaled - static_cast<double>(whole);
+    if (std::fabs(frac - 0.5) <= tolerance)
+        return false;
+    n = whole + (frac > 0.5 ? 1 : 0);
+    return true;
+}
+
 // The shortest decimal form of |value| that reads back as the same double
 // (at most 17 digits): value = 0.D × 10^PointPos.
 struct DecimalDigits {
@@ -159,29 +188,11 @@ struct DecimalDigits {
     DecimalDigits() = default;
 
     // The digits of |value| rounded to `decimals` places straight from the
-    // scaled value, when that is exactly what rounding its shortest decimal
-    // form gives: the scaled value stays below 10^15 and is far enough from
-    // a tie that the shortest form (within half a unit in the last place of
-    // the double) lies on the same side of it (2.675 is not, and takes the
-    // slow path).
+    // scaled value, when RoundedScaled can give them.
     bool ReadRounded(double value, int decimals) {
-        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
-                                            1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
-                                            1e14, 1e15, 1e16, 1e17, 1e18};
-        if (decimals < 0 || decimals > 18 || !std::isfinite(value))
+        std::uint64_t n = 0;
+        if (!RoundedScaled(value, decimals, n))
             return false;
-        // The powers are exact; the product is within half a unit in its last
-        // place (about 1.1e-16 of it) of the exact one, far inside the
-        // tolerance, and below 10^15 its fraction is exact.
-        const double scaled = std::fabs(value) * kPow10[decimals];
-        if (!(scaled < 1e15))
-            return false;
-        const double tolerance = scaled * 1e-14 + 1e-300;
-        const auto whole = static_cast<std::uint64_t>(scaled);
-        const double frac = scaled - static_cast<double>(whole);
-        if (std::fabs(frac - 0.5) <= tolerance)
-            return false;
-        const auto n = whole + (frac > 0.5 ? 1 : 0);
         if (n == 0) {
             Count = 0;
             Zero = true;
@@ -258,6 +269,117 @@ void Append(Writer& out, const QString& s) {
     out.P += s.size();
 }
 
+// `out` sized to `size` characters, its storage reused when it is not shared
+// and large enough.
+char16_t* SizeText(QString& out, qsizetype size) {
+    if (out.isDetached() && out.capacity() >= size)
+        out.resize(size);
+    else
+        out = QString(size, Qt::Uninitialized);
+    return reinterpret_cast<char16_t*>(out.data());
+}
+
+// The eight decimal digits of v < 10^8, leading zeros included, two at a
+// time from a table.
+inline void WriteEightDigits(std::uint32_t v, char* out) {
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                                     "25262728293031323334353637383940414243444546474849"
+                                     "50515253545556575859606162636465666768697071727374"
+                                     "75767778798081828384858687888990919293949596979899";
+    const std::uint32_t high = v / 10000, low = v % 10000;
+    std::memcpy(out, kPairs + 2 * (high / 100), 2);
+    std::memcpy(out + 2, kPairs + 2 * (high % 100), 2);
+    std::memcpy(out + 4, kPairs + 2 * (low / 100), 2);
+    std::memcpy(out + 6, kPairs + 2 * (low % 100), 2);
+}
+
+// The number of decimal digits of n > 0.
+int DigitCount(std::uint64_t n) {
+    static constexpr std::uint64_t kPow10[] = {1ULL,
+                                               10ULL,
+                                               100ULL,
+                                               1000ULL,
+                                               10000ULL,
+                                               100000ULL,
+                                               1000000ULL,
+                                               10000000ULL,
+                                               100000000ULL,
+                                               1000000000ULL,
+                                               10000000000ULL,
+                                               100000000000ULL,
+                                               1000000000000ULL,
+                                               10000000000000ULL,
+                                               100000000000000ULL,
+                                               1000000000000000ULL,
+                                               10000000000000000ULL,
+                                               100000000000000000ULL,
+                                               1000000000000000000ULL,
+                                               10000000000000000000ULL};
+    // bit_width × log10(2) is the count less one, or the count itself.
+    const int t = (std::bit_width(n) * 1233) >> 12;
+    return t + 1 - (n < kPow10[t] ? 1 : 0);
+}
+
+// The most decimals plus shown integer digits WriteSimpleScaled takes.
+constexpr int kSimpleDigits = 48;
+
+// The text of a Simple section for a value that RoundedScaled turned into
+// n > 0 units of its last decimal place (n <= 10^15): the same text the
+// digit-by-digit writer gives, written from the sixteen digits of n at
+// once. `minus` puts a "-" in front.
+void WriteSimpleScaled(const Section& s, bool minus, std::uint64_t n,
+                       const TNumberFormat& separators, QString& out) {
+    const int decimals = s.DecPlaceholders;
+    // The digits right-aligned in a row of zeros, which pad the integer
+    // part to its fewest digits and the decimals to their places.
+    char digits[kSimpleDigits + 16];
+    std::memset(digits, '0', sizeof digits);
+    char* const end = digits + sizeof digits;
+    WriteEightDigits(static_cast<std::uint32_t>(n / 100000000), end - 16);
+    WriteEightDigits(static_cast<std::uint32_t>(n % 100000000), end - 8);
+    const int shownInt = std::max(std::max(DigitCount(n) - decimals, 0), s.MinIntDigits);
+    const char* const intDigits = end - decimals - shownInt;
+    const char* const decDigits = end - decimals;
+    int decShown = decimals;
+    while (decShown > s.MinDecDigits && decDigits[decShown - 1] == '0')
+        --decShown;
+
+    const QString& thousand = separators.ThousandSeparator;
+    const QString& point = separators.DecimalSeparator;
+    const int groups = s.Thousands && shownInt > 0 ? (shownInt - 1) / 3 : 0;
+    const qsizetype size = (minus ? 1 : 0) + s.Prefix.size() + shownInt + groups * thousand.size() +
+                           (decShown > 0 ? point.size() + decShown : 0) + s.Suffix.size();
+    Writer w{SizeText(out, size)};
+    if (minus)
+        w.append(u'-');
+    if (!s.Prefix.isEmpty())
+        Append(w, s.Prefix);
+    // The first group holds one to three digits, then a separator before
+    // each further three.
+    int left = groups > 0 ? (shownInt - 1) % 3 + 1 : shownInt;
+    for (int i = 0; i < shownInt; ++i) {
+        if (left == 0) {
+            if (thousand.size() == 1)
+                w.append(thousand.front().unicode());
+            else
+                Append(w, thousand);
+            left = 3;
+        }
+        w.append(static_cast<char16_t>(intDigits[i]));
+        --left;
+    }
+    if (decShown > 0) {
+        if (point.size() == 1)
+            w.append(point.front().unicode());
+        else
+            Append(w, point);
+        for (int i = 0; i < decShown; ++i)
+            w.append(static_cast<char16_t>(decDigits[i]));
+    }
+    if (!s.Suffix.isEmpty())
+        Append(w, s.Suffix);
+}
+
 } // namespace
 
 QStringList SplitMaskSections(const QString& mask) {
@@ -324,6 +446,15 @@ void TFloatFormat::Format(double value, const TNumberFormat& separators, QString
         section = &FSections[1];
     } else if (negative) {
         minus = true;
+    }
+    // The common case: a Simple section and a value RoundedScaled rounds to
+    // a nonzero whole number of units.
+    if (section->Simple && section->DecPlaceholders + section->MinIntDigits <= kSimpleDigits) {
+        std::uint64_t scaled = 0;
+        if (RoundedScaled(value, section->DecPlaceholders, scaled) && scaled != 0) {
+            WriteSimpleScaled(*section, minus, scaled, separators, out);
+            return;
+        }
     }
     DecimalDigits digits;
     if (section->Scientific || !digits.ReadRounded(value, section->DecPlaceholders)) {

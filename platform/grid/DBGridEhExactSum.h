@@ -4,7 +4,7 @@
 // A sum is compensated: every addition's rounding error is kept (Knuth's
 // branch-free TwoSum) and added in at the end, so that a total agrees with
 // the exact sum of the stored doubles rounded once, to far more digits than
-// a ledger shows. Order does not change a total, so the passes run two rows
+// a ledger shows. Order does not change a total, so the passes run four rows
 // at a time in vector lanes, without branches.
 
 #include <cstddef>

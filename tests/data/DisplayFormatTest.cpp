@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "data/DisplayFormat.h"
 
@@ -195,6 +196,89 @@ TEST(DisplayMask, AgreesWithDecimalRoundingAcrossMagnitudes) {
         ++checked;
     }
     EXPECT_EQ(checked, 20000);
+}
+
+// Values near the ties of `decimals` places, large and small: what the
+// shortcut that rounds the scaled value must leave to the slow path.
+std::vector<double> NearTies(int decimals, std::uint64_t seed) {
+    std::vector<double> values;
+    const double scale = std::pow(10.0, decimals);
+    for (const double top : {1e3, 1e9, 1e12, 1e14, 3e14, 9.9e14}) {
+        for (int i = 0; i < 200; ++i) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+            const double tie = (std::floor(unit * top) + 0.5) / scale;
+            for (const double v : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)})
+                values.push_back(i % 4 == 0 ? -v : v);
+        }
+    }
+    return values;
+}
+
+// The ledger's masks near ties and across magnitudes: the shortest decimal
+// form rounded, as the reference rounds it.
+TEST(DisplayMask, AgreesWithDecimalRoundingNearTies) {
+    TNumberFormat sep;
+    for (const int most : {2, 4, 8, 10}) {
+        const TFloatFormat mask(QStringLiteral(",##0.00") + QString(most - 2, u'#'));
+        for (const double v : NearTies(most, 7 + static_cast<std::uint64_t>(most)))
+            ASSERT_EQ(mask.Format(v, sep).toStdString(), Reference(v, 2, most)) << most << " " << v;
+    }
+}
+
+// A mask of the common shape ([literal] digits [. digits] [literal], written
+// from the rounded scaled value at once) against the same mask with an empty
+// literal among its digits, which every value walks item by item: the same
+// text for every value, mask and pair of separators.
+TEST(DisplayMask, CommonShapeAgreesWithTheItemWalk) {
+    const char* const masks[][2] = {
+        {",##0.00", ",#''#0.00"},
+        {",##0.00##", ",#''#0.00##"},
+        {",##0.00######", ",#''#0.00######"},
+        {",##0.00########", ",#''#0.00########"},
+        {"0", "0''"},
+        {"#,##0", "#''#,#0"},
+        {"#.##", "#''.##"},
+        {"000.0", "0''00.0"},
+        {"0000000000.000", "0''000000000.000"},
+        {"'¥'#,##0.00' 元'", "'¥'#''#,#0.00' 元'"},
+        {"#,##0.00;(#,##0.00)", "#''#,#0.00;(#''#,#0.00)"},
+        {"0.00;-0.00;'零'", "0''.00;-0''.00;'零'"},
+        {"0.000000000000000000", "0''.000000000000000000"},
+    };
+    std::vector<double> values = {0,           0.37,
+                                  1.11,        2.675,
+                                  -2.675,      0.005,
+                                  -0.004,      999.995,
+                                  999999.995,  9.999999995,
+                                  1e-7,        5e-324,
+                                  1234567.891, -18518.50694444,
+                                  1e14,        1e14 + 0.5,
+                                  3500000.125, 123456789.12345678,
+                                  9.99e14,     1e15,
+                                  1e16,        -1e18};
+    std::uint64_t seed = 99;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        const double v = unit * std::pow(10.0, static_cast<int>(seed % 24) - 9);
+        values.push_back(i % 3 == 0 ? -v : v);
+    }
+    for (const int decimals : {2, 4, 8})
+        for (const double v : NearTies(decimals, 3))
+            values.push_back(v);
+    TNumberFormat separators[3];
+    separators[1].DecimalSeparator = QStringLiteral(",");
+    separators[1].ThousandSeparator = QStringLiteral(".");
+    separators[2].DecimalSeparator = QStringLiteral(" dot ");
+    separators[2].ThousandSeparator = QStringLiteral("");
+    for (const auto& [common, walked] : masks) {
+        const TFloatFormat a(QString::fromUtf8(common));
+        const TFloatFormat b(QString::fromUtf8(walked));
+        for (const TNumberFormat& sep : separators)
+            for (const double v : values)
+                ASSERT_EQ(a.Format(v, sep), b.Format(v, sep)) << common << " " << v;
+    }
 }
 
 // The mask sections both the display and the workbook formats are built on.

@@ -46,6 +46,13 @@ TEST(DBGridEhExactSum, SumsPerKeyAndOverAllRowsAreExact) {
          {5, 0, 1, 2, 3, 1, 4},
          {100, 5, 2},
          107},
+        {"two keys over ten rows, a large amount cancelled a step later",
+         {1e16, 1, 1, 1, -1e16, 1, 0.5, 1, 2, 0.25},
+         {1, 1, 2, 1, 1, 2, 1, 1, 2, 1},
+         {1, 2},
+         {},
+         {3.75, 4},
+         7.75},
         {"one row", {0.1}, {2}, {2, 1}, {}, {0.1, 0}, 0.1},
         {"no rows", {}, {}, {1, 2, 3}, {}, {0, 0, 0}, 0},
     };
