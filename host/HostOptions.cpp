@@ -76,9 +76,9 @@ const TOptionDef OptionDefs[] = {
 QCommandLineOption MakeOption(const TOptionDef& option) {
     const QStringList names = QString::fromLatin1(option.Names).split(QLatin1Char('|'));
     if (option.ValueName)
-        return QCommandLineOption(names, QString::fromLatin1(option.Description),
+        return QCommandLineOption(names, QString::fromUtf8(option.Description),
                                   QString::fromLatin1(option.ValueName));
-    return QCommandLineOption(names, QString::fromLatin1(option.Description));
+    return QCommandLineOption(names, QString::fromUtf8(option.Description));
 }
 
 bool CheckBooks(const QString& text, THostOptions& options, QString& error) {
@@ -337,7 +337,7 @@ QString HostHelpText() {
     for (std::size_t i = 0; i < std::size(OptionDefs); ++i)
         text += QStringLiteral("  %1  %2\n")
                     .arg(left[static_cast<int>(i)], -width)
-                    .arg(QString::fromLatin1(OptionDefs[i].Description));
+                    .arg(QString::fromUtf8(OptionDefs[i].Description));
     text += QStringLiteral(
         "\nWithout a display the window is rendered on Qt's offscreen platform; when nothing\n"
         "headless was asked for, the grid is printed as --dump does and a screenshot is\n"

@@ -125,8 +125,11 @@ TEST_F(HostProgramTest, HelpListsEveryOption) {
     EXPECT_EQ(run.ExitCode, 0);
     for (const char* option :
          {"--help", "--screenshot", "--database", "--init-database", "--dump", "--books", "--from",
-          "--to", "--kind", "--seed-rows", "--reader-role", "--print"})
+          "--to", "--kind", "--seed-rows", "--reader-role", "--print", "--export", "--force",
+          "--summary", "--chart", "--size", "--sort"})
         EXPECT_TRUE(run.Out.contains(QString::fromLatin1(option))) << option;
+    // A description's Chinese text comes out whole, as UTF-8.
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("按账套汇总"))) << run.Out.toStdString();
     EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
     EXPECT_FALSE(QFile::exists(SettingsFile()));
 }
