@@ -335,6 +335,9 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
             bookNumbers = TBookNumbers();
         }
     }
+    // Over the hash map, the cells are then put in the table's order, so
+    // that the lines sum them as the table would have.
+    const bool inGridOrder = !dense && span > 0 && span <= DenseMonths;
 
     // The hash map's cells, in order of appearance.
     struct TCell {
@@ -382,6 +385,24 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
                 last.Month = lastMonth;
             }
             cells[static_cast<std::size_t>(last.Cell)].Net += net;
+        }
+        if (inGridOrder) {
+            // By set (counted out, linear), then by month within each set
+            // (at most DenseMonths of them).
+            std::vector<std::size_t> start(bookList.size() + 1, 0);
+            for (const TCell& c : cells)
+                ++start[static_cast<std::size_t>(c.Book) + 1];
+            for (std::size_t b = 0; b < bookList.size(); ++b)
+                start[b + 1] += start[b];
+            std::vector<TCell> ordered(cells.size());
+            std::vector<std::size_t> next(start.begin(), start.end() - 1);
+            for (const TCell& c : cells)
+                ordered[next[static_cast<std::size_t>(c.Book)]++] = c;
+            for (std::size_t b = 0; b < bookList.size(); ++b)
+                std::sort(ordered.begin() + static_cast<std::ptrdiff_t>(start[b]),
+                          ordered.begin() + static_cast<std::ptrdiff_t>(start[b + 1]),
+                          [](const TCell& x, const TCell& y) { return x.Month < y.Month; });
+            cells = std::move(ordered);
         }
         for (const TCell& c : cells)
             FMonths.push_back(c.Month);
