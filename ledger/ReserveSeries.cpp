@@ -48,6 +48,120 @@ int RequireColumn(const RowStore& rows, const char* name, TColumnStorage a, TCol
     return column;
 }
 
+// The account sets by a dense number in order of appearance: numbers
+// below DirectBooks through a table, others and the Null set through a hash
+// map.
+class TBookNumbers {
+public:
+    struct TBook {
+        bool HasBook;
+        std::int64_t Book;
+        double Net = 0;
+    };
+
+    // The number of a set numbered already through the table, else -1.
+    std::int32_t Known(std::int64_t book) const {
+        const auto slot = static_cast<std::uint64_t>(book);
+        return slot < FDirect.size() ? FDirect[slot] : -1;
+    }
+    // The table itself (valid until Of numbers a set).
+    const std::int32_t* Table() const { return FDirect.data(); }
+    std::size_t TableSize() const { return FDirect.size(); }
+    // The number of a set, given one when new.
+    [[gnu::noinline]] std::int32_t Of(bool hasBook, std::int64_t book) {
+        std::int32_t* slot = nullptr;
+        if (!hasBook) {
+            slot = &FNull;
+        } else if (book >= 0 && book < DirectBooks) {
+            const auto at = static_cast<std::size_t>(book);
+            if (at >= FDirect.size())
+                FDirect.resize(std::max<std::size_t>(at + 1, FDirect.size() * 2), -1);
+            slot = &FDirect[at];
+        } else {
+            slot = &FHashed.try_emplace(book, -1).first->second;
+        }
+        if (*slot < 0) {
+            *slot = static_cast<std::int32_t>(Books.size());
+            Books.push_back({hasBook, hasBook ? book : 0});
+        }
+        return *slot;
+    }
+
+    std::vector<TBook> Books;
+
+private:
+    static constexpr std::int64_t DirectBooks = 1 << 20;
+    std::vector<std::int32_t> FDirect;
+    std::unordered_map<std::int64_t, std::int32_t> FHashed;
+    std::int32_t FNull = -1;
+};
+
+// The nets by dense set number and month offset, `Width` months a set.
+struct TGrid {
+    std::size_t Width = 0;
+    int FirstMonth = 0;
+    std::vector<double> Cells;
+    // The months in which a row falls (a set's month may net to zero).
+    std::vector<std::uint8_t> MonthSeen;
+    // At most this many cells: beyond it the nets go into a hash map.
+    std::size_t MaxCells = 0;
+
+    // Room for the sets numbered; false past MaxCells.
+    bool Fit(std::size_t books) {
+        const std::size_t cells = books * Width;
+        if (cells > MaxCells)
+            return false;
+        if (cells > Cells.size())
+            Cells.resize(std::max(cells, std::min(MaxCells, Cells.size() * 2)), 0.0);
+        return true;
+    }
+};
+
+// The plain loop: every row of `view` counts and holds every value, the
+// amounts are doubles. Adds each row's signed amount into its cell; false
+// when the sets outgrow the grid's bound. Apart from Build, so that its
+// locals stay in registers.
+[[gnu::noinline]] bool AddPlainRows(const std::int64_t* bookValues, const double* dateValues,
+                                    const std::int64_t* kindValues, const double* amountValues,
+                                    TRowView view, TBookNumbers& books, TGrid& grid) {
+    // The tables in locals, taken again when a new set makes them grow.
+    double* cells = grid.Cells.data();
+    const std::int32_t* table = books.Table();
+    std::size_t tableSize = books.TableSize();
+    std::uint8_t* seen = grid.MonthSeen.data();
+    const std::size_t width = grid.Width;
+    const std::uint32_t* perm = view.Perm;
+    const std::size_t count = view.Count;
+    double lastDay = NAN;
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t row = perm ? perm[i] : static_cast<std::uint32_t>(i);
+        const std::int64_t book = bookValues[row];
+        const auto slot = static_cast<std::uint64_t>(book);
+        std::int32_t at = slot < tableSize ? table[slot] : -1;
+        if (at < 0) [[unlikely]] {
+            at = books.Of(true, book);
+            if (!grid.Fit(books.Books.size()))
+                return false;
+            cells = grid.Cells.data();
+            table = books.Table();
+            tableSize = books.TableSize();
+        }
+        const std::int64_t kind = kindValues[row];
+        const double amount = amountValues[row];
+        if ((kind != 1 && kind != 2) || !std::isfinite(amount))
+            continue;
+        const double day = dateValues[row];
+        if (day != lastDay) {
+            lastDay = day;
+            offset = static_cast<std::size_t>(TReserveSeries::MonthOf(day) - grid.FirstMonth);
+            seen[offset] = 1;
+        }
+        cells[static_cast<std::size_t>(at) * width + offset] += kind == 1 ? amount : -amount;
+    }
+    return true;
+}
+
 } // namespace
 
 int TReserveSeries::MonthOf(double date) {
@@ -95,53 +209,8 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
         store.Column(RequireColumn(store, "en_je", TColumnStorage::Float, TColumnStorage::Integer));
 
     // The net by (account set, month); a Null account set is its own set.
-    struct TBook {
-        bool HasBook;
-        std::int64_t Book;
-        double Net = 0;
-    };
-    std::vector<TBook> bookList;
-    // Account-set numbers below DirectBooks through a table, others (and
-    // the Null set) through a hash map.
-    constexpr std::int64_t DirectBooks = 1 << 20;
-    std::vector<std::int32_t> direct;
-    std::unordered_map<std::int64_t, std::int32_t> hashed;
-    std::int32_t nullBook = -1;
-    auto bookOf = [&](bool hasBook, std::int64_t book) {
-        std::int32_t* slot = nullptr;
-        if (!hasBook) {
-            slot = &nullBook;
-        } else if (book >= 0 && book < DirectBooks) {
-            const auto at = static_cast<std::size_t>(book);
-            if (at >= direct.size())
-                direct.resize(std::max<std::size_t>(at + 1, direct.size() * 2), -1);
-            slot = &direct[at];
-        } else {
-            slot = &hashed.try_emplace(book, -1).first->second;
-        }
-        if (*slot < 0) {
-            *slot = static_cast<std::int32_t>(bookList.size());
-            bookList.push_back({hasBook, hasBook ? book : 0});
-        }
-        return *slot;
-    };
-    struct TCell {
-        std::int32_t Book;
-        int Month;
-        double Net;
-    };
-    std::vector<TCell> cells;
-    std::unordered_map<std::uint64_t, std::uint32_t> cellIndex;
-    auto cellKey = [](std::int32_t book, int month) {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(book)) << 32) |
-               static_cast<std::uint32_t>(month);
-    };
-    // Each account set's last cell: its rows usually come in date order.
-    struct TLastCell {
-        int Month = 0;
-        std::int64_t Cell = -1;
-    };
-    std::vector<TLastCell> lastCells;
+    TBookNumbers bookNumbers;
+    std::vector<TBookNumbers::TBook>& bookList = bookNumbers.Books;
 
     // The raw columns: the loop runs once per row, so it reads the vectors
     // and null flags directly.
@@ -164,11 +233,9 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
     const auto signedAmount = [&](std::uint32_t row, std::int32_t& at, double& net) {
         const bool hasBook = !(bookNulls && bookNulls[row]);
         const std::int64_t book = hasBook ? bookValues[row] : 0;
-        if (hasBook && book >= 0 && static_cast<std::size_t>(book) < direct.size() &&
-            direct[static_cast<std::size_t>(book)] >= 0)
-            at = direct[static_cast<std::size_t>(book)];
-        else
-            at = bookOf(hasBook, book);
+        at = hasBook ? bookNumbers.Known(book) : -1;
+        if (at < 0)
+            at = bookNumbers.Of(hasBook, book);
         if ((dateNulls && dateNulls[row]) || (kindNulls && kindNulls[row]) ||
             (amountNulls && amountNulls[row]))
             return false;
@@ -184,26 +251,34 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
 
     // The months the dates span: within DenseMonths, the nets go into a
     // table of account set by month (what a pass over the rows does
-    // fastest); a wider span (dates across centuries) into a hash map.
+    // fastest), as long as it stays within a bound linear in the rows;
+    // otherwise (dates across centuries, very many sets) into a hash map.
     double firstDay = INFINITY;
     double lastDayOfAll = -INFINITY;
     if (!view.Perm && !dateNulls) {
-        // The stored order without nulls: four lanes, so that the
-        // comparisons do not wait on each other.
-        double low[4] = {INFINITY, INFINITY, INFINITY, INFINITY};
-        double high[4] = {-INFINITY, -INFINITY, -INFINITY, -INFINITY};
+        // The stored order without nulls: four lanes in registers, so that
+        // the comparisons do not wait on each other.
+        double low0 = INFINITY, low1 = INFINITY, low2 = INFINITY, low3 = INFINITY;
+        double high0 = -INFINITY, high1 = -INFINITY, high2 = -INFINITY, high3 = -INFINITY;
+        const std::size_t count = view.Count;
         std::size_t i = 0;
-        for (; i + 4 <= view.Count; i += 4)
-            for (int lane = 0; lane < 4; ++lane) {
-                low[lane] = std::min(low[lane], dateValues[i + static_cast<std::size_t>(lane)]);
-                high[lane] = std::max(high[lane], dateValues[i + static_cast<std::size_t>(lane)]);
-            }
-        for (; i < view.Count; ++i) {
-            low[0] = std::min(low[0], dateValues[i]);
-            high[0] = std::max(high[0], dateValues[i]);
+        for (; i + 4 <= count; i += 4) {
+            const double* d = dateValues + i;
+            low0 = std::min(low0, d[0]);
+            low1 = std::min(low1, d[1]);
+            low2 = std::min(low2, d[2]);
+            low3 = std::min(low3, d[3]);
+            high0 = std::max(high0, d[0]);
+            high1 = std::max(high1, d[1]);
+            high2 = std::max(high2, d[2]);
+            high3 = std::max(high3, d[3]);
         }
-        firstDay = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
-        lastDayOfAll = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
+        for (; i < count; ++i) {
+            low0 = std::min(low0, dateValues[i]);
+            high0 = std::max(high0, dateValues[i]);
+        }
+        firstDay = std::min(std::min(low0, low1), std::min(low2, low3));
+        lastDayOfAll = std::max(std::max(high0, high1), std::max(high2, high3));
     } else {
         for (std::size_t i = 0; i < view.Count; ++i) {
             const std::uint32_t row = view.Perm ? view.Perm[i] : static_cast<std::uint32_t>(i);
@@ -216,79 +291,73 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
     constexpr int DenseMonths = 1200;
     const int firstMonth = std::isfinite(firstDay) ? MonthOf(firstDay) : 0;
     const int span = std::isfinite(firstDay) ? MonthOf(lastDayOfAll) - firstMonth + 1 : 0;
-    if (span > 0 && span <= DenseMonths) {
-        const auto width = static_cast<std::size_t>(span);
-        std::vector<double> grid;
-        // The months in which a row falls (a set's month may net to zero).
-        std::vector<std::uint8_t> monthSeen(width, 0);
-        double lastDay = NAN;
-        std::size_t lastOffset = 0;
+    TGrid grid;
+    bool dense = span > 0 && span <= DenseMonths;
+    if (dense) {
+        grid.Width = static_cast<std::size_t>(span);
+        grid.FirstMonth = firstMonth;
+        grid.MonthSeen.assign(grid.Width, 0);
+        grid.MaxCells = std::max<std::size_t>(std::size_t{1} << 20, 2 * view.Count);
         // Every row counts and holds every value: the plain loop.
         const bool plain =
             !keep && !bookNulls && !dateNulls && !kindNulls && !amountNulls && realAmounts;
-        // The tables' storage in locals, taken again after they grow.
-        const std::int32_t* directAt = direct.data();
-        std::size_t directSize = direct.size();
-        double* gridAt = grid.data();
-        std::size_t gridSize = grid.size();
-        const std::uint32_t* perm = view.Perm;
-        for (std::size_t i = 0; plain && i < view.Count; ++i) {
-            const std::uint32_t row = perm ? perm[i] : static_cast<std::uint32_t>(i);
-            const std::int64_t book = bookValues[row];
-            const auto slot = static_cast<std::size_t>(book);
-            std::int32_t at = book >= 0 && slot < directSize ? directAt[slot] : -1;
-            if (at < 0) [[unlikely]] {
-                at = bookOf(true, book);
-                directAt = direct.data();
-                directSize = direct.size();
+        if (plain) {
+            dense = AddPlainRows(bookValues, dateValues, kindValues, amountValues, view,
+                                 bookNumbers, grid);
+        } else {
+            double lastDay = NAN;
+            std::size_t lastOffset = 0;
+            for (std::size_t i = 0; dense && i < view.Count; ++i) {
+                const std::uint32_t row = view.Perm ? view.Perm[i] : static_cast<std::uint32_t>(i);
+                if (keep && !keep(row))
+                    continue;
+                std::int32_t at;
+                double net;
+                const bool counts = signedAmount(row, at, net);
+                if (!grid.Fit(bookList.size())) {
+                    dense = false;
+                    break;
+                }
+                if (!counts)
+                    continue;
+                const double day = dateValues[row];
+                if (day != lastDay) {
+                    lastDay = day;
+                    lastOffset = static_cast<std::size_t>(MonthOf(day) - firstMonth);
+                    grid.MonthSeen[lastOffset] = 1;
+                }
+                grid.Cells[static_cast<std::size_t>(at) * grid.Width + lastOffset] += net;
             }
-            const std::int64_t kind = kindValues[row];
-            const double amount = amountValues[row];
-            if ((kind != 1 && kind != 2) || !std::isfinite(amount))
-                continue;
-            const double day = dateValues[row];
-            if (day != lastDay) {
-                lastDay = day;
-                lastOffset = static_cast<std::size_t>(MonthOf(day) - firstMonth);
-                monthSeen[lastOffset] = 1;
-            }
-            const std::size_t cell = static_cast<std::size_t>(at) * width + lastOffset;
-            if (cell >= gridSize) [[unlikely]] {
-                grid.resize(bookList.size() * width, 0.0);
-                gridAt = grid.data();
-                gridSize = grid.size();
-            }
-            gridAt[cell] += kind == 1 ? amount : -amount;
         }
-        for (std::size_t i = 0; !plain && i < view.Count; ++i) {
-            const std::uint32_t row = view.Perm ? view.Perm[i] : static_cast<std::uint32_t>(i);
-            if (keep && !keep(row))
-                continue;
-            std::int32_t at;
-            double net;
-            if (!signedAmount(row, at, net))
-                continue;
-            const double day = dateValues[row];
-            if (day != lastDay) {
-                lastDay = day;
-                lastOffset = static_cast<std::size_t>(MonthOf(day) - firstMonth);
-                monthSeen[lastOffset] = 1;
-            }
-            const std::size_t cell = static_cast<std::size_t>(at) * width + lastOffset;
-            if (cell >= grid.size())
-                grid.resize(bookList.size() * width, 0.0);
-            grid[cell] += net;
+        if (!dense) {
+            // Too many sets for the table: the hash map, over again.
+            grid = TGrid();
+            bookNumbers = TBookNumbers();
         }
-        // A set's month that nets to zero adds nothing to its line; every
-        // month with rows stays on the axis through the total's cells.
-        for (std::size_t cell = 0; cell < grid.size(); ++cell)
-            if (grid[cell] != 0)
-                cells.push_back({static_cast<std::int32_t>(cell / width),
-                                 firstMonth + static_cast<int>(cell % width), grid[cell]});
-        for (std::size_t m = 0; m < width; ++m)
-            if (monthSeen[m])
-                FMonths.push_back(firstMonth + static_cast<int>(m));
-    } else {
+    }
+    // Over the hash map, the cells are then put in the table's order, so
+    // that the lines sum them as the table would have.
+    const bool inGridOrder = !dense && span > 0 && span <= DenseMonths;
+
+    // The hash map's cells, in order of appearance.
+    struct TCell {
+        std::int32_t Book;
+        int Month;
+        double Net;
+    };
+    std::vector<TCell> cells;
+    if (!dense) {
+        std::unordered_map<std::uint64_t, std::uint32_t> cellIndex;
+        auto cellKey = [](std::int32_t book, int month) {
+            return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(book)) << 32) |
+                   static_cast<std::uint32_t>(month);
+        };
+        // Each account set's last cell: its rows usually come in date order.
+        struct TLastCell {
+            int Month = 0;
+            std::int64_t Cell = -1;
+        };
+        std::vector<TLastCell> lastCells;
         double lastDay = NAN;
         int lastMonth = 0;
         for (std::size_t i = 0; i < view.Count; ++i) {
@@ -317,33 +386,81 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
             }
             cells[static_cast<std::size_t>(last.Cell)].Net += net;
         }
+        if (inGridOrder) {
+            // By set (counted out, linear), then by month within each set
+            // (at most DenseMonths of them).
+            std::vector<std::size_t> start(bookList.size() + 1, 0);
+            for (const TCell& c : cells)
+                ++start[static_cast<std::size_t>(c.Book) + 1];
+            for (std::size_t b = 0; b < bookList.size(); ++b)
+                start[b + 1] += start[b];
+            std::vector<TCell> ordered(cells.size());
+            std::vector<std::size_t> next(start.begin(), start.end() - 1);
+            for (const TCell& c : cells)
+                ordered[next[static_cast<std::size_t>(c.Book)]++] = c;
+            for (std::size_t b = 0; b < bookList.size(); ++b)
+                std::sort(ordered.begin() + static_cast<std::ptrdiff_t>(start[b]),
+                          ordered.begin() + static_cast<std::ptrdiff_t>(start[b + 1]),
+                          [](const TCell& x, const TCell& y) { return x.Month < y.Month; });
+            cells = std::move(ordered);
+        }
+        for (const TCell& c : cells)
+            FMonths.push_back(c.Month);
+        std::sort(FMonths.begin(), FMonths.end());
+        FMonths.erase(std::unique(FMonths.begin(), FMonths.end()), FMonths.end());
+    } else {
+        // Every month with rows stays on the axis, also where the sets' nets
+        // come to zero.
+        for (std::size_t m = 0; m < grid.Width; ++m)
+            if (grid.MonthSeen[m])
+                FMonths.push_back(firstMonth + static_cast<int>(m));
     }
-    for (const TCell& c : cells)
-        bookList[static_cast<std::size_t>(c.Book)].Net += c.Net;
-    if (cells.empty() && FMonths.empty())
+    if (FMonths.empty())
         return;
 
-    for (const TCell& c : cells)
-        FMonths.push_back(c.Month);
-    std::sort(FMonths.begin(), FMonths.end());
-    FMonths.erase(std::unique(FMonths.begin(), FMonths.end()), FMonths.end());
+    // Visits the cells that net to something, as (set, index in FMonths,
+    // net): by set, then by month, in the grid; in order of appearance in
+    // the hash map's.
+    std::vector<std::uint32_t> monthIndex(grid.Width, 0);
+    for (std::size_t m = 0, at = 0; m < grid.Width; ++m)
+        if (grid.MonthSeen[m])
+            monthIndex[m] = static_cast<std::uint32_t>(at++);
+    const auto forEachCell = [&](auto&& visit) {
+        if (dense) {
+            const std::size_t width = grid.Width;
+            for (std::size_t b = 0; b < bookList.size(); ++b) {
+                const double* line = grid.Cells.data() + b * width;
+                for (std::size_t m = 0; m < width; ++m)
+                    if (line[m] != 0)
+                        visit(b, static_cast<std::size_t>(monthIndex[m]), line[m]);
+            }
+            return;
+        }
+        for (const TCell& c : cells)
+            visit(static_cast<std::size_t>(c.Book),
+                  static_cast<std::size_t>(
+                      std::lower_bound(FMonths.begin(), FMonths.end(), c.Month) - FMonths.begin()),
+                  c.Net);
+    };
+    forEachCell([&](std::size_t book, std::size_t, double net) { bookList[book].Net += net; });
 
-    // The largest |net| get lines of their own.
+    // The largest |net| get lines of their own: only they are put in order.
     std::vector<std::int32_t> order(bookList.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<std::int32_t>(i);
-    std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-        const TBook& x = bookList[static_cast<std::size_t>(a)];
-        const TBook& y = bookList[static_cast<std::size_t>(b)];
-        const double ax = std::fabs(x.Net);
-        const double ay = std::fabs(y.Net);
-        if (ax != ay)
-            return ax > ay;
-        if (x.HasBook != y.HasBook)
-            return !x.HasBook;
-        return x.Book < y.Book;
-    });
     const std::size_t own = std::min<std::size_t>(OwnLines, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(own), order.end(),
+                      [&](std::int32_t a, std::int32_t b) {
+                          const TBookNumbers::TBook& x = bookList[static_cast<std::size_t>(a)];
+                          const TBookNumbers::TBook& y = bookList[static_cast<std::size_t>(b)];
+                          const double ax = std::fabs(x.Net);
+                          const double ay = std::fabs(y.Net);
+                          if (ax != ay)
+                              return ax > ay;
+                          if (x.HasBook != y.HasBook)
+                              return !x.HasBook;
+                          return x.Book < y.Book;
+                      });
     const bool others = order.size() > own;
     // The line of each account set.
     std::vector<std::int32_t> lineOf(bookList.size(), static_cast<std::int32_t>(own));
@@ -366,13 +483,10 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
         line.Values.assign(FMonths.size(), 0.0);
 
     TLine& all = FLines.back();
-    for (const TCell& c : cells) {
-        const auto at = static_cast<std::size_t>(
-            std::lower_bound(FMonths.begin(), FMonths.end(), c.Month) - FMonths.begin());
-        FLines[static_cast<std::size_t>(lineOf[static_cast<std::size_t>(c.Book)])].Values[at] +=
-            c.Net;
-        all.Values[at] += c.Net;
-    }
+    forEachCell([&](std::size_t book, std::size_t at, double net) {
+        FLines[static_cast<std::size_t>(lineOf[book])].Values[at] += net;
+        all.Values[at] += net;
+    });
     for (TLine& line : FLines)
         for (std::size_t i = 1; i < line.Values.size(); ++i)
             line.Values[i] += line.Values[i - 1];

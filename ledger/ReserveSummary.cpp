@@ -50,41 +50,53 @@ void TReserveSummary::Build(const std::shared_ptr<const RowStore>& rows, TRowVie
     if (!rows)
         return;
     const RowStore& store = *rows;
-    const int bookColumn = RequireColumn(store, "l_ztbh", {TColumnStorage::Integer});
-    const int dateColumn = RequireColumn(store, "d_rq", {TColumnStorage::Date});
-    RequireColumn(store, "l_tzlb", {TColumnStorage::Integer});
-    RequireColumn(store, "en_je", {TColumnStorage::Integer, TColumnStorage::Float});
-    const TColumnData& books = store.Column(bookColumn);
-    const TColumnData& dates = store.Column(dateColumn);
+    const TColumnData& books =
+        store.Column(RequireColumn(store, "l_ztbh", {TColumnStorage::Integer}));
+    const TColumnData& dates = store.Column(RequireColumn(store, "d_rq", {TColumnStorage::Date}));
+    const TColumnData& kinds =
+        store.Column(RequireColumn(store, "l_tzlb", {TColumnStorage::Integer}));
+    const TColumnData& amounts = store.Column(
+        RequireColumn(store, "en_je", {TColumnStorage::Integer, TColumnStorage::Float}));
 
-    // One set of running totals per account set, declared as the ledger's
-    // footer declares its signed sums.
-    const std::vector<TAmountSum> sums = {
-        {QStringLiteral("en_je"), KeptDecimals(), QStringLiteral("l_tzlb"), {{1, 1}}},
-        {QStringLiteral("en_je"), KeptDecimals(), QStringLiteral("l_tzlb"), {{2, 1}}},
-    };
+    // The amounts become exact integers as the ledger footer's signed sums
+    // make them (TSelectionTotals), which count nothing when the kind is
+    // not a plain integer.
+    const TSelectionTotals::TScale scale(KeptDecimals());
+    const bool sums = !kinds.Scaled();
+
+    // One group per account set, by a dense number in order of appearance.
+    // The sums run in 64 bits; a part that would overflow them moves into
+    // the 128-bit spill, so the total is exact in any case.
     struct TGroup {
-        TReserveSummaryEntry Entry;
-        TSelectionTotals Totals;
+        std::int64_t Rows = 0;
+        std::int64_t Accrued = 0;
+        std::int64_t WrittenBack = 0;
+        bool HasDates = false;
+        double First = 0;
+        double Last = 0;
+    };
+    struct TSpill {
+        bool HasBook = false;
+        std::int64_t Book = 0;
+        TInt128 Accrued;
+        TInt128 WrittenBack;
     };
     std::vector<TGroup> groups;
+    std::vector<TSpill> spills;
     std::vector<std::int32_t> direct;
     std::unordered_map<std::int64_t, std::int32_t> hashed;
     std::int32_t nullGroup = -1;
     auto newGroup = [&](bool hasBook, std::int64_t book) {
-        TGroup& g = groups.emplace_back();
-        g.Entry.HasBook = hasBook;
-        g.Entry.Book = book;
-        g.Totals.Declare(rows, sums);
+        groups.emplace_back();
+        spills.push_back({hasBook, book, {}, {}});
         return static_cast<std::int32_t>(groups.size() - 1);
     };
-    auto groupOf = [&](std::uint32_t row) -> std::int32_t {
-        if (books.IsNull(row)) {
+    auto groupOf = [&](bool hasBook, std::int64_t book) -> std::int32_t {
+        if (!hasBook) {
             if (nullGroup < 0)
                 nullGroup = newGroup(false, 0);
             return nullGroup;
         }
-        const std::int64_t book = books.Int(row);
         if (book >= 0 && book < DirectBooks) {
             const auto at = static_cast<std::size_t>(book);
             if (at >= direct.size())
@@ -99,41 +111,91 @@ void TReserveSummary::Build(const std::shared_ptr<const RowStore>& rows, TRowVie
             it->second = newGroup(true, book);
         return it->second;
     };
+    const auto add = [](std::int64_t& running, TInt128& spill, std::int64_t v) {
+        const auto sum = static_cast<std::int64_t>(static_cast<std::uint64_t>(running) +
+                                                   static_cast<std::uint64_t>(v));
+        // Both of one sign and the sum of the other: it overflowed.
+        if (((running ^ sum) & (v ^ sum)) < 0) [[unlikely]] {
+            spill += running;
+            running = v;
+        } else {
+            running = sum;
+        }
+    };
 
-    std::int32_t lastGroup = -1;
-    std::int64_t lastBook = 0;
+    // The raw columns: the loop runs once per row.
+    const auto nullsOf = [](const TColumnData& c) {
+        return c.HasNulls() ? c.Nulls().data() : nullptr;
+    };
+    const std::int64_t* bookValues = books.Ints().data();
+    const double* dateValues = dates.Reals().data();
+    const std::int64_t* kindValues = kinds.Ints().data();
+    const bool realAmounts = amounts.Storage() == TColumnStorage::Float;
+    const double* realValues = realAmounts ? amounts.Reals().data() : nullptr;
+    const std::int64_t* intValues = realAmounts ? nullptr : amounts.Ints().data();
+    const bool currency = amounts.Scaled();
+    const std::uint8_t* bookNulls = nullsOf(books);
+    const std::uint8_t* dateNulls = nullsOf(dates);
+    const std::uint8_t* kindNulls = nullsOf(kinds);
+    const std::uint8_t* amountNulls = nullsOf(amounts);
+
     for (std::size_t i = 0; i < view.Count; ++i) {
-        const std::uint32_t row = view.Row(i);
+        const std::uint32_t row = view.Perm ? view.Perm[i] : static_cast<std::uint32_t>(i);
         if (keep && !keep(row))
             continue;
-        // Rows of one account set usually come together.
-        std::int32_t at = lastGroup;
-        if (at < 0 || books.IsNull(row) || !groups[static_cast<std::size_t>(at)].Entry.HasBook ||
-            books.Int(row) != lastBook) {
-            at = groupOf(row);
-            lastGroup = at;
-            lastBook = groups[static_cast<std::size_t>(at)].Entry.Book;
+        std::int32_t at = -1;
+        if (!(bookNulls && bookNulls[row])) {
+            const auto slot = static_cast<std::uint64_t>(bookValues[row]);
+            if (slot < direct.size())
+                at = direct[slot];
         }
+        if (at < 0) [[unlikely]]
+            at = groupOf(!(bookNulls && bookNulls[row]), bookValues[row]);
         TGroup& g = groups[static_cast<std::size_t>(at)];
-        g.Totals.AddRow(row);
-        if (!dates.IsNull(row)) {
-            const double date = dates.Real(row);
-            if (!g.Entry.HasDates) {
-                g.Entry.HasDates = true;
-                g.Entry.First = g.Entry.Last = date;
+        ++g.Rows;
+        if (!(dateNulls && dateNulls[row])) {
+            const double date = dateValues[row];
+            if (!g.HasDates) {
+                g.HasDates = true;
+                g.First = g.Last = date;
             } else {
-                g.Entry.First = std::min(g.Entry.First, date);
-                g.Entry.Last = std::max(g.Entry.Last, date);
+                g.First = std::min(g.First, date);
+                g.Last = std::max(g.Last, date);
             }
         }
+        if (!sums || (kindNulls && kindNulls[row]) || (amountNulls && amountNulls[row]))
+            continue;
+        const std::int64_t kind = kindValues[row];
+        if (kind != 1 && kind != 2)
+            continue;
+        TSpill& spill = spills[static_cast<std::size_t>(at)];
+        std::int64_t& running = kind == 1 ? g.Accrued : g.WrittenBack;
+        TInt128& spilled = kind == 1 ? spill.Accrued : spill.WrittenBack;
+        if (!realAmounts) {
+            spilled += scale.Integer(intValues[row], currency);
+            continue;
+        }
+        std::int64_t v = 0;
+        if (scale.RealFits(realValues[row], v)) [[likely]]
+            add(running, spilled, v);
+        else
+            spilled += scale.Real(realValues[row]);
     }
 
     FEntries.reserve(groups.size());
-    for (TGroup& g : groups) {
-        g.Entry.Rows = g.Totals.RowCount();
-        g.Entry.Accrued = g.Totals.Scaled(0);
-        g.Entry.WrittenBack = g.Totals.Scaled(1);
-        FEntries.push_back(g.Entry);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const TGroup& g = groups[i];
+        const TSpill& spill = spills[i];
+        TReserveSummaryEntry e;
+        e.HasBook = spill.HasBook;
+        e.Book = spill.Book;
+        e.Rows = g.Rows;
+        e.Accrued = spill.Accrued + g.Accrued;
+        e.WrittenBack = spill.WrittenBack + g.WrittenBack;
+        e.HasDates = g.HasDates;
+        e.First = g.First;
+        e.Last = g.Last;
+        FEntries.push_back(e);
     }
     std::sort(FEntries.begin(), FEntries.end(),
               [](const TReserveSummaryEntry& a, const TReserveSummaryEntry& b) {

@@ -70,8 +70,7 @@ void TSelectionTotals::Declare(std::shared_ptr<const RowStore> rows, std::vector
         TState s;
         sum.Decimals = std::clamp(sum.Decimals, 0, 18);
         s.Sum = std::move(sum);
-        s.Direct = std::pow(10.0, 15 - s.Sum.Decimals);
-        s.ScaleD = std::pow(10.0, s.Sum.Decimals);
+        s.Scale = TScale(s.Sum.Decimals);
         FSums.push_back(std::move(s));
     }
     Rebind(std::move(rows));
@@ -120,35 +119,43 @@ void TSelectionTotals::Clear() {
     FValid = Declared();
 }
 
+TSelectionTotals::TScale::TScale(int decimals)
+    : FDecimals(std::clamp(decimals, 0, 18)), FDirect(std::pow(10.0, 15 - FDecimals)),
+      FFactor(std::pow(10.0, FDecimals)) {}
+
+TInt128 TSelectionTotals::TScale::Real(double d) const {
+    if (!std::isfinite(d))
+        return 0;
+    const double magnitude = std::fabs(d);
+    // There the product stays below 10^15, within 0.125 of the exact one.
+    if (magnitude < FDirect)
+        return static_cast<std::int64_t>(std::nearbyint(d * FFactor));
+    if (!(magnitude < 1e30))
+        return 0;
+    const int whole = static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+    const int kept = std::clamp(15 - whole, 0, FDecimals);
+    const TInt128 rounded = TInt128::FromLongDouble(
+        static_cast<long double>(d) * static_cast<long double>(TInt128::PowerOfTen(kept)));
+    return rounded * TInt128::PowerOfTen(FDecimals - kept);
+}
+
+TInt128 TSelectionTotals::TScale::Integer(std::int64_t v, bool currency) const {
+    const TInt128 value(v);
+    if (!currency)
+        return value * TInt128::PowerOfTen(FDecimals);
+    return FDecimals >= 4 ? value * TInt128::PowerOfTen(FDecimals - 4)
+                          : value.DividedByPowerOfTen(4 - FDecimals);
+}
+
 TInt128 TSelectionTotals::Amount(const TState& s, std::uint32_t row) const {
     const TColumnData& c = FRows->Column(s.Column);
     if (c.IsNull(row))
         return 0;
-    if (c.Storage() == TColumnStorage::Integer) {
-        const TInt128 v(c.Int(row));
-        if (!c.Scaled())
-            return v * TInt128::PowerOfTen(s.Sum.Decimals);
-        // A Currency: the value × 10^4.
-        return s.Sum.Decimals >= 4 ? v * TInt128::PowerOfTen(s.Sum.Decimals - 4)
-                                   : v.DividedByPowerOfTen(4 - s.Sum.Decimals);
-    }
+    if (c.Storage() == TColumnStorage::Integer)
+        return s.Scale.Integer(c.Int(row), c.Scaled());
     const double d = c.Real(row);
-    if (!std::isfinite(d))
-        return 0;
-    // A double holds 15 significant digits: below 10^(15 - Decimals) they
-    // reach every kept decimal; a larger amount is rounded to its 15th
-    // digit first, so that 123456789012.34 counts as written.
-    const double magnitude = std::fabs(d);
-    // There the product stays below 10^15, within 0.125 of the exact one.
-    if (magnitude < s.Direct)
-        return static_cast<std::int64_t>(std::nearbyint(d * s.ScaleD));
-    if (!(magnitude < 1e30))
-        return 0;
-    const int whole = static_cast<int>(std::floor(std::log10(magnitude))) + 1;
-    const int kept = std::clamp(15 - whole, 0, s.Sum.Decimals);
-    const TInt128 rounded = TInt128::FromLongDouble(
-        static_cast<long double>(d) * static_cast<long double>(TInt128::PowerOfTen(kept)));
-    return rounded * TInt128::PowerOfTen(s.Sum.Decimals - kept);
+    std::int64_t fits = 0;
+    return s.Scale.RealFits(d, fits) ? TInt128(fits) : s.Scale.Real(d);
 }
 
 int TSelectionTotals::SignOf(const TState& s, std::uint32_t row) const {

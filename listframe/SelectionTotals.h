@@ -20,6 +20,8 @@
 // invalid until they are worked out again.
 
 #include <QString>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -48,6 +50,32 @@ public:
     static int FixedDecimals(const QString& mask);
     // The guard digits kept beyond the shown decimals.
     static constexpr int kGuardDigits = 4;
+
+    // How an amount becomes the exact integer at `decimals` decimals (0..18)
+    // that the totals count.
+    class TScale {
+    public:
+        explicit TScale(int decimals);
+        int Decimals() const { return FDecimals; }
+
+        // A double: below 10^(15 - decimals) scaled directly; a larger one
+        // first rounded to its 15th significant digit (a double holds 15),
+        // so that 123456789012.34 counts as written; 0 for a non-finite one
+        // or one of 10^30 or more.
+        TInt128 Real(double d) const;
+        // The same where it fits 64 bits and the number of its whole digits
+        // is plain (not at a hair from a power of ten): true with `out`.
+        // Otherwise false, and Real answers. Inline: a pass over many rows
+        // calls it once a row.
+        bool RealFits(double d, std::int64_t& out) const;
+        // An integer (a Currency's value x 10^4 when `currency`).
+        TInt128 Integer(std::int64_t v, bool currency) const;
+
+    private:
+        int FDecimals = 0;
+        double FDirect = 0; // amounts below it are scaled directly
+        double FFactor = 1; // 10^decimals
+    };
 
     // Sums over `rows`; zero totals, valid. A sum whose field is missing or
     // holds no numbers (or whose sign field holds no integers) stays 0 and
@@ -88,8 +116,7 @@ private:
         int Column = -1;
         int SignColumn = -1;
         TInt128 Total;
-        double Direct = 0; // amounts below it are scaled directly
-        double ScaleD = 1; // 10^Decimals
+        TScale Scale{0};
         // Signs by the sign column's value, for values 0..Fast.size()-1.
         std::vector<int> Fast;
     };
@@ -102,3 +129,52 @@ private:
     std::int64_t FRowCount = 0;
     bool FValid = false;
 };
+
+inline bool TSelectionTotals::TScale::RealFits(double d, std::int64_t& out) const {
+    const double m = std::fabs(d);
+    // There the product stays below 10^15, within 0.125 of the exact one;
+    // llrint rounds as nearbyint does, to an integer at once.
+    if (m < FDirect) {
+        out = std::llrint(d * FFactor);
+        return true;
+    }
+    // Also false for a NaN or an infinity.
+    if (!(m < 1e15))
+        return false;
+    // The whole digits: floor(log10(m)) + 1, from the binary exponent (m is
+    // at least 10^-3, a normal number), where m lies clearly between two
+    // powers of ten; at a hair from one, log10's own rounding decides (Real).
+    struct TBand {
+        double Low, High;
+    };
+    // Index w + 3: [10^(w-1) (1 + 10^-12), 10^w (1 - 10^-12)).
+    static constexpr TBand Bands[] = {
+        {1e-4 * (1 + 1e-12), 1e-3 * (1 - 1e-12)}, {1e-3 * (1 + 1e-12), 1e-2 * (1 - 1e-12)},
+        {1e-2 * (1 + 1e-12), 1e-1 * (1 - 1e-12)}, {1e-1 * (1 + 1e-12), 1e0 * (1 - 1e-12)},
+        {1e0 * (1 + 1e-12), 1e1 * (1 - 1e-12)},   {1e1 * (1 + 1e-12), 1e2 * (1 - 1e-12)},
+        {1e2 * (1 + 1e-12), 1e3 * (1 - 1e-12)},   {1e3 * (1 + 1e-12), 1e4 * (1 - 1e-12)},
+        {1e4 * (1 + 1e-12), 1e5 * (1 - 1e-12)},   {1e5 * (1 + 1e-12), 1e6 * (1 - 1e-12)},
+        {1e6 * (1 + 1e-12), 1e7 * (1 - 1e-12)},   {1e7 * (1 + 1e-12), 1e8 * (1 - 1e-12)},
+        {1e8 * (1 + 1e-12), 1e9 * (1 - 1e-12)},   {1e9 * (1 + 1e-12), 1e10 * (1 - 1e-12)},
+        {1e10 * (1 + 1e-12), 1e11 * (1 - 1e-12)}, {1e11 * (1 + 1e-12), 1e12 * (1 - 1e-12)},
+        {1e12 * (1 + 1e-12), 1e13 * (1 - 1e-12)}, {1e13 * (1 + 1e-12), 1e14 * (1 - 1e-12)},
+        {1e14 * (1 + 1e-12), 1e15 * (1 - 1e-12)},
+    };
+    const int exponent = static_cast<int>((std::bit_cast<std::uint64_t>(m) >> 52) & 0x7FF) - 1023;
+    // floor(exponent * log10(2)) is floor(log10(m)) or one less.
+    int whole = ((exponent * 1233) >> 12) + 1;
+    if (m >= Bands[whole + 3].High)
+        ++whole;
+    if (whole < -2 || whole > 15 || !(m >= Bands[whole + 3].Low && m < Bands[whole + 3].High))
+        return false;
+    const int kept = std::min(15 - whole, FDecimals);
+    // The product below 10^15 + 1: the rounding nearbyint would do.
+    const std::int64_t rounded = std::llrint(static_cast<long double>(d) *
+                                             static_cast<long double>(TInt128::PowerOfTen(kept)));
+    const int shift = FDecimals - kept;
+    const std::int64_t factor = TInt128::PowerOfTen(shift);
+    if ((rounded < 0 ? -rounded : rounded) > INT64_MAX / factor)
+        return false;
+    out = rounded * factor;
+    return true;
+}

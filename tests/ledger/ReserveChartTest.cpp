@@ -32,6 +32,8 @@
 #include <QToolTip>
 #include <QWindow>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <set>
 
 #include "LedgerTestService.h"
@@ -66,15 +68,17 @@ TEST(ReserveSeriesTest, MonthsAndTheirEnds) {
     }
 }
 
-// Rows straight into a store: Null stands for a missing value.
-struct TSeriesRow {
+// Rows of the four columns the series reads; a date is (year, month, day),
+// year 0 for Null.
+struct TDatedRow {
     Variant Book;
-    const char* Date; // "yyyy-mm-dd"; nullptr: Null
+    int Year, Month, Day;
     Variant Kind;
     Variant Amount;
 };
 
-std::shared_ptr<RowStore> SeriesRows(const std::vector<TSeriesRow>& rows) {
+// An empty store of the four columns the series reads.
+std::shared_ptr<RowStore> SeriesStore() {
     auto store = std::make_shared<RowStore>();
     const std::pair<const char*, DataTypeEnum> columns[] = {
         {"l_ztbh", adInteger}, {"d_rq", adDate}, {"l_tzlb", adInteger}, {"en_je", adDouble}};
@@ -84,6 +88,168 @@ std::shared_ptr<RowStore> SeriesRows(const std::vector<TSeriesRow>& rows) {
         info.Type = type;
         store->AddColumn(info);
     }
+    return store;
+}
+
+std::shared_ptr<RowStore> DatedRows(const std::vector<TDatedRow>& rows) {
+    auto store = SeriesStore();
+    for (const TDatedRow& r : rows)
+        store->AppendRow({r.Book,
+                          r.Year ? Variant::FromDate(EncodeDate(r.Year, r.Month, r.Day)) : Null(),
+                          r.Kind, r.Amount});
+    return store;
+}
+
+// The series as the reader sees it: months, then each line's kind, set and
+// values, bit for bit.
+std::string Dump(const TReserveSeries& s) {
+    std::string out;
+    for (int m : s.Months())
+        out += std::to_string(m) + " ";
+    for (const TReserveSeries::TLine& l : s.Lines()) {
+        out += "\n" + std::to_string(static_cast<int>(l.Kind)) + (l.HasBook ? " " : " null ") +
+               std::to_string(l.Book) + ":";
+        for (double v : l.Values) {
+            char text[32];
+            std::snprintf(text, sizeof text, " %a", v);
+            out += text;
+        }
+    }
+    return out;
+}
+
+// The series worked out here from its definition, for amounts whose sums
+// are exact in any order.
+std::string ExpectedDump(const std::vector<TDatedRow>& rows) {
+    std::map<std::pair<bool, std::int64_t>, std::map<int, double>> nets;
+    std::set<int> months;
+    for (const TDatedRow& r : rows) {
+        auto& set = nets[{!VarIsNull(r.Book), VarIsNull(r.Book) ? 0 : r.Book.AsInt64()}];
+        if (!r.Year || VarIsNull(r.Kind) || VarIsNull(r.Amount))
+            continue;
+        const std::int64_t kind = r.Kind.AsInt64();
+        if (kind != 1 && kind != 2)
+            continue;
+        const int month = r.Year * 12 + r.Month - 1;
+        set[month] += kind == 1 ? r.Amount.AsDouble() : -r.Amount.AsDouble();
+        months.insert(month);
+    }
+    if (months.empty())
+        return {};
+    struct TSet {
+        bool HasBook;
+        std::int64_t Book;
+        double Net;
+    };
+    std::vector<TSet> sets;
+    for (const auto& [key, byMonth] : nets) {
+        double net = 0;
+        for (const auto& [month, v] : byMonth)
+            net += v;
+        sets.push_back({key.first, key.second, net});
+    }
+    std::stable_sort(sets.begin(), sets.end(), [](const TSet& a, const TSet& b) {
+        return std::fabs(a.Net) > std::fabs(b.Net);
+    }); // the map's order already puts Null first, then the lower number
+    const std::vector<int> axis(months.begin(), months.end());
+    auto line = [&](int kind, bool hasBook, std::int64_t book, auto&& counts) {
+        std::string out = "\n" + std::to_string(kind) + (hasBook ? " " : " null ") +
+                          std::to_string(hasBook ? book : 0) + ":";
+        double sum = 0;
+        for (int m : axis) {
+            for (std::size_t i = 0; i < sets.size(); ++i)
+                if (counts(i)) {
+                    const auto& byMonth = nets[{sets[i].HasBook, sets[i].Book}];
+                    const auto it = byMonth.find(m);
+                    sum += it == byMonth.end() ? 0 : it->second;
+                }
+            char text[32];
+            std::snprintf(text, sizeof text, " %a", sum);
+            out += text;
+        }
+        return out;
+    };
+    std::string out;
+    for (int m : axis)
+        out += std::to_string(m) + " ";
+    const std::size_t own = std::min<std::size_t>(TReserveSeries::OwnLines, sets.size());
+    for (std::size_t i = 0; i < own; ++i)
+        out += line(0, sets[i].HasBook, sets[i].Book, [i](std::size_t j) { return j == i; });
+    if (sets.size() > own)
+        out += line(1, false, 0, [own](std::size_t j) { return j >= own; });
+    out += line(2, false, 0, [](std::size_t) { return true; });
+    return out;
+}
+
+// The plain loop (every row counts, every value there) against the general
+// one (a test on each row), a selection against the same rows alone, and
+// both against the definition: a table of row sets that takes the grid of
+// months, its fallback past its bound and the hash map of a wide span.
+TEST(ReserveSeriesTest, EveryLoopGivesTheSameSeries) {
+    std::vector<TDatedRow> twelve;
+    for (int i = 0; i < 480; ++i)
+        twelve.push_back({1 + i % 12, 2024, 1 + i % 7, 1 + i % 28, 1 + i / 12 % 2,
+                          0.25 * (i % 12 + 1) * (i % 5 + 1)});
+    std::vector<TDatedRow> withNulls = twelve;
+    for (std::size_t i = 0; i < withNulls.size(); i += 7)
+        withNulls[i].Amount = Null();
+    withNulls[3].Book = Null();
+    withNulls[5].Kind = Null();
+    withNulls[8].Kind = 3;
+    withNulls[9].Year = 0;
+    // 901 sets over 1,200 months: past the grid's bound, the hash map.
+    std::vector<TDatedRow> manySets;
+    for (int b = 0; b < 900; ++b)
+        manySets.push_back({b, 1900 + b % 100, 1 + b % 12, 1, 1 + b % 2, 0.5 * (b % 40)});
+    manySets.push_back({7, 1999, 12, 31, 1, 3.0});
+    const struct {
+        const char* Name;
+        std::vector<TDatedRow> Rows;
+    } cases[] = {
+        {"twelve sets, ties", twelve},
+        {"null amounts, kinds, dates, sets", withNulls},
+        {"one row", {{5, 2024, 6, 30, 2, 3.5}}},
+        {"all in one set",
+         {{9, 2024, 1, 1, 1, 1.0}, {9, 2024, 3, 1, 2, 0.5}, {9, 2024, 3, 9, 1, 2.0}}},
+        {"near 9999-12",
+         {{2, 9999, 12, 31, 1, 1.5}, {3, 9999, 11, 30, 2, 0.25}, {2, 9998, 12, 1, 1, 4.0}}},
+        {"a span of centuries", {{2, 2024, 1, 31, 1, 1.5}, {3, 9999, 12, 31, 2, 0.25}}},
+        {"many sets", manySets},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto store = DatedRows(c.Rows);
+        const TRowView all{nullptr, store->RowCount()};
+        TReserveSeries plain;
+        plain.Build(store, all);
+        TReserveSeries general;
+        general.Build(store, all, [](std::uint32_t) { return true; });
+        EXPECT_EQ(Dump(plain), Dump(general));
+        EXPECT_EQ(Dump(plain), ExpectedDump(c.Rows));
+
+        // A selection of every third row, as multiple selection keeps rows.
+        std::vector<TDatedRow> kept;
+        for (std::size_t i = 0; i < c.Rows.size(); i += 3)
+            kept.push_back(c.Rows[i]);
+        TReserveSeries selected;
+        selected.Build(store, all, [](std::uint32_t row) { return row % 3 == 0; });
+        TReserveSeries alone;
+        alone.Build(DatedRows(kept), TRowView{nullptr, kept.size()});
+        EXPECT_EQ(Dump(selected), Dump(alone));
+        EXPECT_EQ(Dump(selected), ExpectedDump(kept));
+    }
+}
+
+// Rows straight into a store: Null stands for a missing value.
+struct TSeriesRow {
+    Variant Book;
+    const char* Date; // "yyyy-mm-dd"; nullptr: Null
+    Variant Kind;
+    Variant Amount;
+};
+
+std::shared_ptr<RowStore> SeriesRows(const std::vector<TSeriesRow>& rows) {
+    auto store = SeriesStore();
     for (const TSeriesRow& r : rows) {
         Variant date = Null();
         if (r.Date) {

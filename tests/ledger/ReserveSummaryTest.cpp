@@ -16,6 +16,7 @@
 #include "ledger/ReserveSummary.h"
 #include "ledger/ReserveSummaryFrm.h"
 #include "ledger/lwFxjjthbtzFrm.h"
+#include "listframe/SelectionTotals.h"
 #include "rtl/DateUtils.h"
 #include "rtl/SysUtils.h"
 #include "vcl/Forms.h"
@@ -138,6 +139,99 @@ TEST(ReserveSummaryTest, AMillionRowsInOneSetSumExactly) {
     EXPECT_EQ(Shown(e.Net()), 0.0);
     EXPECT_EQ(e.First, 45000.0);
     EXPECT_EQ(e.Last, 48999.0);
+}
+
+// The summary's one pass (64-bit sums with a 128-bit spill) against the
+// ledger footer's running totals (TSelectionTotals declared as its signed
+// sums) fed the same rows set by set: a table of row sets, each also in
+// reverse order and under a selection of every third row.
+TEST(ReserveSummaryTest, SumsEqualTheFootersTotalsSetBySet) {
+    std::vector<TRow> mixed;
+    for (int i = 0; i < 300; ++i)
+        mixed.push_back({i % 7 == 6 ? Null() : Variant(i % 5), i % 11 == 0 ? nullptr : "2024-05-31",
+                         i % 13 == 0 ? Null() : Variant(1 + i % 3),
+                         i % 17 == 0 ? Null() : Variant(0.01 * i + 1000.37)});
+    // 9.1e6 at 12 decimals: two of one sign in a row pass 2^63 either way.
+    std::vector<TRow> overflowing;
+    for (int i = 0; i < 40; ++i) {
+        const int j = i / 2 % 8; // + + - - - - + + for each kind
+        overflowing.push_back({1, "2024-01-31", 1 + i % 2, (j < 2 || j >= 6 ? 1 : -1) * 9.1e6 + i});
+    }
+    const struct {
+        const char* Name;
+        std::vector<TRow> Rows;
+    } cases[] = {
+        {"null amounts, kinds, dates, sets", mixed},
+        {"one row", {{4, "2024-02-29", 2, 12.345}}},
+        {"all in one set",
+         {{9, "2024-01-01", 1, 0.1}, {9, "2024-01-02", 1, 0.2}, {9, "2024-01-03", 2, 0.3}}},
+        {"near 9999-12",
+         {{2, "9999-12-31", 1, 1.5}, {2, "9999-11-30", 2, 0.25}, {3, "9999-12-01", 1, 1e14}}},
+        {"at a hair from powers of ten",
+         {{1, "2024-01-31", 1, 999.9999999999999},
+          {1, "2024-01-31", 2, 1e15},
+          {2, "2024-01-31", 1, 1e-3}}},
+        {"sums past 64 bits", overflowing},
+        {"large and odd set numbers",
+         {{Variant(std::int64_t{1} << 40), "2024-01-31", 1, 5.5}, {-3, "2024-01-31", 2, 1.0}}},
+    };
+    const std::vector<TAmountSum> sums = {
+        {QStringLiteral("en_je"),
+         TReserveSummary::KeptDecimals(),
+         QStringLiteral("l_tzlb"),
+         {{1, 1}}},
+        {QStringLiteral("en_je"),
+         TReserveSummary::KeptDecimals(),
+         QStringLiteral("l_tzlb"),
+         {{2, 1}}},
+    };
+    for (const auto& c : cases) {
+        const auto store = Rows(c.Rows);
+        std::vector<std::uint32_t> reversed(store->RowCount());
+        for (std::size_t i = 0; i < reversed.size(); ++i)
+            reversed[i] = static_cast<std::uint32_t>(reversed.size() - 1 - i);
+        const std::function<bool(std::uint32_t)> everyThird = [](std::uint32_t row) {
+            return row % 3 == 0;
+        };
+        const struct {
+            const char* Name;
+            TRowView View;
+            std::function<bool(std::uint32_t)> Keep;
+        } walks[] = {{"stored order", {nullptr, store->RowCount()}, {}},
+                     {"reversed", {reversed.data(), reversed.size()}, {}},
+                     {"selected", {nullptr, store->RowCount()}, everyThird}};
+        for (const auto& w : walks) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + w.Name);
+            TReserveSummary summary;
+            summary.Build(store, w.View, w.Keep);
+            const TColumnData& books = store->Column(0);
+            std::int64_t rows = 0;
+            for (const TReserveSummaryEntry& e : summary.Entries()) {
+                TSelectionTotals footer;
+                footer.Declare(store, sums);
+                for (std::size_t i = 0; i < w.View.Count; ++i) {
+                    const std::uint32_t row = w.View.Row(i);
+                    if ((w.Keep && !w.Keep(row)) || books.IsNull(row) == e.HasBook ||
+                        (e.HasBook && books.Int(row) != e.Book))
+                        continue;
+                    footer.AddRow(row);
+                }
+                EXPECT_EQ(e.Rows, footer.RowCount()) << e.Book;
+                EXPECT_EQ(e.Accrued.ToString(), footer.Scaled(0).ToString()) << e.Book;
+                EXPECT_EQ(e.WrittenBack.ToString(), footer.Scaled(1).ToString()) << e.Book;
+                rows += e.Rows;
+            }
+            TSelectionTotals all;
+            all.Declare(store, sums);
+            for (std::size_t i = 0; i < w.View.Count; ++i)
+                if (!w.Keep || w.Keep(w.View.Row(i)))
+                    all.AddRow(w.View.Row(i));
+            EXPECT_EQ(rows, all.RowCount()) << "each row in one entry";
+            EXPECT_EQ(summary.Total().Rows, all.RowCount());
+            EXPECT_EQ(summary.Total().Accrued.ToString(), all.Scaled(0).ToString());
+            EXPECT_EQ(summary.Total().WrittenBack.ToString(), all.Scaled(1).ToString());
+        }
+    }
 }
 
 TEST(ReserveSummaryTest, MissingColumnIsAClearError) {

@@ -49,6 +49,85 @@ TEST(SelectionTotals, FixedDecimalsOfAMask) {
         EXPECT_EQ(TSelectionTotals::FixedDecimals(QString::fromUtf8(mask)), decimals) << mask;
 }
 
+// The fast scaling (RealFits) against the general one (Real) at the
+// decimals the footers keep: values at and a hair from powers of ten, ties,
+// the bounds of 64 bits and of 10^15, non-finite ones, and a sweep of
+// magnitudes. Where the fast one answers it must give the same integer, and
+// it must answer for the amounts a ledger holds.
+TEST(SelectionTotals, FastScalingEqualsTheGeneralOne) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.01,
+                                  0.1,
+                                  0.3,
+                                  1e-3,
+                                  2.5,
+                                  -2.5,
+                                  0.125,
+                                  1000.0,
+                                  -4690.37,
+                                  123456789012.34,
+                                  99999999999999.99,
+                                  999999999999999.9,
+                                  1e15 - 1,
+                                  1e15,
+                                  5e6,
+                                  9.2e6,
+                                  -9.3e6,
+                                  1e7 + 0.125,
+                                  9.2e18,
+                                  1e30,
+                                  NAN,
+                                  INFINITY,
+                                  -INFINITY};
+    for (int k = -3; k <= 16; ++k) {
+        const double power = std::pow(10.0, k);
+        double below = power;
+        double above = power;
+        for (int step = 0; step < 4; ++step) {
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, INFINITY);
+            values.insert(values.end(), {below, above, -below, -above});
+        }
+        values.insert(values.end(), {power, power * (1 - 1e-12), power * (1 + 1e-12), -power});
+    }
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        const double magnitude = std::pow(10.0, -4 + unit * 20);
+        values.push_back((seed & 1) ? -magnitude : magnitude);
+        // Cents, as amounts are written.
+        values.push_back(std::round(magnitude * 100) / 100);
+    }
+    for (const int decimals : {0, 2, 6, 8, 12, 14, 18}) {
+        const TSelectionTotals::TScale scale(decimals);
+        for (const double v : values) {
+            std::int64_t fits = 0;
+            if (scale.RealFits(v, fits)) {
+                ASSERT_EQ(Text(TInt128(fits)), Text(scale.Real(v)))
+                    << decimals << " decimals, " << std::hexfloat << v;
+                continue;
+            }
+            // Amounts up to 10^6 at up to 12 decimals fit 64 bits: only those
+            // at a hair from a power of ten leave the fast way.
+            const double m = std::fabs(v);
+            if (decimals <= 12 && m >= 1e-3 && m < 1e6) {
+                const double power = std::pow(10.0, std::round(std::log10(m)));
+                EXPECT_LE(std::fabs(m / power - 1), 2e-12)
+                    << decimals << " decimals, " << std::hexfloat << v;
+            }
+        }
+    }
+    // The general one's own answers: a large amount kept to its 15th
+    // significant digit, nothing for a non-finite one or one of 10^30.
+    const TSelectionTotals::TScale twelve(12);
+    EXPECT_EQ(Text(twelve.Real(123456789012.34)), "123456789012340000000000");
+    EXPECT_EQ(Text(twelve.Real(0.1)), "100000000000");
+    EXPECT_EQ(Text(twelve.Real(NAN)), "0");
+    EXPECT_EQ(Text(twelve.Real(1e30)), "0");
+}
+
 TEST(SelectionTotals, ExactInAnyOrderAndNothingFromFieldsWithoutNumbers) {
     QString xml = FixtureText("ledger.xml");
     xml.replace(QStringLiteral("EN_JE='100.5'"), QStringLiteral("EN_JE='0.1'"));
