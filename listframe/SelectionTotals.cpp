@@ -199,8 +199,9 @@ void TSelectionTotals::AddRows(const std::uint32_t* rows, std::size_t count) {
             continue;
         const TColumnData& c = FRows->Column(s.Column);
         const bool floats = c.Storage() == TColumnStorage::Float;
-        // Amounts scaled directly stay below 10^15: 4096 of them sum in 64
-        // bits, then go into the 128-bit total.
+        // Scaled amounts below 10^15 sum 4096 at a time in 64 bits, then go
+        // into the 128-bit total; larger ones go there at once.
+        constexpr std::int64_t PartBound = 1000000000000000;
         std::int64_t part = 0;
         int inPart = 0;
         for (std::size_t i = 0; i < count; ++i) {
@@ -211,9 +212,8 @@ void TSelectionTotals::AddRows(const std::uint32_t* rows, std::size_t count) {
             if (sign == 0)
                 continue;
             if (floats && (sign == 1 || sign == -1) && !c.IsNull(row)) {
-                const double d = c.Real(row);
-                if (std::fabs(d) < s.Direct) {
-                    const auto v = static_cast<std::int64_t>(std::nearbyint(d * s.ScaleD));
+                std::int64_t v = 0;
+                if (s.Scale.RealFits(c.Real(row), v) && v > -PartBound && v < PartBound) {
                     part += sign == 1 ? v : -v;
                     if (++inPart == 4096) {
                         s.Total += TInt128(part);

@@ -10,6 +10,7 @@
 #include "ListFrameFixture.h"
 #include "data/AdoXml.h"
 #include "data/Recordset.h"
+#include "data/RowStore.h"
 #include "listframe/RowSelection.h"
 
 namespace {
@@ -165,6 +166,45 @@ TEST(SelectionTotals, ExactInAnyOrderAndNothingFromFieldsWithoutNumbers) {
     EXPECT_EQ(totals.RowCount(), 0);
     totals.AddRow(99); // beyond the rows: ignored
     EXPECT_EQ(totals.RowCount(), 0);
+}
+
+// Many rows added in one pass sum exactly as rows added one by one: amounts
+// scaled within 64 bits, past 10^15 and 64 bits, Nulls, every sign.
+TEST(SelectionTotals, AddRowsSumsAsAddRowDoes) {
+    auto store = std::make_shared<RowStore>();
+    const std::pair<const char*, DataTypeEnum> columns[] = {{"EN_JE", adDouble},
+                                                            {"L_TZLB", adInteger}};
+    for (const auto& [name, type] : columns) {
+        TColumnInfo info;
+        info.Name = info.XmlName = QString::fromLatin1(name);
+        info.Type = type;
+        store->AddColumn(info);
+    }
+    const double amounts[] = {0.1,    -0.2,  0.125, 2.5e-7, 123456789012.34, 9.99e14,
+                              1.5e15, -3e17, 1e20,  1e-3,   999999999.995,   -0.005};
+    const Variant kinds[] = {1, 2, 3, Null()};
+    std::vector<std::uint32_t> rows;
+    for (std::uint32_t i = 0; i < 20000; ++i) {
+        const Variant amount = i % 13 == 12 ? Null() : Variant(amounts[i % 12] * (1 + i % 7));
+        store->AppendRow({amount, kinds[i % 4]});
+        rows.push_back(i);
+    }
+    rows.push_back(20000); // beyond the rows: ignored by both
+    for (int decimals : {2, 6, 12}) {
+        const std::vector<TAmountSum> sums = {
+            {QStringLiteral("EN_JE"), decimals, QString(), {}},
+            {QStringLiteral("EN_JE"), decimals, QStringLiteral("L_TZLB"), {{1, 1}, {2, -1}}},
+            {QStringLiteral("EN_JE"), decimals, QStringLiteral("L_TZLB"), {{3, 2}}}};
+        TSelectionTotals one, many;
+        one.Declare(store, sums);
+        many.Declare(store, sums);
+        for (std::uint32_t row : rows)
+            one.AddRow(row);
+        many.AddRows(rows.data(), rows.size());
+        EXPECT_EQ(many.RowCount(), one.RowCount()) << decimals;
+        for (int i = 0; i < one.Count(); ++i)
+            EXPECT_EQ(Text(many.Scaled(i)), Text(one.Scaled(i))) << decimals << " sum " << i;
+    }
 }
 
 namespace {
