@@ -10,8 +10,8 @@
 // integers at a fixed number of decimals (the shown decimals plus guard
 // digits, at most 18) in 128 bits, so that removing a row takes away exactly
 // what adding it put in, in any order; an amount with more decimals than
-// kept is rounded to them (a tie to the even one, as nearbyint does). Null amounts count nothing
-// but their row is counted in Rows().
+// kept is rounded to them (a tie to the even one, as nearbyint does). Null
+// amounts count nothing but their row is counted in Rows().
 //
 // The totals follow the rows they are told of (AddRow, RemoveRow): a tick
 // costs O(1), a range its length, a select-all one pass, select-none O(1).
