@@ -447,7 +447,6 @@ TEST(FindDialog, LayoutScalesWithTheFontWithoutOverlaps) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
         const QImage image = form->grab().toImage();
         EXPECT_EQ(image.size(), form->size() * image.devicePixelRatio());
-        image.save(QStringLiteral("FindDialog-%1dpi.png").arg(dpi));
         std::vector<QRect> rects;
         for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (!w->isVisible())
