@@ -285,12 +285,16 @@ QList<QGraphicsTextItem*> TextsIn(TReserveChartView* chart, const QRectF& area) 
     return texts;
 }
 
-// The month axis's shown labels: the texts below the plot, left to right.
+// The month axis's shown labels: the texts below the plot, left to right,
+// but the legend's.
 QList<QGraphicsTextItem*> MonthLabels(TReserveChartView* chart) {
     const QRectF plot = chart->Chart()->mapRectToScene(chart->Chart()->plotArea());
     const QRectF below(plot.left() - 1, plot.bottom(), plot.width() + 2,
                        chart->Chart()->scene()->sceneRect().bottom() - plot.bottom());
     QList<QGraphicsTextItem*> labels = TextsIn(chart, below);
+    labels.removeIf([chart](QGraphicsTextItem* text) {
+        return chart->Chart()->legend()->isAncestorOf(text);
+    });
     std::sort(labels.begin(), labels.end(), [](QGraphicsTextItem* a, QGraphicsTextItem* b) {
         return a->sceneBoundingRect().center().x() < b->sceneBoundingRect().center().x();
     });
