@@ -201,6 +201,19 @@ void TReserveChartView::SetSeries(const TReserveSeries& series, const TBookName&
     // size (and the view's, which QChartView takes from it): that stays as it
     // is with the legend on the right.
     FChart->setMinimumSize(FChart->effectiveSizeHint(Qt::MinimumSize));
+    // The legend's size on the right with every name whole (its widest
+    // entry, one high), and what an entry takes beside its name.
+    FLegendSize = FChart->legend()->effectiveSizeHint(Qt::PreferredSize);
+    double widestName = 0;
+    const QFontMetricsF legendMetrics(FChart->legend()->font());
+    for (QAbstractSeries* s : FChart->series())
+        widestName = std::max(widestName, legendMetrics.horizontalAdvance(s->name()));
+    qreal left = 0;
+    qreal top = 0;
+    qreal right = 0;
+    qreal bottom = 0;
+    FChart->legend()->layout()->getContentsMargins(&left, &top, &right, &bottom);
+    FLegendChrome = std::max(0.0, FLegendSize.width() - left - right - widestName);
     connect(FChart, &QChart::geometryChanged, this, [this] { RunGuarded([&] { PlaceLegend(); }); });
     PlaceLegend();
     FStack->setCurrentWidget(FView);
@@ -208,18 +221,28 @@ void TReserveChartView::SetSeries(const TReserveSeries& series, const TBookName&
 
 void TReserveChartView::PlaceLegend() {
     QLegend* legend = FChart->legend();
-    const auto count = static_cast<int>(legend->markers().size());
+    const QList<QLegendMarker*> markers = legend->markers();
+    const auto count = static_cast<int>(markers.size());
     if (!FMonthAxis || count == 0)
         return;
     const QSizeF chart = FChart->size();
-    // The legend's widest entry and its margins: the width it takes on the
-    // right, where each entry has a line of its own.
-    const QSizeF entries = legend->effectiveSizeHint(Qt::PreferredSize);
     const double aside = FMargins.left() + FMargins.right() + FAmountsWidth + ScaleBy96(12);
-    // Decided from the chart's width and the texts only: where the legend
+    // Decided from the chart's size and the names only: where the legend
     // goes changes neither, so the choice never flips back by itself.
-    FLegendBelow = aside + entries.width() > LegendBesideShare * chart.width();
+    FLegendBelow = aside + FLegendSize.width() > LegendBesideShare * chart.width();
+    // The names a legend entry shows: whole, or cut to `width`.
+    auto label = [&](double width) {
+        const QFontMetricsF metrics(legend->font());
+        for (QLegendMarker* marker : markers) {
+            const QString name = marker->series()->name();
+            const QString shown =
+                width > 0 ? metrics.elidedText(name, Qt::ElideRight, width) : name;
+            if (marker->label() != shown)
+                marker->setLabel(shown);
+        }
+    };
     if (!FLegendBelow) {
+        label(0);
         if (!legend->isAttachedToChart())
             legend->attachToChart();
         legend->setAlignment(Qt::AlignRight);
@@ -231,20 +254,29 @@ void TReserveChartView::PlaceLegend() {
     // Below: Qt Charts puts an attached legend there in one row, cutting
     // every name to fit; a detached one lays its entries out in columns,
     // top to bottom, as wide as their widest entry. As many columns of the
-    // widest entry as the width holds, as few rows as they need.
+    // widest entry as the width holds, as few rows as they need, and no more
+    // rows than a third of the chart's height holds: then the names are cut
+    // to the columns that takes.
     qreal left = 0;
     qreal top = 0;
     qreal right = 0;
     qreal bottom = 0;
     legend->layout()->getContentsMargins(&left, &top, &right, &bottom);
-    const double entryWidth = std::max(1.0, entries.width() - left - right);
-    const double entryHeight = std::max(1.0, entries.height() - top - bottom);
+    const double entryWidth = std::max(1.0, FLegendSize.width() - left - right);
+    const double entryHeight = std::max(1.0, FLegendSize.height() - top - bottom);
     const double room =
         std::max(1.0, chart.width() - FMargins.left() - FMargins.right() - left - right);
+    const int fit =
+        std::max(1, static_cast<int>((chart.height() / 3 - 2 * bottom) / entryHeight - 0.5));
     int columns = std::clamp(static_cast<int>(room / entryWidth), 1, count);
-    const int rows = (count + columns - 1) / columns;
+    int rows = (count + columns - 1) / columns;
+    if (rows > fit)
+        columns = (count + fit - 1) / fit;
+    rows = (count + columns - 1) / columns;
     columns = (count + rows - 1) / rows;
-    const double width = std::min(columns * entryWidth, room) + left + right;
+    const double columnWidth = std::min(entryWidth, std::floor(room / columns));
+    label(columnWidth < entryWidth ? columnWidth - FLegendChrome : 0);
+    const double width = columns * columnWidth + left + right;
     // The detached layout starts a new column where the next entry would
     // pass the bottom less twice the bottom margin: half an entry more than
     // `rows` entries keeps that many in each column.

@@ -91,6 +91,10 @@ private:
     // The chart's own margins, and the widest label of the amount axis.
     QMargins FMargins;
     double FAmountsWidth = 0;
+    // The legend's size with every name whole, one entry high, and the room
+    // an entry takes beside its name.
+    QSizeF FLegendSize;
+    double FLegendChrome = 0;
     bool FLegendBelow = false;
     // The line under the mouse, whose value the tool tip shows.
     QPointer<QLineSeries> FHovered;
