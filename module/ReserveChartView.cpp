@@ -6,9 +6,11 @@
 #include <QChartView>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGraphicsLayout>
 #include <QHelpEvent>
 #include <QImageWriter>
 #include <QLabel>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
@@ -41,6 +43,10 @@ double NiceStep(double span, int ticks) {
 // Qt Charts gives each label of a horizontal axis an equal share of the
 // axis, less this padding on either side, and cuts a longer label ("202...").
 constexpr double AxisLabelPadding = 4;
+
+// The share of the chart's width the right-hand legend, the amount axis and
+// the margins may take together; a wider legend goes below the plot.
+constexpr double LegendBesideShare = 0.4;
 
 } // namespace
 
@@ -97,6 +103,9 @@ void TReserveChartView::SetSeries(const TReserveSeries& series, const TBookName&
     delete old;
     FMonthAxis = nullptr;
     FHovered = nullptr;
+    FMargins = FChart->margins();
+    FAmountsWidth = 0;
+    FLegendBelow = false;
     FMonths = series.Months();
     FTickMonths.clear();
     if (series.IsEmpty()) {
@@ -166,9 +175,12 @@ void TReserveChartView::SetSeries(const TReserveSeries& series, const TBookName&
     const double to = std::max(std::ceil(high / step) * step, from + step);
     const TFloatFormat format(TReserveSummary::AmountFormat());
     amounts->setStartValue(from);
+    const QFontMetricsF amountMetrics(text);
     for (int i = 0; from + i * step <= to + step / 2; ++i) {
         const double v = from + i * step;
-        amounts->append(format.Format(std::fabs(v) < step / 1e6 ? 0.0 : v), v);
+        const QString label = format.Format(std::fabs(v) < step / 1e6 ? 0.0 : v);
+        FAmountsWidth = std::max(FAmountsWidth, amountMetrics.horizontalAdvance(label));
+        amounts->append(label, v);
     }
     amounts->setRange(from, to);
     FChart->addAxis(amounts, Qt::AlignLeft);
@@ -183,7 +195,108 @@ void TReserveChartView::SetSeries(const TReserveSeries& series, const TBookName&
         connect(marker, &QLegendMarker::clicked, this,
                 [this, line] { RunGuarded([&] { ToggleLine(line); }); });
     }
+
+    // The legend's place follows the chart's size. A legend below the plot
+    // widens the chart's bottom margin, which would raise the chart's least
+    // size (and the view's, which QChartView takes from it): that stays as it
+    // is with the legend on the right.
+    FChart->setMinimumSize(FChart->effectiveSizeHint(Qt::MinimumSize));
+    // The legend's size on the right with every name whole (its widest
+    // entry, one high), and what an entry takes beside its name.
+    FLegendSize = FChart->legend()->effectiveSizeHint(Qt::PreferredSize);
+    double widestName = 0;
+    const QFontMetricsF legendMetrics(FChart->legend()->font());
+    for (QAbstractSeries* s : FChart->series())
+        widestName = std::max(widestName, legendMetrics.horizontalAdvance(s->name()));
+    qreal left = 0;
+    qreal top = 0;
+    qreal right = 0;
+    qreal bottom = 0;
+    FChart->legend()->layout()->getContentsMargins(&left, &top, &right, &bottom);
+    FLegendChrome = std::max(0.0, FLegendSize.width() - left - right - widestName);
+    connect(FChart, &QChart::geometryChanged, this, [this] { RunGuarded([&] { PlaceLegend(); }); });
+    PlaceLegend();
     FStack->setCurrentWidget(FView);
+}
+
+void TReserveChartView::PlaceLegend() {
+    QLegend* legend = FChart->legend();
+    const QList<QLegendMarker*> markers = legend->markers();
+    const auto count = static_cast<int>(markers.size());
+    if (!FMonthAxis || count == 0)
+        return;
+    const QSizeF chart = FChart->size();
+    const double aside = FMargins.left() + FMargins.right() + FAmountsWidth + ScaleBy96(12);
+    // Decided from the chart's size and the names only: where the legend
+    // goes changes neither, so the choice never flips back by itself.
+    FLegendBelow = aside + FLegendSize.width() > LegendBesideShare * chart.width();
+    // The names a legend entry shows: whole, or cut to `width`.
+    auto label = [&](double width) {
+        const QFontMetricsF metrics(legend->font());
+        for (QLegendMarker* marker : markers) {
+            const QString name = marker->series()->name();
+            const QString shown =
+                width > 0 ? metrics.elidedText(name, Qt::ElideRight, width) : name;
+            if (marker->label() != shown)
+                marker->setLabel(shown);
+        }
+    };
+    if (!FLegendBelow) {
+        label(0);
+        if (!legend->isAttachedToChart())
+            legend->attachToChart();
+        legend->setAlignment(Qt::AlignRight);
+        if (FChart->margins() != FMargins)
+            FChart->setMargins(FMargins);
+        return;
+    }
+
+    // Below: Qt Charts puts an attached legend there in one row, cutting
+    // every name to fit; a detached one lays its entries out in columns,
+    // top to bottom, as wide as their widest entry. As many columns of the
+    // widest entry as the width holds, as few rows as they need, and no more
+    // rows than a third of the chart's height holds: then the names are cut
+    // to the columns that takes.
+    qreal left = 0;
+    qreal top = 0;
+    qreal right = 0;
+    qreal bottom = 0;
+    legend->layout()->getContentsMargins(&left, &top, &right, &bottom);
+    const double entryWidth = std::max(1.0, FLegendSize.width() - left - right);
+    const double entryHeight = std::max(1.0, FLegendSize.height() - top - bottom);
+    const double room =
+        std::max(1.0, chart.width() - FMargins.left() - FMargins.right() - left - right);
+    const int fit =
+        std::max(1, static_cast<int>((chart.height() / 3 - 2 * bottom) / entryHeight - 0.5));
+    int columns = std::clamp(static_cast<int>(room / entryWidth), 1, count);
+    int rows = (count + columns - 1) / columns;
+    if (rows > fit)
+        columns = (count + fit - 1) / fit;
+    rows = (count + columns - 1) / columns;
+    columns = (count + rows - 1) / rows;
+    const double columnWidth = std::min(entryWidth, std::floor(room / columns));
+    label(columnWidth < entryWidth ? columnWidth - FLegendChrome : 0);
+    const double width = columns * columnWidth + left + right;
+    // The detached layout starts a new column where the next entry would
+    // pass the bottom less twice the bottom margin: half an entry more than
+    // `rows` entries keeps that many in each column.
+    const double height = std::ceil(2 * bottom + (rows + 0.5) * entryHeight);
+
+    if (legend->isAttachedToChart())
+        legend->detachFromChart();
+    legend->setAlignment(Qt::AlignLeft);
+    QMargins margins = FMargins;
+    margins.setBottom(FMargins.bottom() + static_cast<int>(height));
+    if (FChart->margins() != margins)
+        FChart->setMargins(margins);
+    // In the bottom margin, below the month labels.
+    qreal chartBottom = 0;
+    FChart->layout()->getContentsMargins(&left, &top, &right, &chartBottom);
+    const QRectF place(std::round((chart.width() - width) / 2),
+                       chart.height() - chartBottom - FMargins.bottom() / 2.0 - height, width,
+                       height);
+    if (legend->geometry() != place)
+        legend->setGeometry(place);
 }
 
 QString TReserveChartView::MonthText(int month) {
@@ -285,8 +398,11 @@ QImage TReserveChartView::RenderImage(const QSize& size) {
         resize(target);
         FStack->setGeometry(QRect(QPoint(0, 0), target));
     }
-    // The chart lays itself out in posted events.
-    QCoreApplication::sendPostedEvents();
+    // The chart lays itself out in posted events, a few rounds of them: the
+    // legend's move changes the plot's width, which chooses new month ticks,
+    // whose labels are laid out in turn.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents();
     QImage image(target, QImage::Format_ARGB32_Premultiplied);
     image.fill(palette().color(QPalette::Window));
     {

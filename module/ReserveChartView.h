@@ -8,6 +8,10 @@
 // (chosen again when the plot changes width). The amount axis shows the
 // ledger amount's format (thousands separators, two decimals at least). A click on a legend entry
 // hides its line or shows it again (the entry dims); the value under the mouse shows in a tool tip.
+// The legend stands right of the plot while the plot keeps at least 60% of the chart's width
+// beside it; in a narrower chart it lies below the plot, in as few rows as let the names show
+// whole (PlaceLegend). Either is chosen from the chart's width and the legend's texts alone, so
+// a size always gets the same layout and no layout feeds itself.
 // Without rows the page says "无数据" instead of an empty frame. Text sizes and line widths follow
 // the screen's pixels per inch (ScaleBy96); the texts use the window's font (the CJK substitute
 // where 宋体 is missing).
@@ -18,6 +22,7 @@
 // written whole or not at all through TargetFile.
 
 #include <QImage>
+#include <QMargins>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -51,6 +56,9 @@ public:
     // The axis of the months; its categories end at the labelled month ends.
     QCategoryAxis* MonthAxis() const { return FMonthAxis; }
 
+    // The legend's place now: Qt::AlignRight or Qt::AlignBottom.
+    Qt::Alignment LegendPlace() const { return FLegendBelow ? Qt::AlignBottom : Qt::AlignRight; }
+
     // A month as TReserveSeries counts them, as "yyyy-mm".
     static QString MonthText(int month);
 
@@ -69,6 +77,8 @@ private:
     void ShowValue(QLineSeries* line, const QPointF& point, bool state);
     // The month axis's range and ticks for a plot of that width.
     void PlaceMonthTicks(double width);
+    // Puts the legend right of the plot or below it, for the chart's present size.
+    void PlaceLegend();
 
     QStackedLayout* FStack;
     QLabel* FEmpty;
@@ -78,6 +88,14 @@ private:
     // The months of the series shown, and those the axis labels now.
     std::vector<int> FMonths;
     std::vector<int> FTickMonths;
+    // The chart's own margins, and the widest label of the amount axis.
+    QMargins FMargins;
+    double FAmountsWidth = 0;
+    // The legend's size with every name whole, one entry high, and the room
+    // an entry takes beside its name.
+    QSizeF FLegendSize;
+    double FLegendChrome = 0;
+    bool FLegendBelow = false;
     // The line under the mouse, whose value the tool tip shows.
     QPointer<QLineSeries> FHovered;
 };

@@ -16,66 +16,12 @@
 #include <vector>
 
 #include "GridFixture.h"
+#include "LayoutActivity.h"
 #include "grid/DBGridEhFooter.h"
 #include "vcl/Controls.h"
 #include "vcl/Screen.h"
 
 namespace {
-
-// Counts the events that show a layout still moving inside one widget
-// tree: geometry changes, layout requests, queued calls (a scroll bar shown
-// or hidden later) and timers. Past a bound within one round it swallows
-// the posted ones, so that a layout feeding itself ends the round (and the
-// test fails) instead of spinning for ever.
-class LayoutActivity : public QObject {
-public:
-    explicit LayoutActivity(QWidget* root) : FRoot(root) { qApp->installEventFilter(this); }
-    ~LayoutActivity() override { qApp->removeEventFilter(this); }
-    LayoutActivity(const LayoutActivity&) = delete;
-    LayoutActivity& operator=(const LayoutActivity&) = delete;
-
-    // Processes events until a round moves nothing; false when 20 rounds
-    // did not get there or one of them spun.
-    bool Settle() {
-        for (int round = 0; round < 20; ++round) {
-            FCount = 0;
-            QCoreApplication::processEvents();
-            if (FSpun)
-                return false;
-            if (FCount == 0)
-                return true;
-        }
-        return false;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::Resize:
-        case QEvent::Move:
-        case QEvent::LayoutRequest:
-        case QEvent::MetaCall:
-        case QEvent::Timer:
-        case QEvent::Show:
-        case QEvent::Hide:
-            break;
-        default:
-            return false;
-        }
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || (widget != FRoot && !FRoot->isAncestorOf(widget)))
-            return false;
-        if (++FCount <= 10000)
-            return false;
-        FSpun = true;
-        return event->type() != QEvent::Resize && event->type() != QEvent::Move;
-    }
-
-private:
-    QWidget* FRoot;
-    int FCount = 0;
-    bool FSpun = false;
-};
 
 // A window holding the grid alone, with the ledger's three footer rows and
 // sizes scaled to the screen's dots per inch as the list frame scales them.

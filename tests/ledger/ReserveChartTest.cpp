@@ -36,6 +36,7 @@
 #include <map>
 #include <set>
 
+#include "LayoutActivity.h"
 #include "LedgerTestService.h"
 #include "ModalDialogWatcher.h"
 #include "data/ADODB.h"
@@ -49,6 +50,7 @@
 #include "module/lwFxjjthbtzForm.h"
 #include "module/lwReserveSummaryForm.h"
 #include "rtl/DateUtils.h"
+#include "vcl/Screen.h"
 #include "vcl/ToolBar.h"
 #include "vcl/TreeView.h"
 
@@ -451,12 +453,15 @@ QList<QGraphicsTextItem*> TextsIn(TReserveChartView* chart, const QRectF& area) 
     return texts;
 }
 
-// The month axis's shown labels: the texts below the plot, left to right.
+// The month axis's shown labels: the texts below the plot, left to right,
+// but the legend's.
 QList<QGraphicsTextItem*> MonthLabels(TReserveChartView* chart) {
     const QRectF plot = chart->Chart()->mapRectToScene(chart->Chart()->plotArea());
     const QRectF below(plot.left() - 1, plot.bottom(), plot.width() + 2,
                        chart->Chart()->scene()->sceneRect().bottom() - plot.bottom());
     QList<QGraphicsTextItem*> labels = TextsIn(chart, below);
+    labels.removeIf(
+        [chart](QGraphicsTextItem* text) { return chart->Chart()->legend()->isAncestorOf(text); });
     std::sort(labels.begin(), labels.end(), [](QGraphicsTextItem* a, QGraphicsTextItem* b) {
         return a->sceneBoundingRect().center().x() < b->sceneBoundingRect().center().x();
     });
@@ -576,11 +581,14 @@ TEST_F(ReserveChartTest, LinesShowTheCumulativeNetAtEachMonthEnd) {
 
     // A click on a legend entry hides its line and dims the entry; a second
     // shows it again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ChartReady(chart); }, 5000));
+    // (Laid out at the window's size: a chart not yet grown cuts every name.)
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ChartReady(chart) && LegendLabel(chart, QStringLiteral("合计")); }, 5000))
+        << "the legend shows 合计 whole";
     QLegendMarker* marker = chart->Chart()->legend()->markers(total).value(0);
     ASSERT_NE(marker, nullptr);
     QGraphicsTextItem* entry = LegendLabel(chart, QStringLiteral("合计"));
-    ASSERT_NE(entry, nullptr) << "the legend shows 合计 whole";
+    ASSERT_NE(entry, nullptr);
     QWidget* viewport = chart->View()->viewport();
     const QPoint at = chart->View()->mapFromScene(entry->sceneBoundingRect().center());
     ASSERT_TRUE(viewport->rect().contains(at));
@@ -830,6 +838,152 @@ TEST_F(ReserveChartTest, SavePictureWritesThePngTheDialogNames) {
     QImageReader reader(file);
     EXPECT_EQ(reader.format(), QByteArray("png"));
     EXPECT_EQ(reader.size(), chart->size());
+}
+
+// What a chart's layout is at one size: where the legend stands, the plot,
+// the legend's rectangle and the month labels shown.
+struct TChartLayout {
+    Qt::Alignment Place;
+    QRectF Plot, Legend;
+    QStringList Months;
+    bool operator==(const TChartLayout&) const = default;
+};
+
+TChartLayout LayoutOf(TReserveChartView* chart) {
+    QStringList months;
+    for (QGraphicsTextItem* text : MonthLabels(chart))
+        months << text->toPlainText();
+    return {chart->LegendPlace(), chart->Chart()->plotArea(),
+            chart->Chart()->legend()->sceneBoundingRect(), months};
+}
+
+// The legend stands right of the plot while the plot keeps its share of the
+// width, and goes below it in a narrower window, its names whole where the
+// width holds them; each size settles at once (the event loop goes idle),
+// and a size gives the same layout however the window got there. At 96 and
+// 144 dots per inch, the widths scaled alike; each entry is clicked once.
+TEST_F(ReserveChartTest, LegendGoesBelowThePlotInANarrowWindowAndBackBesideIt) {
+    FService.Books.clear();
+    for (int b = 1; b <= 12; ++b)
+        FService.Books.append(
+            {QString::number(b), QStringLiteral("汇鑫永泰%1号财产权信托").arg(b)});
+    FService.Rows = MonthlyRows();
+    for (int b = 4; b <= 12; ++b)
+        for (TLedgerTestRow row : MonthlyRows().mid(0, 45)) {
+            row.Book = b;
+            FService.Rows << row;
+        }
+    const struct {
+        int Width;
+        Qt::Alignment Place;
+        bool Whole; // every name shows whole
+    } cases[] = {{420, Qt::AlignBottom, false},
+                 {640, Qt::AlignBottom, true},
+                 {900, Qt::AlignRight, true},
+                 {1400, Qt::AlignRight, true}};
+    for (const int ppi : {96, 144}) {
+        SCOPED_TRACE(ppi);
+        Screen->SetPixelsPerInch(ppi);
+        struct TRestore {
+            ~TRestore() { Screen->SetPixelsPerInch(96); }
+        } restore;
+        if (TlwReserveSummaryForm* old = FWindow->SummaryForm())
+            old->Free();
+        TlwReserveSummaryForm* summary = OpenChart();
+        ASSERT_NE(summary, nullptr);
+        TReserveChartView* chart = summary->Chart;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ChartReady(chart); }, 5000));
+        ASSERT_EQ(chart->Chart()->series().size(), 12);
+        LayoutActivity activity(summary);
+        const int height = 500 * ppi / 96;
+        // Resizes the shown window as a person does, and waits for it to settle.
+        auto resize = [&](int width) {
+            summary->resize(width * ppi / 96, height);
+            return activity.Settle() && summary->width() == width * ppi / 96 &&
+                   chart->Chart()->size() == QSizeF(chart->View()->viewport()->size());
+        };
+
+        std::map<int, TChartLayout> seen;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Width);
+            ASSERT_TRUE(resize(c.Width)) << "the layout does not settle";
+            EXPECT_EQ(chart->LegendPlace(), c.Place);
+            const QRectF plot = chart->Chart()->mapRectToScene(chart->Chart()->plotArea());
+            const QRectF legend = chart->Chart()->legend()->sceneBoundingRect();
+            const QRectF whole = chart->Chart()->sceneBoundingRect();
+            EXPECT_GE(plot.width(), 0.55 * whole.width()) << "the plot keeps its share";
+            EXPECT_GE(plot.height(), 0.3 * whole.height());
+            EXPECT_TRUE(whole.contains(legend));
+            const QList<QGraphicsTextItem*> months = MonthLabels(chart);
+            ASSERT_FALSE(months.isEmpty());
+            if (c.Place == Qt::AlignRight) {
+                EXPECT_GE(legend.left(), plot.right());
+            } else {
+                EXPECT_GE(legend.top(), months.first()->sceneBoundingRect().bottom())
+                    << "below the month labels";
+            }
+            // Every line's entry, within the legend, apart from the others;
+            // its name whole when the width holds it.
+            const QFontMetricsF metrics(chart->Chart()->legend()->font());
+            QList<QRectF> entries;
+            for (QAbstractSeries* line : chart->Chart()->series()) {
+                SCOPED_TRACE(line->name().toStdString());
+                QLegendMarker* marker = chart->Chart()->legend()->markers(line).value(0);
+                ASSERT_NE(marker, nullptr);
+                QGraphicsTextItem* entry = nullptr;
+                for (QGraphicsTextItem* text : TextsIn(chart, legend))
+                    if (text->toPlainText() == marker->label())
+                        entry = text;
+                ASSERT_NE(entry, nullptr) << marker->label().toStdString();
+                const QRectF r = entry->sceneBoundingRect();
+                EXPECT_TRUE(legend.contains(r));
+                for (const QRectF& other : entries)
+                    EXPECT_FALSE(other.intersects(r.adjusted(1, 1, -1, -1)));
+                entries << r;
+                if (c.Whole) {
+                    EXPECT_EQ(entry->toPlainText(), line->name()) << "not cut";
+                    EXPECT_GE(r.width(), metrics.horizontalAdvance(line->name()));
+                }
+            }
+            seen[c.Width] = LayoutOf(chart);
+
+            // The entry of 合计 hides and shows its line.
+            QLineSeries* total = chart->Line(TReserveChartView::TotalName());
+            ASSERT_NE(total, nullptr);
+            QGraphicsTextItem* label = LegendLabel(chart, TReserveChartView::TotalName());
+            ASSERT_NE(label, nullptr);
+            QWidget* viewport = chart->View()->viewport();
+            const QPoint at = chart->View()->mapFromScene(label->sceneBoundingRect().center());
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !total->isVisible(); }, 2000));
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return total->isVisible(); }, 2000));
+        }
+
+        // Back and forth: a size gets the layout it had.
+        for (const int width : {1400, 420, 900, 640, 1400, 640, 420}) {
+            SCOPED_TRACE(width);
+            ASSERT_TRUE(resize(width)) << "the layout does not settle";
+            EXPECT_TRUE(LayoutOf(chart) == seen[width]);
+        }
+
+        // Width by width across the switch, up and then down: the legend
+        // moves once each way, at the same width, and every size settles.
+        std::map<int, Qt::Alignment> up;
+        int moves = 0;
+        for (int width = 600; width <= 1000; width += 2) {
+            ASSERT_TRUE(resize(width)) << width << ": the layout does not settle";
+            up[width] = chart->LegendPlace();
+            if (width > 600 && up[width] != up[width - 2])
+                ++moves;
+        }
+        EXPECT_EQ(moves, 1);
+        EXPECT_EQ(up[600], Qt::AlignBottom);
+        for (int width = 1000; width >= 600; width -= 2) {
+            ASSERT_TRUE(resize(width)) << width << ": the layout does not settle";
+            EXPECT_EQ(chart->LegendPlace(), up[width]) << width;
+        }
+    }
 }
 
 TEST_F(ReserveChartTest, NoRowsShowNoData) {
