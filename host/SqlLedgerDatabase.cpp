@@ -120,11 +120,20 @@ const char* const PgSelectLedger =
     "FROM lw_fxjjthbtz f JOIN lw_user_grant g ON g.l_ztbh = f.l_ztbh "
     "WHERE f.l_ztbh = ANY($1::integer[]) AND g.vc_user = $2 AND f.d_rq >= $3::date "
     "AND f.d_rq <= $4::date%1 ORDER BY f.l_ztbh, f.d_rq, f.l_tzlb";
+// The check looks at each granted account set's ends of the key (days
+// before $3, after $4, NULL) through the primary key, three probes an
+// account set, rather than at every row of the group.
 const char* const PgSelectLedgerBadDay =
-    "SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
-    "FROM lw_fxjjthbtz f JOIN lw_user_grant g ON g.l_ztbh = f.l_ztbh "
-    "WHERE f.l_ztbh = ANY($1::integer[]) AND g.vc_user = $2%1 "
-    "AND (f.d_rq < $3::date OR f.d_rq > $4::date OR f.d_rq IS NULL) LIMIT 1";
+    "SELECT x.* FROM unnest($1::integer[]) AS b(l_ztbh) "
+    "JOIN lw_user_grant g ON g.l_ztbh = b.l_ztbh AND g.vc_user = $2 CROSS JOIN LATERAL ("
+    "(SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
+    "FROM lw_fxjjthbtz f WHERE f.l_ztbh = b.l_ztbh AND f.d_rq < $3::date%1 "
+    "ORDER BY f.d_rq LIMIT 1) UNION ALL "
+    "(SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
+    "FROM lw_fxjjthbtz f WHERE f.l_ztbh = b.l_ztbh AND f.d_rq > $4::date%1 "
+    "ORDER BY f.d_rq DESC LIMIT 1) UNION ALL "
+    "(SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
+    "FROM lw_fxjjthbtz f WHERE f.l_ztbh = b.l_ztbh AND f.d_rq IS NULL%1 LIMIT 1)) x LIMIT 1";
 const char* const PgLedgerKindCondition = " AND f.l_tzlb = $5";
 const char* const CommitReading = "COMMIT";
 const char* const RollbackReading = "ROLLBACK";
@@ -863,13 +872,12 @@ void TSqlLedgerDatabase::SetReadConnections(int count, qint64 minimumRows) {
 int TSqlLedgerDatabase::ReadConnections() const {
     if (FReadConnections > 0)
         return FReadConnections;
-    // A server's answer comes no sooner on a few connections than on one
-    // (measured at 10^6 rows: 4 connections 1.1 s, one 1.0 s; only 12 gain).
-    if (FDialect.Server)
-        return 1;
-    // Beyond a few connections the one thread writing the answer is what
-    // waits, and each worker thread's malloc arena keeps memory of its own
-    // (the F5 peak rises above its bound at 8 and more).
+    // On a server the backends share the work of the rows among them
+    // (measured at 10^6 rows on a private server, 15 cores: the query 0.70 s
+    // on one connection, 0.44 s on 2, 3 or 4, where the one thread writing
+    // the answer is what waits). Beyond a few connections that thread waits
+    // all the more, and each worker thread's malloc arena keeps memory of
+    // its own (the F5 peak rises above its bound at 8 and more).
     return std::clamp(QThread::idealThreadCount(), 1, MaxReadConnections);
 }
 

@@ -185,10 +185,9 @@ public:
     void SetStatementObserver(TStatementObserver observer) {
         FStatementObserver = std::move(observer);
     }
-    // The connections a large ledger query reads on at once (0: on SQLite
-    // one per core, QThread::idealThreadCount(), at most MaxReadConnections;
-    // on PostgreSQL one), and the estimated rows below which it reads on one
-    // connection only.
+    // The connections a large ledger query reads on at once (0: one per
+    // core, QThread::idealThreadCount(), at most MaxReadConnections), and
+    // the estimated rows below which it reads on one connection only.
     void SetReadConnections(int count, qint64 minimumRows = ParallelMinimumRows);
     static constexpr qint64 ParallelMinimumRows = 50000;
     static constexpr int MaxReadConnections = 4;
