@@ -858,8 +858,8 @@ QThreadPool& LedgerReadPool() {
     return *pool;
 }
 
-// Held while a query reads on several connections: its workers wait for
-// each other to start, so they must not share the pool with another's.
+// Held while a query reads on several connections, so that its workers
+// never queue in the pool behind another query's.
 std::mutex ParallelReading;
 
 } // namespace
@@ -1053,13 +1053,14 @@ void TSqlLedgerDatabase::ReadInParallel(
     std::size_t consumed = 0; // ranges handed on
     bool stop = false;        // the answer is given up
     int running = 0;          // workers not yet ended
-    int starting = 0;         // workers not yet past opening their connection
-    std::vector<bool> opened; // per worker: it reads
+    std::size_t next = 0;     // the first range no worker has taken
     std::atomic<bool> stopping{false};
 
     // One worker per connection: the first on the query's own connection,
-    // the others on connections of their own (one that cannot be opened
-    // leaves its ranges to the others).
+    // the others on connections of their own. Each takes the next range in
+    // key order as soon as its connection is open (the first at once, while
+    // the others still open theirs: on a server that takes a new session
+    // and its authentication); one that cannot be opened takes none.
     const auto work = [&, this](int worker) {
         std::unique_ptr<TLedgerReadConnection> own;
         TLedgerHandles handles = main;
@@ -1072,25 +1073,16 @@ void TSqlLedgerDatabase::ReadInParallel(
                 own.reset();
             }
         }
-        // Once every connection is open (or could not be), the ranges are
-        // dealt round the open ones in key order: range r to the open
-        // connection r modulo their number.
-        std::size_t position = 0;
-        std::size_t stride = 1;
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            opened[static_cast<std::size_t>(worker)] = worker == 0 || own != nullptr;
-            --starting;
-            changed.notify_all();
-            changed.wait(guard, [&] { return starting == 0; });
-            stride = static_cast<std::size_t>(std::count(opened.begin(), opened.end(), true));
-            position =
-                static_cast<std::size_t>(std::count(opened.begin(), opened.begin() + worker, true));
-        }
-        if (opened[static_cast<std::size_t>(worker)]) {
-            for (std::size_t range = position; range < count; range += stride) {
+        if (worker == 0 || own) {
+            for (;;) {
+                std::size_t range = 0;
                 {
+                    // Ranges are taken in order, so the one to be handed on
+                    // next is always being read (or is the next taken).
                     std::unique_lock<std::mutex> guard(lock);
+                    if (stop || next == count)
+                        break;
+                    range = next++;
                     changed.wait(guard, [&] { return stop || range < consumed + window; });
                     if (stop)
                         break;
@@ -1181,9 +1173,7 @@ void TSqlLedgerDatabase::ReadInParallel(
     topUp();
     const int workers = static_cast<int>(std::min<std::size_t>(connections, count));
     running = workers;
-    starting = workers;
-    opened.assign(static_cast<std::size_t>(workers), false);
-    // Every worker runs at once (they wait for each other to start).
+    // Every worker runs at once.
     QThreadPool& pool = LedgerReadPool();
     pool.setMaxThreadCount(std::max(pool.maxThreadCount(), workers));
     for (int w = 0; w < workers; ++w)
