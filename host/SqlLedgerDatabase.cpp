@@ -948,27 +948,25 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::ReadLedger(const TLedgerQuery& req
         }
         if (FStatementObserver)
             FStatementObserver(-1);
-        // The ranges' blocks are gathered into blocks of LedgerBlockRows, as
-        // one connection hands them.
-        const auto fullBlock = [] {
-            std::shared_ptr<RowStore> block = NewLedgerRowStore();
-            block->Reserve(LedgerBlockRows);
-            return block;
-        };
-        std::shared_ptr<RowStore> pending = sink ? fullBlock() : store;
+        // The ranges' blocks go to the sink as they come (each of fewer rows
+        // than LedgerBlockRows): gathering them into larger blocks took a
+        // copy of every cell and a large block made and freed (mapped and
+        // unmapped) on this thread for each LedgerBlockRows rows.
+        bool handed = false;
         ReadInParallel(main, shared, connections, numbers, request,
                        [&](const std::shared_ptr<RowStore>& block) {
-                           AppendBlock(*pending, *block);
-                           if (sink && pending->Column(0).Count() >= LedgerBlockRows) {
-                               handBlock(pending);
-                               pending = fullBlock();
+                           if (!sink) {
+                               AppendBlock(*store, *block);
+                               return;
                            }
+                           handBlock(block);
+                           handed = true;
                        });
         snapshot.End();
-        if (sink)
-            handBlock(pending);
-        else
+        if (!sink)
             store->CommitRows();
+        else if (!handed)
+            handBlock(store); // no rows: the sink still hears of the reading
     });
     return store;
 }
