@@ -81,8 +81,8 @@
 // first (SQLite in rollback-journal mode: its shared lock, kept to its
 // COMMIT, lets no writer commit while the others start; PostgreSQL: its
 // REPEATABLE READ snapshot, exported, which the others set as theirs); a
-// WAL file is read on one connection. A range that fails ends
-// the whole answer with its one message (no rows handed on after it), and a
+// WAL file is read on one connection. A range that fails ends the whole
+// answer with its one message (no rows handed on after it), and a
 // connection that cannot be opened takes no range. The threads come from
 // one pool sized by QThread::idealThreadCount(); one such query runs at a
 // time (another reads on one connection meanwhile).
