@@ -120,11 +120,20 @@ const char* const PgSelectLedger =
     "FROM lw_fxjjthbtz f JOIN lw_user_grant g ON g.l_ztbh = f.l_ztbh "
     "WHERE f.l_ztbh = ANY($1::integer[]) AND g.vc_user = $2 AND f.d_rq >= $3::date "
     "AND f.d_rq <= $4::date%1 ORDER BY f.l_ztbh, f.d_rq, f.l_tzlb";
+// The check looks at each granted account set's ends of the key (days
+// before $3, after $4, NULL) through the primary key, three probes an
+// account set, rather than at every row of the group.
 const char* const PgSelectLedgerBadDay =
-    "SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
-    "FROM lw_fxjjthbtz f JOIN lw_user_grant g ON g.l_ztbh = f.l_ztbh "
-    "WHERE f.l_ztbh = ANY($1::integer[]) AND g.vc_user = $2%1 "
-    "AND (f.d_rq < $3::date OR f.d_rq > $4::date OR f.d_rq IS NULL) LIMIT 1";
+    "SELECT x.* FROM unnest($1::integer[]) AS b(l_ztbh) "
+    "JOIN lw_user_grant g ON g.l_ztbh = b.l_ztbh AND g.vc_user = $2 CROSS JOIN LATERAL ("
+    "(SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
+    "FROM lw_fxjjthbtz f WHERE f.l_ztbh = b.l_ztbh AND f.d_rq < $3::date%1 "
+    "ORDER BY f.d_rq LIMIT 1) UNION ALL "
+    "(SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
+    "FROM lw_fxjjthbtz f WHERE f.l_ztbh = b.l_ztbh AND f.d_rq > $4::date%1 "
+    "ORDER BY f.d_rq DESC LIMIT 1) UNION ALL "
+    "(SELECT f.l_ztbh, f.d_rq, f.l_tzlb, f.en_jtqdwjz, f.en_jtjz, f.en_zcfe, f.en_jtbl, f.en_je "
+    "FROM lw_fxjjthbtz f WHERE f.l_ztbh = b.l_ztbh AND f.d_rq IS NULL%1 LIMIT 1)) x LIMIT 1";
 const char* const PgLedgerKindCondition = " AND f.l_tzlb = $5";
 const char* const CommitReading = "COMMIT";
 const char* const RollbackReading = "ROLLBACK";
@@ -849,8 +858,8 @@ QThreadPool& LedgerReadPool() {
     return *pool;
 }
 
-// Held while a query reads on several connections: its workers wait for
-// each other to start, so they must not share the pool with another's.
+// Held while a query reads on several connections, so that its workers
+// never queue in the pool behind another query's.
 std::mutex ParallelReading;
 
 } // namespace
@@ -863,13 +872,12 @@ void TSqlLedgerDatabase::SetReadConnections(int count, qint64 minimumRows) {
 int TSqlLedgerDatabase::ReadConnections() const {
     if (FReadConnections > 0)
         return FReadConnections;
-    // A server's answer comes no sooner on a few connections than on one
-    // (measured at 10^6 rows: 4 connections 1.1 s, one 1.0 s; only 12 gain).
-    if (FDialect.Server)
-        return 1;
-    // Beyond a few connections the one thread writing the answer is what
-    // waits, and each worker thread's malloc arena keeps memory of its own
-    // (the F5 peak rises above its bound at 8 and more).
+    // On a server the backends share the work of the rows among them
+    // (measured at 10^6 rows on a private server, 15 cores: the query 0.70 s
+    // on one connection, 0.44 s on 2, 3 or 4, where the one thread writing
+    // the answer is what waits). Beyond a few connections that thread waits
+    // all the more, and each worker thread's malloc arena keeps memory of
+    // its own (the F5 peak rises above its bound at 8 and more).
     return std::clamp(QThread::idealThreadCount(), 1, MaxReadConnections);
 }
 
@@ -940,27 +948,25 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::ReadLedger(const TLedgerQuery& req
         }
         if (FStatementObserver)
             FStatementObserver(-1);
-        // The ranges' blocks are gathered into blocks of LedgerBlockRows, as
-        // one connection hands them.
-        const auto fullBlock = [] {
-            std::shared_ptr<RowStore> block = NewLedgerRowStore();
-            block->Reserve(LedgerBlockRows);
-            return block;
-        };
-        std::shared_ptr<RowStore> pending = sink ? fullBlock() : store;
+        // The ranges' blocks go to the sink as they come (each of fewer rows
+        // than LedgerBlockRows): gathering them into larger blocks took a
+        // copy of every cell and a large block made and freed (mapped and
+        // unmapped) on this thread for each LedgerBlockRows rows.
+        bool handed = false;
         ReadInParallel(main, shared, connections, numbers, request,
                        [&](const std::shared_ptr<RowStore>& block) {
-                           AppendBlock(*pending, *block);
-                           if (sink && pending->Column(0).Count() >= LedgerBlockRows) {
-                               handBlock(pending);
-                               pending = fullBlock();
+                           if (!sink) {
+                               AppendBlock(*store, *block);
+                               return;
                            }
+                           handBlock(block);
+                           handed = true;
                        });
         snapshot.End();
-        if (sink)
-            handBlock(pending);
-        else
+        if (!sink)
             store->CommitRows();
+        else if (!handed)
+            handBlock(store); // no rows: the sink still hears of the reading
     });
     return store;
 }
@@ -1045,13 +1051,14 @@ void TSqlLedgerDatabase::ReadInParallel(
     std::size_t consumed = 0; // ranges handed on
     bool stop = false;        // the answer is given up
     int running = 0;          // workers not yet ended
-    int starting = 0;         // workers not yet past opening their connection
-    std::vector<bool> opened; // per worker: it reads
+    std::size_t next = 0;     // the first range no worker has taken
     std::atomic<bool> stopping{false};
 
     // One worker per connection: the first on the query's own connection,
-    // the others on connections of their own (one that cannot be opened
-    // leaves its ranges to the others).
+    // the others on connections of their own. Each takes the next range in
+    // key order as soon as its connection is open (the first at once, while
+    // the others still open theirs: on a server that takes a new session
+    // and its authentication); one that cannot be opened takes none.
     const auto work = [&, this](int worker) {
         std::unique_ptr<TLedgerReadConnection> own;
         TLedgerHandles handles = main;
@@ -1064,25 +1071,16 @@ void TSqlLedgerDatabase::ReadInParallel(
                 own.reset();
             }
         }
-        // Once every connection is open (or could not be), the ranges are
-        // dealt round the open ones in key order: range r to the open
-        // connection r modulo their number.
-        std::size_t position = 0;
-        std::size_t stride = 1;
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            opened[static_cast<std::size_t>(worker)] = worker == 0 || own != nullptr;
-            --starting;
-            changed.notify_all();
-            changed.wait(guard, [&] { return starting == 0; });
-            stride = static_cast<std::size_t>(std::count(opened.begin(), opened.end(), true));
-            position =
-                static_cast<std::size_t>(std::count(opened.begin(), opened.begin() + worker, true));
-        }
-        if (opened[static_cast<std::size_t>(worker)]) {
-            for (std::size_t range = position; range < count; range += stride) {
+        if (worker == 0 || own) {
+            for (;;) {
+                std::size_t range = 0;
                 {
+                    // Ranges are taken in order, so the one to be handed on
+                    // next is always being read (or is the next taken).
                     std::unique_lock<std::mutex> guard(lock);
+                    if (stop || next == count)
+                        break;
+                    range = next++;
                     changed.wait(guard, [&] { return stop || range < consumed + window; });
                     if (stop)
                         break;
@@ -1173,9 +1171,7 @@ void TSqlLedgerDatabase::ReadInParallel(
     topUp();
     const int workers = static_cast<int>(std::min<std::size_t>(connections, count));
     running = workers;
-    starting = workers;
-    opened.assign(static_cast<std::size_t>(workers), false);
-    // Every worker runs at once (they wait for each other to start).
+    // Every worker runs at once.
     QThreadPool& pool = LedgerReadPool();
     pool.setMaxThreadCount(std::max(pool.maxThreadCount(), workers));
     for (int w = 0; w < workers; ++w)

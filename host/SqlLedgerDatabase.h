@@ -73,18 +73,19 @@
 // A large ledger query (at least ParallelMinimumRows rows estimated from the
 // table's size and the share of account sets asked) reads on several
 // connections at once (SetReadConnections): the account sets in ascending
-// order are cut into ranges, dealt round the connections; each range reads
-// its blocks, and the blocks are handed on in key order, so the answer is
-// the bytes one connection gives. A fixed number of blocks circulate, which
-// bounds the rows read ahead. All connections read one state: the query's
-// own connection takes it first (SQLite in rollback-journal mode: its shared
-// lock, kept to its COMMIT, lets no writer commit while the others start;
-// PostgreSQL: its REPEATABLE READ snapshot, exported, which the others set
-// as theirs); a WAL file is read on one connection. A range that fails ends
-// the whole answer with its one message (no rows handed on after it), and a
-// connection that cannot be opened leaves its ranges to the others. The
-// threads come from one pool sized by QThread::idealThreadCount(); one such
-// query runs at a time (another reads on one connection meanwhile).
+// order are cut into ranges, which the connections take in key order, each
+// as soon as it is open; each range reads its blocks, and the blocks are
+// handed on in key order, so the answer is the bytes one connection gives.
+// A fixed number of blocks circulate, which bounds the rows read ahead.
+// All connections read one state: the query's own connection takes it
+// first (SQLite in rollback-journal mode: its shared lock, kept to its
+// COMMIT, lets no writer commit while the others start; PostgreSQL: its
+// REPEATABLE READ snapshot, exported, which the others set as theirs); a
+// WAL file is read on one connection. A range that fails ends the whole
+// answer with its one message (no rows handed on after it), and a
+// connection that cannot be opened takes no range. The threads come from
+// one pool sized by QThread::idealThreadCount(); one such query runs at a
+// time (another reads on one connection meanwhile).
 //
 // Otherwise not thread-safe; one connection per object (and the query's
 // extra ones while it reads), closed and removed with it.
@@ -185,10 +186,9 @@ public:
     void SetStatementObserver(TStatementObserver observer) {
         FStatementObserver = std::move(observer);
     }
-    // The connections a large ledger query reads on at once (0: on SQLite
-    // one per core, QThread::idealThreadCount(), at most MaxReadConnections;
-    // on PostgreSQL one), and the estimated rows below which it reads on one
-    // connection only.
+    // The connections a large ledger query reads on at once (0: one per
+    // core, QThread::idealThreadCount(), at most MaxReadConnections), and
+    // the estimated rows below which it reads on one connection only.
     void SetReadConnections(int count, qint64 minimumRows = ParallelMinimumRows);
     static constexpr qint64 ParallelMinimumRows = 50000;
     static constexpr int MaxReadConnections = 4;

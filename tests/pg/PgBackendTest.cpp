@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 #include <memory>
@@ -785,6 +786,76 @@ TEST_F(PgBackendTest, TwoConnectionsAtOnceAnswerAlike) {
         EXPECT_EQ(x.Result, y.Result);
         EXPECT_GT(AdoXml::Read(x.Result)->RecordCount(), 0);
     }
+}
+
+// A large query left to the default reads on several connections (ranges
+// of the account sets) and answers the bytes one connection answers, for
+// every kind and for a part of the dates. A day the ledger cannot hold, in
+// a late account set, refuses the whole answer with the message one
+// connection gives, and no rows; a query for another kind takes the rest.
+TEST_F(PgBackendTest, ByDefaultALargeQueryReadsOnSeveralConnectionsAndAnswersTheBytesOfOne) {
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one core: the default reads on one connection";
+    PgTestServer& server = PgTestServer::Instance();
+    const QString database = server.NewDatabase();
+    InitializeLedgerDatabase(server.AdminLocation(database),
+                             TSqlLedgerDatabase::ParallelMinimumRows + 10000, SampleDay);
+    // The estimate the default rests on: the table's counted rows.
+    server.Admin(database, QStringLiteral("ANALYZE lw_fxjjthbtz"));
+    const std::unique_ptr<TLedgerDatabase> one = OpenReader(database);
+    dynamic_cast<TSqlLedgerDatabase&>(*one).SetReadConnections(1);
+    const std::unique_ptr<TLedgerDatabase> several = OpenReader(database);
+    auto& pg = dynamic_cast<TSqlLedgerDatabase&>(*several);
+    QList<int> firstStatements;
+    pg.SetStatementObserver([&](int statement) {
+        if (statement <= 0)
+            firstStatements << statement;
+    });
+    QStringList books;
+    for (const TAccountBook& book : one->AccountSets())
+        books << QString::number(book.Number);
+    ASSERT_GT(books.size(), 16);
+    const QString all = books.join(QLatin1Char(','));
+    const auto answers = [&](const QString& param, bool succeed) {
+        firstStatements.clear();
+        const TAnswer a = Ask(*one, LedgerQueryMethod, param);
+        const TAnswer b = Ask(*several, LedgerQueryMethod, param);
+        EXPECT_EQ(firstStatements.value(0), -1) << "read on one connection";
+        EXPECT_EQ(a.Code, succeed ? 0 : TLedgerBusinessService::DatabaseFailed)
+            << a.Error.toStdString();
+        EXPECT_EQ(b.Code, a.Code) << b.Error.toStdString();
+        EXPECT_EQ(b.Error, a.Error);
+        EXPECT_TRUE(a.Result == b.Result) << FirstDifference(a.Result, b.Result);
+        return a;
+    };
+    for (const char* kind : {"0", "1", "2"}) {
+        SCOPED_TRACE(kind);
+        const TAnswer whole =
+            answers(LedgerParam(all, QStringLiteral("1900-01-01"), QStringLiteral("9999-12-31"),
+                                QString::fromLatin1(kind)),
+                    true);
+        EXPECT_GT(AdoXml::Read(whole.Result)->RecordCount(), 1000);
+    }
+    answers(LedgerParam(all, QStringLiteral("2023-03-01"), QStringLiteral("2023-09-30"),
+                        QStringLiteral("1")),
+            true);
+
+    server.Admin(database, QStringLiteral("UPDATE lw_fxjjthbtz SET d_rq = '0099-12-31' WHERE "
+                                          "(l_ztbh, d_rq, l_tzlb) = (SELECT l_ztbh, d_rq, l_tzlb "
+                                          "FROM lw_fxjjthbtz WHERE l_tzlb = 1 ORDER BY l_ztbh "
+                                          "DESC, d_rq LIMIT 1)"));
+    const TAnswer refused = answers(LedgerParam(all, QStringLiteral("1900-01-01"),
+                                                QStringLiteral("9999-12-31"), QStringLiteral("0")),
+                                    false);
+    EXPECT_TRUE(refused.Error.contains(QStringLiteral("日期 [d_rq] 为 \"0099-12-31\"")))
+        << refused.Error.toStdString();
+    EXPECT_TRUE(refused.Result.isEmpty());
+    answers(LedgerParam(all, QStringLiteral("1900-01-01"), QStringLiteral("9999-12-31"),
+                        QStringLiteral("2")),
+            true);
+    answers(LedgerParam(all, QStringLiteral("1900-01-01"), QStringLiteral("9999-12-31"),
+                        QStringLiteral("1")),
+            false);
 }
 
 // The cells of a server's answer are checked as those of the SQLite file: a
