@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "grid/DBGridEh.h"
@@ -25,6 +27,26 @@ namespace {
 
 const QString SummaryTitle = QStringLiteral("风险金按账套汇总");
 
+// Puts `window` over its owner's window, a step down and right of the
+// owner's top-left corner, and within the owner's screen, its frame
+// (assumed as thick as the owner's) included, shrunk where the screen is
+// smaller: its title bar stays where a person can take it.
+void PlaceOver(QWidget* window, const QWidget* owner) {
+    const QWidget* top = owner->window();
+    const QRect frame = top->frameGeometry();
+    const QSize margins = frame.size() - top->geometry().size();
+    QSize size = window->size() + margins;
+    QPoint at = frame.topLeft() + QPoint(ScaleBy96(32), ScaleBy96(32));
+    if (const QScreen* screen = top->screen()) {
+        const QRect area = screen->availableGeometry();
+        size = size.boundedTo(area.size());
+        window->resize(size - margins);
+        at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - size.width())));
+        at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - size.height())));
+    }
+    window->move(at);
+}
+
 } // namespace
 
 TlwReserveSummaryForm::TlwReserveSummaryForm(TComponent* AOwner, TBaseListFrame* ASource)
@@ -37,6 +59,8 @@ TlwReserveSummaryForm::TlwReserveSummaryForm(TComponent* AOwner, TBaseListFrame*
     }
     SetWidth(ScaleBy96(800));
     SetHeight(ScaleBy96(440));
+    if (auto* owner = AOwner ? qobject_cast<QWidget*>(AOwner->AsQObject()) : nullptr)
+        PlaceOver(this, owner);
 
     ToolBar1 = new TToolBar(this);
     ToolBar1->SetName(QStringLiteral("ToolBar1"));

@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <QMap>
 #include <QMenu>
+#include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 #include "HostRun.h"
@@ -102,6 +104,43 @@ TEST_F(SummaryEndToEndTest, ThePopupMenuItemOpensTheSummaryOfTheRowsShown) {
     EXPECT_TRUE(summary->isWindow());
     EXPECT_EQ(summary->parentWidget(), FWindow) << "a window of its own over the ledger's";
     ExpectSummaryOf(SummaryDump(), ledger);
+}
+
+// Wherever the ledger window stands, the summary opens over it, a step
+// down and right, and wholly on the screen: a person can take its title bar.
+TEST_F(SummaryEndToEndTest, ItOpensOverTheLedgerWindowAndOnTheScreen) {
+    TDBGridEh* grid = Show();
+    ASSERT_NE(grid, nullptr);
+    const QRect area = FWindow->screen()->availableGeometry();
+    const struct {
+        const char* Name;
+        QPoint Ledger; // the ledger window's frame
+    } cases[] = {
+        {"near the top-left corner", area.topLeft() + QPoint(40, 30)},
+        {"at the top-left corner", area.topLeft()},
+        {"past the bottom-right corner", area.bottomRight() - QPoint(200, 150)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FWindow->move(c.Ledger);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return FWindow->frameGeometry().topLeft() == c.Ledger; }, 2000));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_G, Qt::ControlModifier);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return SummaryWindow() && SummaryWindow()->isVisible(); }, 5000));
+        QPointer<TForm> summary(SummaryWindow());
+        const QRect frame = summary->frameGeometry();
+        EXPECT_TRUE(area.contains(frame))
+            << "off the screen's free area: " << frame.x() << "," << frame.y() << " "
+            << frame.width() << "x" << frame.height() << " in " << area.width() << "x"
+            << area.height();
+        EXPECT_TRUE(FWindow->frameGeometry().intersects(frame)) << "not over the ledger window";
+        EXPECT_NE(frame.topLeft(), FWindow->frameGeometry().topLeft())
+            << "it hides the ledger window's title";
+        summary->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return summary.isNull(); }, 5000));
+    }
 }
 
 TEST_F(SummaryEndToEndTest, CtrlGOpensItAndItFollowsTheKind) {
