@@ -39,6 +39,7 @@
 #include "LayoutActivity.h"
 #include "LedgerTestService.h"
 #include "ModalDialogWatcher.h"
+#include "RowStores.h"
 #include "data/ADODB.h"
 #include "data/DisplayFormat.h"
 #include "grid/DBGridEh.h"
@@ -81,16 +82,8 @@ struct TDatedRow {
 
 // An empty store of the four columns the series reads.
 std::shared_ptr<RowStore> SeriesStore() {
-    auto store = std::make_shared<RowStore>();
-    const std::pair<const char*, DataTypeEnum> columns[] = {
-        {"l_ztbh", adInteger}, {"d_rq", adDate}, {"l_tzlb", adInteger}, {"en_je", adDouble}};
-    for (const auto& [name, type] : columns) {
-        TColumnInfo info;
-        info.Name = info.XmlName = QString::fromLatin1(name);
-        info.Type = type;
-        store->AddColumn(info);
-    }
-    return store;
+    return EmptyStore(
+        {{"l_ztbh", adInteger}, {"d_rq", adDate}, {"l_tzlb", adInteger}, {"en_je", adDouble}});
 }
 
 std::shared_ptr<RowStore> DatedRows(const std::vector<TDatedRow>& rows) {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "LedgerTestService.h"
+#include "RowStores.h"
 #include "data/ADODB.h"
 #include "data/DisplayFormat.h"
 #include "grid/DBGridEh.h"
@@ -37,15 +38,8 @@ struct TRow {
 };
 
 std::shared_ptr<RowStore> Rows(const std::vector<TRow>& rows) {
-    auto store = std::make_shared<RowStore>();
-    const std::pair<const char*, DataTypeEnum> columns[] = {
-        {"l_ztbh", adInteger}, {"d_rq", adDate}, {"l_tzlb", adInteger}, {"en_je", adDouble}};
-    for (const auto& [name, type] : columns) {
-        TColumnInfo info;
-        info.Name = info.XmlName = QString::fromLatin1(name);
-        info.Type = type;
-        store->AddColumn(info);
-    }
+    auto store = EmptyStore(
+        {{"l_ztbh", adInteger}, {"d_rq", adDate}, {"l_tzlb", adInteger}, {"en_je", adDouble}});
     for (const TRow& r : rows)
         store->AppendRow(
             {r.Book, r.Date ? Variant::FromDate(Day(r.Date)) : Null(), r.Kind, r.Amount});
@@ -235,11 +229,7 @@ TEST(ReserveSummaryTest, SumsEqualTheFootersTotalsSetBySet) {
 }
 
 TEST(ReserveSummaryTest, MissingColumnIsAClearError) {
-    auto store = std::make_shared<RowStore>();
-    TColumnInfo info;
-    info.Name = info.XmlName = QStringLiteral("l_ztbh");
-    info.Type = adInteger;
-    store->AddColumn(info);
+    const auto store = EmptyStore({{"l_ztbh", adInteger}});
     TReserveSummary summary;
     try {
         summary.Build(store, TRowView{nullptr, 0});

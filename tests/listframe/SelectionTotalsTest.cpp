@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ListFrameFixture.h"
+#include "RowStores.h"
 #include "data/AdoXml.h"
 #include "data/Recordset.h"
 #include "data/RowStore.h"
@@ -171,15 +172,7 @@ TEST(SelectionTotals, ExactInAnyOrderAndNothingFromFieldsWithoutNumbers) {
 // Many rows added in one pass sum exactly as rows added one by one: amounts
 // scaled within 64 bits, past 10^15 and 64 bits, Nulls, every sign.
 TEST(SelectionTotals, AddRowsSumsAsAddRowDoes) {
-    auto store = std::make_shared<RowStore>();
-    const std::pair<const char*, DataTypeEnum> columns[] = {{"EN_JE", adDouble},
-                                                            {"L_TZLB", adInteger}};
-    for (const auto& [name, type] : columns) {
-        TColumnInfo info;
-        info.Name = info.XmlName = QString::fromLatin1(name);
-        info.Type = type;
-        store->AddColumn(info);
-    }
+    const auto store = EmptyStore({{"EN_JE", adDouble}, {"L_TZLB", adInteger}});
     const double amounts[] = {0.1,    -0.2,  0.125, 2.5e-7, 123456789012.34, 9.99e14,
                               1.5e15, -3e17, 1e20,  1e-3,   999999999.995,   -0.005};
     const Variant kinds[] = {1, 2, 3, Null()};
