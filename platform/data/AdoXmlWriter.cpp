@@ -616,7 +616,7 @@ struct TBlockWriter::TData {
     }
 
     // At most this many blocks are written ahead at once (and held).
-    static constexpr std::size_t kMaxPendingParts = 8;
+    static constexpr std::size_t kMaxPendingParts = 4;
 
     TDocument Document;
     const std::size_t MaxPending;
