@@ -230,16 +230,18 @@ int TLedgerBusinessService::QueryLedger(const QString& paramXml, QByteArray& res
     std::unique_ptr<AdoXml::TBlockWriter> writer;
     qint64 rows = 0;
     try {
-        FDatabase.QueryLedgerBlocks(query, [&](const RowStore& block, bool restart) {
-            if (!writer)
-                writer = std::make_unique<AdoXml::TBlockWriter>(block);
-            else if (restart)
-                writer->Restart();
-            if (restart)
-                rows = 0;
-            writer->Append(block);
-            rows += static_cast<qint64>(block.RowCount());
-        });
+        FDatabase.QueryLedgerBlocks(
+            query, [&](const std::shared_ptr<const RowStore>& block, bool restart) {
+                if (!writer)
+                    writer = std::make_unique<AdoXml::TBlockWriter>(*block);
+                else if (restart)
+                    writer->Restart();
+                if (restart)
+                    rows = 0;
+                // Small blocks are written on the pool while the next are read.
+                writer->Append(block);
+                rows += static_cast<qint64>(block->RowCount());
+            });
         if (!writer)
             writer = std::make_unique<AdoXml::TBlockWriter>(*NewLedgerRowStore());
         resultXml = writer->Finish();

@@ -54,8 +54,9 @@ struct TLedgerQuery {
 
 // Receives the ledger rows of a query a block at a time (QueryLedgerBlocks):
 // `restart` says that the rows handed before are void (the database was
-// asked again).
-using TLedgerBlockSink = std::function<void(const RowStore& block, bool restart)>;
+// asked again). The sink may keep the block (it is not changed afterwards).
+using TLedgerBlockSink =
+    std::function<void(const std::shared_ptr<const RowStore>& block, bool restart)>;
 // The most rows of one block.
 inline constexpr std::size_t LedgerBlockRows = 65536;
 
@@ -84,7 +85,7 @@ public:
     // LedgerBlockRows rows at a time (the rows of the answer are never all
     // held at once). By default one block of QueryLedger.
     virtual void QueryLedgerBlocks(const TLedgerQuery& query, const TLedgerBlockSink& sink) {
-        sink(*QueryLedger(query), true);
+        sink(QueryLedger(query), true);
     }
     // The entries of a dictionary in its order; nullopt for a dictionary the
     // database does not know (a known one may be empty).

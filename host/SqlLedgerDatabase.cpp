@@ -900,7 +900,7 @@ std::shared_ptr<RowStore> TSqlLedgerDatabase::ReadLedger(const TLedgerQuery& req
         const auto handBlock = [&](const std::shared_ptr<RowStore>& block) {
             block->CommitRows();
             if (sink) {
-                (*sink)(*block, restart);
+                (*sink)(block, restart);
                 restart = false;
             } else if (block != store) {
                 AppendBlock(*store, *block);

@@ -278,6 +278,9 @@ private:
     // A fault of the values or the schema, reported once the whole document
     // is known to be XML.
     std::optional<EAdoXmlError> FDeferred;
+    // The pages being handed back on a thread of the pool (the last member:
+    // it ends first).
+    std::unique_ptr<TPooledTask> FReleasing;
 };
 
 void TStreamReader::Parse(pugi::xml_document& doc, std::string_view before, std::size_t from,
@@ -461,10 +464,22 @@ void TStreamReader::Release(std::size_t upTo) {
     if (FReleasedTo == 0)
         FReleasedTo = (reinterpret_cast<std::uintptr_t>(FOwned) + page - 1) / page * page;
     const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(FOwned + upTo) / page * page;
-    if (to >= FReleasedTo + kLeast) {
-        madvise(reinterpret_cast<void*>(FReleasedTo), to - FReleasedTo, MADV_DONTNEED);
+    if (to < FReleasedTo + kLeast)
+        return;
+    void* const first = reinterpret_cast<void*>(FReleasedTo);
+    const std::size_t bytes = to - FReleasedTo;
+    if (ReadThreads() <= 1) {
+        madvise(first, bytes, MADV_DONTNEED);
         FReleasedTo = to;
+        return;
     }
+    // On the pool, so that unmapping does not hold up the joining here;
+    // while the last release runs, the pages wait for the next.
+    if (FReleasing && !FReleasing->WaitFor(0))
+        return;
+    FReleasing = std::make_unique<TPooledTask>(
+        DocumentPool(), [first, bytes] { madvise(first, bytes, MADV_DONTNEED); });
+    FReleasedTo = to;
 #else
     (void)upTo;
 #endif

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -421,9 +422,7 @@ public:
         const std::size_t count = view ? view->Count : store.RowCount();
         if (count == 0)
             return;
-        if (!FRows)
-            FOut.Put("\t<rs:data>\n");
-        FRows = true;
+        OpenRows();
         const std::size_t threads =
             count < kParallelRows ? 1
                                   : std::min<std::size_t>(static_cast<std::size_t>(
@@ -439,6 +438,21 @@ public:
         }
     }
 
+    // Every row of `store` into `out`, as Rows would write them; on any
+    // thread (only the names are read).
+    void WriteRowsTo(TOutput& out, const RowStore& store) const {
+        WriteRowRange(out, store, nullptr, 0, store.RowCount());
+    }
+    // Rows that WriteRowsTo wrote, after those written so far.
+    void PutRows(const TOutput& rows) {
+        if (rows.Size() == 0)
+            return;
+        OpenRows();
+        FOut.Put(rows.Data(), rows.Size());
+    }
+    // Bytes one row of `store` may take (an estimate).
+    std::size_t RowBytes(const RowStore& store) const { return RowEstimate(store, FNames); }
+
     // Back to the end of the schema: the rows written are dropped.
     void Rewind() {
         FOut.Truncate(FSchemaEnd);
@@ -451,6 +465,12 @@ public:
     }
 
 private:
+    void OpenRows() {
+        if (!FRows)
+            FOut.Put("\t<rs:data>\n");
+        FRows = true;
+    }
+
     // Rows [first, end) of the store (or of `view`) into `out`.
     void WriteRowRange(TOutput& out, const RowStore& store, const TRowView* view, std::size_t first,
                        std::size_t end) const {
@@ -553,23 +573,111 @@ QByteArray WriteRows(const RowStore& store) {
 }
 
 struct TBlockWriter::TData {
+    // A block being written on a thread of the pool into a buffer of its
+    // own. The task is the last member: it ends before the rest goes.
+    struct TPart {
+        std::shared_ptr<const RowStore> Block;
+        std::unique_ptr<TOutput> Out;
+        std::exception_ptr Fault;
+        std::unique_ptr<TPooledTask> Task;
+    };
+
     explicit TData(const RowStore& columns)
-        : Document(columns, std::max<std::size_t>(columns.RowCount(), 1) * 4) {}
+        : Document(columns, std::max<std::size_t>(columns.RowCount(), 1) * 4),
+          MaxPending(AdoXml::ReadThreads() > 1
+                         ? std::min<std::size_t>(static_cast<std::size_t>(AdoXml::ReadThreads()),
+                                                 kMaxPendingParts)
+                         : 0) {}
+
+    // The oldest part's bytes into the document; its buffer is kept for
+    // another part and its block let go here.
+    void TakeOldest() {
+        std::unique_ptr<TPart> part = std::move(Pending.front());
+        Pending.pop_front();
+        part->Task->Wait();
+        part->Block.reset();
+        if (!part->Fault)
+            Document.PutRows(*part->Out);
+        Spare.push_back(std::move(part->Out));
+        if (part->Fault)
+            std::rethrow_exception(part->Fault);
+    }
+    void TakeAll() {
+        while (!Pending.empty())
+            TakeOldest();
+    }
+    // The parts written ahead are dropped.
+    void DropAll() {
+        for (const std::unique_ptr<TPart>& part : Pending)
+            part->Task->Wait();
+        for (std::unique_ptr<TPart>& part : Pending)
+            Spare.push_back(std::move(part->Out));
+        Pending.clear();
+    }
+
+    // At most this many blocks are written ahead at once (and held).
+    static constexpr std::size_t kMaxPendingParts = 4;
+
     TDocument Document;
+    const std::size_t MaxPending;
+    bool Written = false; // rows have been written
+    std::vector<std::unique_ptr<TOutput>> Spare;
+    std::deque<std::unique_ptr<TPart>> Pending;
 };
 
 TBlockWriter::TBlockWriter(const RowStore& columns) : FData(std::make_unique<TData>(columns)) {}
 TBlockWriter::~TBlockWriter() = default;
 
 void TBlockWriter::Restart() {
+    FData->DropAll();
     FData->Document.Rewind();
+    FData->Written = false;
 }
 
 void TBlockWriter::Append(const RowStore& block) {
+    FData->TakeAll();
     FData->Document.Rows(block, nullptr);
+    FData->Written = FData->Written || block.RowCount() > 0;
+}
+
+void TBlockWriter::Append(std::shared_ptr<const RowStore> block) {
+    TData& d = *FData;
+    const std::size_t rows = block->RowCount();
+    // The first rows, a large block (written in parts at once) and one
+    // thread: here and now.
+    if (rows == 0 || !d.Written || rows >= kParallelRows || d.MaxPending == 0) {
+        Append(*block);
+        return;
+    }
+    while (d.Pending.size() >= d.MaxPending)
+        d.TakeOldest();
+    auto part = std::make_unique<TData::TPart>();
+    if (d.Spare.empty()) {
+        part->Out = std::make_unique<TOutput>(
+            CheckedMultiply(d.Document.RowBytes(*block), std::max(rows, kPartRows)));
+    } else {
+        part->Out = std::move(d.Spare.back());
+        d.Spare.pop_back();
+    }
+    part->Out->Truncate(0);
+    part->Block = std::move(block);
+    TData::TPart* const p = part.get();
+    const TDocument* const document = &d.Document;
+    part->Task = std::make_unique<TPooledTask>(AdoXml::DocumentPool(), [p, document] {
+        try {
+            document->WriteRowsTo(*p->Out, *p->Block);
+        } catch (...) {
+            p->Fault = std::current_exception();
+        }
+    });
+    d.Pending.push_back(std::move(part));
+    // The parts already written join the document now, in order.
+    while (!d.Pending.empty() && d.Pending.front()->Task->WaitFor(0))
+        d.TakeOldest();
 }
 
 QByteArray TBlockWriter::Finish() {
+    FData->TakeAll();
     return FData->Document.Finish();
 }
 

@@ -68,7 +68,15 @@ public:
     void Restart();
     // Every stored row of `block`, in its order.
     void Append(const RowStore& block);
-    // The document; the writer is spent.
+    // The same, where a block of fewer rows than are written in parts (after
+    // the first rows) is written on a thread of the pool while the caller
+    // goes on, into a buffer of its own that joins the document in order;
+    // the writer holds the block till then (a few blocks at most, the
+    // pool's threads, at most 4). The bytes are the same.
+    void Append(std::shared_ptr<const RowStore> block);
+    // The document; the writer is spent. A fault of a block written ahead
+    // (std::length_error, std::bad_alloc) is raised here or by a later
+    // Append.
     QByteArray Finish();
 
 private:

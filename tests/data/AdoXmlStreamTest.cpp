@@ -373,17 +373,31 @@ std::vector<QByteArray> Written(const RowStore& store, int threads) {
     for (const auto& block : parts)
         writer.Append(*block);
     written.push_back(writer.Finish());
+    // Handed over, so that the small blocks after the first are written
+    // ahead on the pool; a restart drops those still being written.
+    const auto small = blocks(
+        {7, 8192, 5000, 1, 0, 8191, 16384, 3000, 9000, 2000, 4000, 6000, 1000, 8000, 2999, 3000});
+    AdoXml::TBlockWriter ahead(*small[0]);
+    for (std::size_t i = 0; i < 6; ++i)
+        ahead.Append(std::shared_ptr<const RowStore>(small[i]));
+    ahead.Restart();
+    for (const auto& block : small)
+        ahead.Append(std::shared_ptr<const RowStore>(block));
+    written.push_back(ahead.Finish());
     return written;
 }
 
 // A large answer is written in parts on several threads: its bytes are
-// those one thread writes, in stored order, in a view's and block by block.
+// those one thread writes, in stored order, in a view's and block by block
+// (small blocks written ahead on the pool as well).
 TEST(AdoXmlWriter, WritesAlikeOnOneThreadAndOnSeveral) {
     const auto store = ManyRows(80000);
     const std::vector<QByteArray> one = Written(*store, 1);
     ASSERT_GT(one[0].size(), 4 << 20);
     EXPECT_EQ(one[1].count("<z:row"), 0);
     EXPECT_EQ(one[3].count("<z:row"), 100 + 16383 + 16384 + 40000);
+    EXPECT_EQ(one[4].count("<z:row"), 76774);
+    EXPECT_TRUE(one[4].startsWith(one[0].left(one[0].indexOf("<z:row"))));
     for (const int threads : {2, 3, 8}) {
         const std::vector<QByteArray> several = Written(*store, threads);
         ASSERT_EQ(several.size(), one.size());

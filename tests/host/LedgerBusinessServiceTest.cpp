@@ -342,10 +342,10 @@ public:
     TAccountBooks AccountSets() override { return {}; }
     std::shared_ptr<RowStore> QueryLedger(const TLedgerQuery&) override { return Rows(1, 5); }
     void QueryLedgerBlocks(const TLedgerQuery&, const TLedgerBlockSink& sink) override {
-        sink(*Rows(100, 3), true); // lost with the connection
-        sink(*Rows(1, 2), true);
-        sink(*Rows(3, 0), false);
-        sink(*Rows(3, 3), false);
+        sink(Rows(100, 3), true); // lost with the connection
+        sink(Rows(1, 2), true);
+        sink(Rows(3, 0), false);
+        sink(Rows(3, 3), false);
     }
     std::optional<TDictionaryEntries> Dictionary(const QString&) override { return {}; }
     TDateTime DatabaseDate() override { return 0; }
@@ -375,8 +375,8 @@ class TExhaustedDatabase : public TBlockDatabase {
 public:
     explicit TExhaustedDatabase(bool lengthError) : FLengthError(lengthError) {}
     void QueryLedgerBlocks(const TLedgerQuery&, const TLedgerBlockSink& sink) override {
-        sink(*Rows(1, 3), true);
-        sink(*Rows(4, 2), false);
+        sink(Rows(1, 3), true);
+        sink(Rows(4, 2), false);
         if (FLengthError)
             throw std::length_error("the document exceeds the largest buffer");
         throw std::bad_alloc();

@@ -622,10 +622,11 @@ TEST_F(PgBackendTest, AConnectionCutWhileTheRowsComeGivesOneMessage) {
         qint64 rows = 0;
         bool cut = false;
         const auto read = [&] {
-            reader->QueryLedgerBlocks(query, [&](const RowStore& block, bool restart) {
+            reader->QueryLedgerBlocks(query, [&](const std::shared_ptr<const RowStore>& block,
+                                                 bool restart) {
                 if (restart)
                     rows = 0;
-                rows += static_cast<qint64>(block.RowCount());
+                rows += static_cast<qint64>(block->RowCount());
                 if (cut)
                     return;
                 cut = true;
