@@ -153,12 +153,16 @@ std::vector<std::uint32_t> RadixSort(const std::vector<std::uint64_t>& codes, st
         std::uint32_t Row;
     };
     std::vector<std::uint32_t> perm(n);
-    std::iota(perm.begin(), perm.end(), 0U);
     std::vector<Item> items(n), spare(n);
     std::vector<std::size_t> count(kBuckets);
     for (std::size_t w = words; w-- > 0;) {
-        for (std::size_t i = 0; i < n; ++i)
-            items[i] = Item{codes[std::size_t{perm[i]} * words + w], perm[i]};
+        // The least significant word starts from the rows in their order.
+        if (w + 1 == words)
+            for (std::size_t i = 0; i < n; ++i)
+                items[i] = Item{codes[i * words + w], static_cast<std::uint32_t>(i)};
+        else
+            for (std::size_t i = 0; i < n; ++i)
+                items[i] = Item{codes[std::size_t{perm[i]} * words + w], perm[i]};
         for (unsigned shift = 0; shift < used[w]; shift += kDigitBits) {
             std::fill(count.begin(), count.end(), 0);
             for (const Item& it : items)
@@ -222,8 +226,22 @@ std::vector<std::uint32_t> TSortOrder::Permutation(const RowStore& store) const 
         std::iota(perm.begin(), perm.end(), 0U);
         return perm;
     }
-    std::vector<std::uint64_t> codes(n * words, 0);
-    for (std::size_t s = 0; s < keySlots.size(); ++s) {
+    // One word: the first key's codes, less their smallest, become the words
+    // in place, so that no second array of n codes is held beside them.
+    std::vector<std::uint64_t> codes;
+    std::size_t first = 0;
+    if (words == 1) {
+        while (wordOf[first] == SIZE_MAX)
+            ++first;
+        codes = std::move(keySlots[first].Codes);
+        const std::uint64_t lo = mins[first];
+        for (std::uint64_t& word : codes)
+            word -= lo;
+        ++first;
+    } else {
+        codes.assign(n * words, 0);
+    }
+    for (std::size_t s = first; s < keySlots.size(); ++s) {
         if (wordOf[s] == SIZE_MAX)
             continue;
         const std::size_t w = wordOf[s];
