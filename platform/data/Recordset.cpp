@@ -177,8 +177,9 @@ int Recordset::PositionOfRow(std::uint32_t row) const {
         return static_cast<int>(row) + 1;
     if (!FInverseValid) {
         FInverse.assign(FRows->RowCount(), 0);
-        for (std::size_t i = 0; i < FView.size(); ++i)
-            FInverse[FView[i]] = static_cast<std::uint32_t>(i + 1);
+        const std::vector<std::uint32_t>& view = ViewRows();
+        for (std::size_t i = 0; i < view.size(); ++i)
+            FInverse[view[i]] = static_cast<std::uint32_t>(i + 1);
         FInverseValid = true;
     }
     return static_cast<int>(FInverse[row]);
@@ -186,16 +187,15 @@ int Recordset::PositionOfRow(std::uint32_t row) const {
 
 void Recordset::RebuildView() {
     const std::vector<std::uint32_t>* base = FSortOrder.IsEmpty() ? nullptr : &FSorted;
+    FViewIsSorted = false;
     if (FCriteria) {
         FView = FCriteria->Select(base, FRows->RowCount());
-        FIdentity = false;
-    } else if (base) {
-        FView = FSorted;
         FIdentity = false;
     } else {
         FView.clear();
         FView.shrink_to_fit();
-        FIdentity = true;
+        FIdentity = base == nullptr;
+        FViewIsSorted = base != nullptr;
     }
     FInverseValid = false;
     FInverse.clear();
@@ -232,9 +232,10 @@ void Recordset::SetSort(const QString& sort) {
     // One scan finds the record again; no inverse index is built for it.
     FPos = 0;
     if (current >= 0 && !FIdentity) {
-        const auto it = std::find(FView.begin(), FView.end(), static_cast<std::uint32_t>(current));
-        if (it != FView.end())
-            FPos = it - FView.begin();
+        const std::vector<std::uint32_t>& view = ViewRows();
+        const auto it = std::find(view.begin(), view.end(), static_cast<std::uint32_t>(current));
+        if (it != view.end())
+            FPos = it - view.begin();
     } else if (current >= 0) {
         FPos = current;
     }
