@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/RowStore.h"
+#include "rtl/NearbyInt.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TInt128 TSelectionTotals::Amount(const TState& s, std::uint32_t row) const {
     const double magnitude = std::fabs(d);
     // There the product stays below 10^15, within 0.125 of the exact one.
     if (magnitude < s.Direct)
-        return static_cast<std::int64_t>(std::nearbyint(d * s.ScaleD));
+        return static_cast<std::int64_t>(NearbyInt(d * s.ScaleD));
     if (!(magnitude < 1e30))
         return 0;
     const int whole = static_cast<int>(std::floor(std::log10(magnitude))) + 1;
@@ -206,7 +207,7 @@ void TSelectionTotals::AddRows(const std::uint32_t* rows, std::size_t count) {
             if (floats && (sign == 1 || sign == -1) && !c.IsNull(row)) {
                 const double d = c.Real(row);
                 if (std::fabs(d) < s.Direct) {
-                    const auto v = static_cast<std::int64_t>(std::nearbyint(d * s.ScaleD));
+                    const auto v = static_cast<std::int64_t>(NearbyInt(d * s.ScaleD));
                     part += sign == 1 ? v : -v;
                     if (++inPart == 4096) {
                         s.Total += TInt128(part);
