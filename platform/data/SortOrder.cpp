@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <utility>
 
@@ -155,18 +156,18 @@ struct TRadixItem {
 // reads, `count` its buckets; false when every item has the same digit (the
 // pass would move nothing and is skipped).
 template <typename Digit>
-bool RadixPass(const std::vector<TRadixItem>& items, std::vector<TRadixItem>& spare,
+bool RadixPass(const TRadixItem* items, std::size_t n, TRadixItem* spare,
                std::vector<std::size_t>& count, Digit digit) {
     std::fill(count.begin(), count.end(), 0);
-    for (const TRadixItem& it : items)
-        ++count[digit(it)];
-    if (count[digit(items[0])] == items.size())
+    for (std::size_t i = 0; i < n; ++i)
+        ++count[digit(items[i])];
+    if (count[digit(items[0])] == n)
         return false;
     std::size_t at = 0;
     for (std::size_t& c : count)
         at += std::exchange(c, at);
-    for (const TRadixItem& it : items)
-        spare[count[digit(it)]++] = it;
+    for (std::size_t i = 0; i < n; ++i)
+        spare[count[digit(items[i])]++] = items[i];
     return true;
 }
 
@@ -182,7 +183,10 @@ std::vector<std::uint32_t> RadixSort(const std::vector<std::uint64_t>& codes, st
                           row};
     };
     std::vector<std::uint32_t> perm(n);
-    std::vector<TRadixItem> items(n), spare(n);
+    // Written before they are read: not zeroed first, which would be one
+    // more pass over memory the fill and the first pass touch anyway.
+    auto items = std::make_unique_for_overwrite<TRadixItem[]>(n);
+    auto spare = std::make_unique_for_overwrite<TRadixItem[]>(n);
     std::vector<std::size_t> count(std::size_t{1} << kDigitBits);
     for (std::size_t w = words; w-- > 0;) {
         // The least significant word starts from the rows in their order.
@@ -195,17 +199,20 @@ std::vector<std::uint32_t> RadixSort(const std::vector<std::uint64_t>& codes, st
         for (unsigned shift = 0; shift < used[w]; shift += kDigitBits) {
             bool moved = false;
             if (shift + kDigitBits <= 32)
-                moved = RadixPass(items, spare, count, [shift](const TRadixItem& it) {
-                    return (it.Lo >> shift) & kDigitMask;
-                });
+                moved =
+                    RadixPass(items.get(), n, spare.get(), count, [shift](const TRadixItem& it) {
+                        return (it.Lo >> shift) & kDigitMask;
+                    });
             else if (shift >= 32)
-                moved = RadixPass(items, spare, count, [high = shift - 32](const TRadixItem& it) {
-                    return (it.Hi >> high) & kDigitMask;
-                });
+                moved = RadixPass(items.get(), n, spare.get(), count,
+                                  [high = shift - 32](const TRadixItem& it) {
+                                      return (it.Hi >> high) & kDigitMask;
+                                  });
             else
-                moved = RadixPass(items, spare, count, [shift](const TRadixItem& it) {
-                    return ((it.Lo >> shift) | (it.Hi << (32 - shift))) & kDigitMask;
-                });
+                moved =
+                    RadixPass(items.get(), n, spare.get(), count, [shift](const TRadixItem& it) {
+                        return ((it.Lo >> shift) | (it.Hi << (32 - shift))) & kDigitMask;
+                    });
             if (moved)
                 items.swap(spare);
         }
