@@ -175,9 +175,11 @@ bool RadixPass(const TRadixItem* items, std::size_t n, TRadixItem* spare,
 // significant first; `used[w]` the low bits that word w uses), equal codes in
 // row order: a stable LSD radix sort, 11 bits a pass, from the least
 // significant word up. Each word's passes move (word, row) items; a pass
-// where every row has the same digit is skipped.
+// where every row has the same digit is skipped. `base` comes off every code
+// of the last word as it is read (0 where the codes are rebased already).
 std::vector<std::uint32_t> RadixSort(const std::vector<std::uint64_t>& codes, std::size_t n,
-                                     std::size_t words, const std::vector<unsigned>& used) {
+                                     std::size_t words, const std::vector<unsigned>& used,
+                                     std::uint64_t base) {
     const auto item = [](std::uint64_t code, std::uint32_t row) {
         return TRadixItem{static_cast<std::uint32_t>(code), static_cast<std::uint32_t>(code >> 32),
                           row};
@@ -192,7 +194,7 @@ std::vector<std::uint32_t> RadixSort(const std::vector<std::uint64_t>& codes, st
         // The least significant word starts from the rows in their order.
         if (w + 1 == words)
             for (std::size_t i = 0; i < n; ++i)
-                items[i] = item(codes[i * words + w], static_cast<std::uint32_t>(i));
+                items[i] = item(codes[i * words + w] - base, static_cast<std::uint32_t>(i));
         else
             for (std::size_t i = 0; i < n; ++i)
                 items[i] = item(codes[std::size_t{perm[i]} * words + w], perm[i]);
@@ -272,17 +274,24 @@ std::vector<std::uint32_t> TSortOrder::Permutation(const RowStore& store) const 
         return perm;
     }
     // One word: the first key's codes, less their smallest, become the words
-    // in place, so that no second array of n codes is held beside them.
+    // in place, so that no second array of n codes is held beside them. A
+    // key alone in it keeps its codes; the sort takes off the smallest as it
+    // reads them.
     std::vector<std::uint64_t> codes;
+    std::uint64_t base = 0;
     std::size_t first = 0;
     if (words == 1) {
         while (wordOf[first] == SIZE_MAX)
             ++first;
         codes = std::move(keySlots[first].Codes);
         const std::uint64_t lo = mins[first];
-        for (std::uint64_t& word : codes)
-            word -= lo;
         ++first;
+        if (std::all_of(wordOf.begin() + static_cast<std::ptrdiff_t>(first), wordOf.end(),
+                        [](std::size_t w) { return w == SIZE_MAX; }))
+            base = lo;
+        else
+            for (std::uint64_t& word : codes)
+                word -= lo;
     } else {
         codes.assign(n * words, 0);
     }
@@ -299,5 +308,5 @@ std::vector<std::uint32_t> TSortOrder::Permutation(const RowStore& store) const 
         }
         std::vector<std::uint64_t>().swap(keySlots[s].Codes);
     }
-    return RadixSort(codes, n, words, usedBits);
+    return RadixSort(codes, n, words, usedBits, base);
 }
