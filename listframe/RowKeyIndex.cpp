@@ -7,6 +7,7 @@
 
 #include "listframe/Int128.h"
 #include "rtl/DateUtils.h"
+#include "rtl/NearbyInt.h"
 #include "rtl/StrUtils.h"
 
 namespace {
@@ -89,7 +90,7 @@ bool Scaled(const Variant& v, int scale, TInt128& out) {
                                           static_cast<long double>(TInt128::PowerOfTen(scale)));
             return true;
         }
-        fourths = static_cast<std::int64_t>(std::nearbyint(d * Currency::Scale));
+        fourths = static_cast<std::int64_t>(NearbyInt(d * Currency::Scale));
     }
     out = scale >= 4 ? fourths * TInt128::PowerOfTen(scale - 4)
                      : fourths.DividedByPowerOfTen(4 - scale);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/RowStore.h"
+#include "rtl/NearbyInt.h"
 
 namespace {
 

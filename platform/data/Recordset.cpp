@@ -177,8 +177,8 @@ int Recordset::PositionOfRow(std::uint32_t row) const {
         return static_cast<int>(row) + 1;
     if (!FInverseValid) {
         FInverse.assign(FRows->RowCount(), 0);
-        for (std::size_t i = 0; i < FView.size(); ++i)
-            FInverse[FView[i]] = static_cast<std::uint32_t>(i + 1);
+        for (std::size_t i = 0; i < FViewCount; ++i)
+            FInverse[FViewRows[i]] = static_cast<std::uint32_t>(i + 1);
         FInverseValid = true;
     }
     return static_cast<int>(FInverse[row]);
@@ -189,13 +189,14 @@ void Recordset::RebuildView() {
     if (FCriteria) {
         FView = FCriteria->Select(base, FRows->RowCount());
         FIdentity = false;
-    } else if (base) {
-        FView = FSorted;
-        FIdentity = false;
+        FViewRows = FView.data();
+        FViewCount = FView.size();
     } else {
         FView.clear();
         FView.shrink_to_fit();
-        FIdentity = true;
+        FIdentity = base == nullptr;
+        FViewRows = base ? FSorted.data() : nullptr;
+        FViewCount = base ? FSorted.size() : 0;
     }
     FInverseValid = false;
     FInverse.clear();
@@ -232,9 +233,10 @@ void Recordset::SetSort(const QString& sort) {
     // One scan finds the record again; no inverse index is built for it.
     FPos = 0;
     if (current >= 0 && !FIdentity) {
-        const auto it = std::find(FView.begin(), FView.end(), static_cast<std::uint32_t>(current));
-        if (it != FView.end())
-            FPos = it - FView.begin();
+        const std::uint32_t* end = FViewRows + FViewCount;
+        const std::uint32_t* it = std::find(FViewRows, end, static_cast<std::uint32_t>(current));
+        if (it != end)
+            FPos = it - FViewRows;
     } else if (current >= 0) {
         FPos = current;
     }

@@ -143,18 +143,18 @@ public:
     std::uint32_t RowAt(int position) const {
         LW_ASSERT(position >= 1 && static_cast<std::size_t>(position) <= ViewSize());
         const auto i = static_cast<std::size_t>(position - 1);
-        return FIdentity ? static_cast<std::uint32_t>(i) : FView[i];
+        return FIdentity ? static_cast<std::uint32_t>(i) : FViewRows[i];
     }
     std::int64_t CurrentRow() const;
     int PositionOfRow(std::uint32_t row) const;
     // The view in its order.
-    TRowView View() const { return {FIdentity ? nullptr : FView.data(), ViewSize()}; }
+    TRowView View() const { return {FIdentity ? nullptr : FViewRows, ViewSize()}; }
     // A counter that changes whenever the view (filter or sort) changes.
     std::uint64_t ViewVersion() const { return FViewVersion; }
 
 private:
     friend class Field;
-    std::size_t ViewSize() const { return FIdentity ? FRows->RowCount() : FView.size(); }
+    std::size_t ViewSize() const { return FIdentity ? FRows->RowCount() : FViewCount; }
     void RebuildView();
     void RequireCurrent() const;
 
@@ -167,7 +167,12 @@ private:
     TSortOrder FSortOrder;
     std::vector<std::uint32_t> FSorted; // the sort permutation, empty without sort
     bool FIdentity = true;
-    std::vector<std::uint32_t> FView;
+    std::vector<std::uint32_t> FView; // the filtered view
+    // The rows of a view that is not the identity, set by RebuildView: the
+    // filtered view's, or the sort permutation itself when no filter selects
+    // from it (no copy of it).
+    const std::uint32_t* FViewRows = nullptr;
+    std::size_t FViewCount = 0;
     std::int64_t FPos = 0;                       // 0-based view index; -1 BOF; ViewSize() EOF
     mutable std::vector<std::uint32_t> FInverse; // row -> view index + 1, built on demand
     mutable bool FInverseValid = false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <utility>
 
@@ -139,38 +140,83 @@ void AddCodes(const TColumnData& c, std::size_t n, bool desc, std::vector<SlotCo
     }
 }
 
+constexpr unsigned kDigitBits = 11;
+constexpr std::uint32_t kDigitMask = (1U << kDigitBits) - 1;
+
+// A word of a row's code in two 32-bit halves beside its row: each pass
+// reads its digit with 32-bit shifts, which i386 does in one instruction
+// where a 64-bit shift by a variable count takes three and a branch.
+struct TRadixItem {
+    std::uint32_t Lo;
+    std::uint32_t Hi;
+    std::uint32_t Row;
+};
+
+// One stable counting pass of `items` into `spare` by the digit `digit`
+// reads, `count` its buckets; false when every item has the same digit (the
+// pass would move nothing and is skipped).
+template <typename Digit>
+bool RadixPass(const TRadixItem* items, std::size_t n, TRadixItem* spare,
+               std::vector<std::size_t>& count, Digit digit) {
+    std::fill(count.begin(), count.end(), 0);
+    for (std::size_t i = 0; i < n; ++i)
+        ++count[digit(items[i])];
+    if (count[digit(items[0])] == n)
+        return false;
+    std::size_t at = 0;
+    for (std::size_t& c : count)
+        at += std::exchange(c, at);
+    for (std::size_t i = 0; i < n; ++i)
+        spare[count[digit(items[i])]++] = items[i];
+    return true;
+}
+
 // The rows in the order of their packed codes (`words` per row, the most
 // significant first; `used[w]` the low bits that word w uses), equal codes in
 // row order: a stable LSD radix sort, 11 bits a pass, from the least
-// significant word up. Each word's passes move (word, row) pairs; a pass
-// where every row has the same digit is skipped.
+// significant word up. Each word's passes move (word, row) items; a pass
+// where every row has the same digit is skipped. `base` comes off every code
+// of the last word as it is read (0 where the codes are rebased already).
 std::vector<std::uint32_t> RadixSort(const std::vector<std::uint64_t>& codes, std::size_t n,
-                                     std::size_t words, const std::vector<unsigned>& used) {
-    constexpr unsigned kDigitBits = 11;
-    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-    struct Item {
-        std::uint64_t Key;
-        std::uint32_t Row;
+                                     std::size_t words, const std::vector<unsigned>& used,
+                                     std::uint64_t base) {
+    const auto item = [](std::uint64_t code, std::uint32_t row) {
+        return TRadixItem{static_cast<std::uint32_t>(code), static_cast<std::uint32_t>(code >> 32),
+                          row};
     };
     std::vector<std::uint32_t> perm(n);
-    std::iota(perm.begin(), perm.end(), 0U);
-    std::vector<Item> items(n), spare(n);
-    std::vector<std::size_t> count(kBuckets);
+    // Written before they are read: not zeroed first, which would be one
+    // more pass over memory the fill and the first pass touch anyway.
+    auto items = std::make_unique_for_overwrite<TRadixItem[]>(n);
+    auto spare = std::make_unique_for_overwrite<TRadixItem[]>(n);
+    std::vector<std::size_t> count(std::size_t{1} << kDigitBits);
     for (std::size_t w = words; w-- > 0;) {
-        for (std::size_t i = 0; i < n; ++i)
-            items[i] = Item{codes[std::size_t{perm[i]} * words + w], perm[i]};
+        // The least significant word starts from the rows in their order.
+        if (w + 1 == words)
+            for (std::size_t i = 0; i < n; ++i)
+                items[i] = item(codes[i * words + w] - base, static_cast<std::uint32_t>(i));
+        else
+            for (std::size_t i = 0; i < n; ++i)
+                items[i] = item(codes[std::size_t{perm[i]} * words + w], perm[i]);
         for (unsigned shift = 0; shift < used[w]; shift += kDigitBits) {
-            std::fill(count.begin(), count.end(), 0);
-            for (const Item& it : items)
-                ++count[(it.Key >> shift) & (kBuckets - 1)];
-            if (count[(items[0].Key >> shift) & (kBuckets - 1)] == n)
-                continue;
-            std::size_t at = 0;
-            for (std::size_t& c : count)
-                at += std::exchange(c, at);
-            for (const Item& it : items)
-                spare[count[(it.Key >> shift) & (kBuckets - 1)]++] = it;
-            items.swap(spare);
+            bool moved = false;
+            if (shift + kDigitBits <= 32)
+                moved =
+                    RadixPass(items.get(), n, spare.get(), count, [shift](const TRadixItem& it) {
+                        return (it.Lo >> shift) & kDigitMask;
+                    });
+            else if (shift >= 32)
+                moved = RadixPass(items.get(), n, spare.get(), count,
+                                  [high = shift - 32](const TRadixItem& it) {
+                                      return (it.Hi >> high) & kDigitMask;
+                                  });
+            else
+                moved =
+                    RadixPass(items.get(), n, spare.get(), count, [shift](const TRadixItem& it) {
+                        return ((it.Lo >> shift) | (it.Hi << (32 - shift))) & kDigitMask;
+                    });
+            if (moved)
+                items.swap(spare);
         }
         for (std::size_t i = 0; i < n; ++i)
             perm[i] = items[i].Row;
@@ -195,10 +241,15 @@ std::vector<std::uint32_t> TSortOrder::Permutation(const RowStore& store) const 
     // fit into one word, so the sort compares one number per row.
     std::vector<std::uint64_t> mins(keySlots.size()), bits(keySlots.size());
     for (std::size_t s = 0; s < keySlots.size(); ++s) {
-        const auto [lo, hi] =
-            std::minmax_element(keySlots[s].Codes.begin(), keySlots[s].Codes.end());
-        mins[s] = *lo;
-        bits[s] = static_cast<std::uint64_t>(std::bit_width(*hi - *lo));
+        // The smallest and largest values, not their places: no iterators
+        // to keep beside two 64-bit values in i386's few registers.
+        std::uint64_t lo = ~0ULL, hi = 0;
+        for (const std::uint64_t c : keySlots[s].Codes) {
+            lo = c < lo ? c : lo;
+            hi = c > hi ? c : hi;
+        }
+        mins[s] = lo;
+        bits[s] = static_cast<std::uint64_t>(std::bit_width(hi - lo));
     }
     std::vector<std::size_t> wordOf(keySlots.size());
     std::vector<unsigned> usedBits;
@@ -222,8 +273,29 @@ std::vector<std::uint32_t> TSortOrder::Permutation(const RowStore& store) const 
         std::iota(perm.begin(), perm.end(), 0U);
         return perm;
     }
-    std::vector<std::uint64_t> codes(n * words, 0);
-    for (std::size_t s = 0; s < keySlots.size(); ++s) {
+    // One word: the first key's codes, less their smallest, become the words
+    // in place, so that no second array of n codes is held beside them. A
+    // key alone in it keeps its codes; the sort takes off the smallest as it
+    // reads them.
+    std::vector<std::uint64_t> codes;
+    std::uint64_t base = 0;
+    std::size_t first = 0;
+    if (words == 1) {
+        while (wordOf[first] == SIZE_MAX)
+            ++first;
+        codes = std::move(keySlots[first].Codes);
+        const std::uint64_t lo = mins[first];
+        ++first;
+        if (std::all_of(wordOf.begin() + static_cast<std::ptrdiff_t>(first), wordOf.end(),
+                        [](std::size_t w) { return w == SIZE_MAX; }))
+            base = lo;
+        else
+            for (std::uint64_t& word : codes)
+                word -= lo;
+    } else {
+        codes.assign(n * words, 0);
+    }
+    for (std::size_t s = first; s < keySlots.size(); ++s) {
         if (wordOf[s] == SIZE_MAX)
             continue;
         const std::size_t w = wordOf[s];
@@ -236,5 +308,5 @@ std::vector<std::uint32_t> TSortOrder::Permutation(const RowStore& store) const 
         }
         std::vector<std::uint64_t>().swap(keySlots[s].Codes);
     }
-    return RadixSort(codes, n, words, usedBits);
+    return RadixSort(codes, n, words, usedBits, base);
 }

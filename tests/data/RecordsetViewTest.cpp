@@ -172,6 +172,19 @@ TEST(SortTexts, SortAndFilterCombine) {
     EXPECT_EQ(Ids(*rs), (std::vector<int>{6, 1, 3}));
     rs->SetSort(QString());
     EXPECT_EQ(Ids(*rs), (std::vector<int>{1, 3, 6}));
+    // The filter gone, the sort alone orders the view; a bookmark finds its
+    // record in it, and the filter comes back over the same order.
+    rs->SetSort(QStringLiteral("AMT DESC"));
+    rs->SetFilter(QString());
+    EXPECT_EQ(Ids(*rs), (std::vector<int>{2, 6, 1, 5, 4, 3}));
+    rs->SetAbsolutePosition(5); // ID 4
+    const Variant mark = rs->Bookmark();
+    rs->MoveFirst();
+    rs->SetBookmark(mark);
+    EXPECT_EQ(rs->Collect(QStringLiteral("ID")).AsInteger(), 4);
+    EXPECT_EQ(rs->AbsolutePosition(), 5);
+    rs->SetFilter(QStringLiteral("FLAG = TRUE"));
+    EXPECT_EQ(Ids(*rs), (std::vector<int>{6, 1, 3}));
 }
 
 TEST(RecordsetCursor, PositionCodesAtTheEnds) {
