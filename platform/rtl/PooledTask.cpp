@@ -33,10 +33,10 @@ public:
     explicit TRunnable(std::shared_ptr<TState> state) : FState(std::move(state)) {}
 
     void run() override {
+        { const std::lock_guard<std::mutex> taken(gHandOver); }
         // Once Started is set this object may be deleted by a waiter that
         // took it back: only the local state is used from there on.
         const std::shared_ptr<TState> state = FState;
-        { const std::lock_guard<std::mutex> taken(gHandOver); }
         {
             const std::lock_guard<std::mutex> lock(state->Lock);
             state->Started = true;
@@ -66,8 +66,8 @@ TPooledTask::TPooledTask(QThreadPool& pool, std::function<void()> work,
     FState->Work = std::move(work);
     FState->AfterEnd = std::move(afterEnd);
     FState->Pool = &pool;
-    auto* const runnable = new TRunnable(FState);
     const std::lock_guard<std::mutex> handOver(gHandOver);
+    auto* const runnable = new TRunnable(FState);
     if (queue) {
         FState->Runnable = runnable;
         pool.start(runnable);
