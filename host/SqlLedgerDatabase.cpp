@@ -8,7 +8,6 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QThread>
-#include <QThreadPool>
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
@@ -26,7 +25,9 @@
 #include "NativeLedgerRows.h"
 #include "PostgresPassword.h"
 #include "SampleLedger.h"
+#include "rtl/PooledTask.h"
 #include "rtl/SysUtils.h"
+#include "rtl/WorkPool.h"
 
 namespace {
 
@@ -846,20 +847,8 @@ void AppendBlock(RowStore& store, const RowStore& block) {
 // Raised in a range's reading when the query is being given up.
 struct TRangeStopped {};
 
-// The threads of ledger queries read on several connections, one per core
-// (QThread::idealThreadCount(), at least 1); one such query at a time (see
-// ParallelReading).
-QThreadPool& LedgerReadPool() {
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        return p;
-    }();
-    return *pool;
-}
-
-// Held while a query reads on several connections, so that its workers
-// never queue in the pool behind another query's.
+// Held while a query reads on several connections, so that two such
+// queries do not share out the pool's free threads between them.
 std::mutex ParallelReading;
 
 } // namespace
@@ -1169,13 +1158,54 @@ void TSqlLedgerDatabase::ReadInParallel(
         }
     };
     topUp();
-    const int workers = static_cast<int>(std::min<std::size_t>(connections, count));
-    running = workers;
-    // Every worker runs at once.
-    QThreadPool& pool = LedgerReadPool();
-    pool.setMaxThreadCount(std::max(pool.maxThreadCount(), workers));
-    for (int w = 0; w < workers; ++w)
-        pool.start([work, w] { work(w); });
+    // A worker waits on this thread (for the window and the spare blocks),
+    // so it starts only on a thread free now: it never sits queued behind
+    // work this thread waits for, and no wait takes it back. The first that
+    // finds none ends the starting, so that worker 0 (on the query's own
+    // connection) is always among those started.
+    const int starting = static_cast<int>(std::min<std::size_t>(connections, count));
+    std::vector<std::unique_ptr<TPooledTask>> workers;
+    for (int w = 0; w < starting; ++w) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            ++running;
+        }
+        std::unique_ptr<TPooledTask> worker =
+            TPooledTask::TryStart(WorkPool(), [&work, w] { work(w); });
+        if (!worker) {
+            std::lock_guard<std::mutex> guard(lock);
+            --running;
+            break;
+        }
+        workers.push_back(std::move(worker));
+    }
+    if (workers.empty()) {
+        // No thread free: the ranges in order here, on the query's connection.
+        std::shared_ptr<RowStore> block = newBlock();
+        const auto hand = [&] {
+            block->CommitRows();
+            handBlock(block);
+            block = newBlock();
+        };
+        const TNativeRowSink rows{[&]() -> RowStore& { return *block; },
+                                  [&] {
+                                      if (block->Column(0).Count() >= blockRows)
+                                          hand();
+                                  }};
+        for (std::size_t range = 0; range < count; ++range) {
+            try {
+                ReadLedgerRange(main, keys[range], request, rows);
+            } catch (const ENativeStatementError& error) {
+                FStalled = error.Kind == ENativeStatementError::Stalled;
+                Fail(QStringLiteral("ledger query"), NativeReason(error));
+            }
+            if (FStatementObserver)
+                FStatementObserver(static_cast<int>(range));
+        }
+        if (block->Column(0).Count() > 0)
+            hand();
+        return;
+    }
 
     // Every way out waits for the workers first: they use this object's
     // connection and the locals above.

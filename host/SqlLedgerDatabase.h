@@ -84,8 +84,10 @@
 // WAL file is read on one connection. A range that fails ends the whole
 // answer with its one message (no rows handed on after it), and a
 // connection that cannot be opened takes no range. The threads come from
-// one pool sized by QThread::idealThreadCount(); one such query runs at a
-// time (another reads on one connection meanwhile).
+// the work pool (rtl/WorkPool.h), each one free when the query starts: a
+// worker waits on the query's thread and never sits queued (with none free
+// the ranges are read in order on the query's thread); one such query runs
+// at a time (another reads on one connection meanwhile).
 //
 // Otherwise not thread-safe; one connection per object (and the query's
 // extra ones while it reads), closed and removed with it.

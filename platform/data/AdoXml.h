@@ -89,7 +89,7 @@ RecordsetPtr Read(QByteArray&& utf8);
 RecordsetPtr ReadFile(const QString& path);
 
 // The threads that read the rows of a large document at once, and write
-// those of a large one (AdoXmlPool.h): one pool's, QThread::idealThreadCount()
+// those of a large one: the work pool's (rtl/WorkPool.h), QThread::idealThreadCount()
 // (at least 1) unless set to another count (0 goes back to the machine's);
 // with 1 every slice is read and written on the calling thread. The rows
 // read and the bytes written are the same with any count.

@@ -18,8 +18,8 @@
 
 #include "AdoXml.h"
 #include "AdoXmlNames.h"
-#include "AdoXmlPool.h"
 #include "rtl/PooledTask.h"
+#include "rtl/WorkPool.h"
 
 namespace AdoXml {
 
@@ -418,7 +418,7 @@ std::size_t TStreamReader::ParallelSlices(std::size_t from, std::size_t guess, i
             part->Rows = FSink.Fork();
             parts.push_back(part);
             part->Task = std::make_unique<TPooledTask>(
-                DocumentPool(), [this, part = part.get()] { ReadPart(*part); });
+                WorkPool(), [this, part = part.get()] { ReadPart(*part); });
             next = cut;
         }
     };
@@ -478,7 +478,7 @@ void TStreamReader::Release(std::size_t upTo) {
     if (FReleasing && !FReleasing->WaitFor(0))
         return;
     FReleasing = std::make_unique<TPooledTask>(
-        DocumentPool(), [first, bytes] { madvise(first, bytes, MADV_DONTNEED); });
+        WorkPool(), [first, bytes] { madvise(first, bytes, MADV_DONTNEED); });
     FReleasedTo = to;
 #else
     (void)upTo;

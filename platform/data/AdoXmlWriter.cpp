@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "AdoXml.h"
-#include "AdoXmlPool.h"
 #include "AdoXmlTypes.h"
 #include "rtl/DateUtils.h"
 #include "rtl/PooledTask.h"
+#include "rtl/WorkPool.h"
 
 namespace {
 
@@ -526,7 +526,7 @@ private:
                 const std::size_t from = first + p * per;
                 const std::size_t to = std::min(first + batch, from + per);
                 tasks.push_back(std::make_unique<TPooledTask>(
-                    AdoXml::DocumentPool(), [this, &out, &store, view, from, to, &faults, p] {
+                    WorkPool(), [this, &out, &store, view, from, to, &faults, p] {
                         try {
                             WriteRowRange(out, store, view, from, to);
                         } catch (...) {
@@ -663,7 +663,7 @@ void TBlockWriter::Append(std::shared_ptr<const RowStore> block) {
     part->Block = std::move(block);
     TData::TPart* const p = part.get();
     const TDocument* const document = &d.Document;
-    part->Task = std::make_unique<TPooledTask>(AdoXml::DocumentPool(), [p, document] {
+    part->Task = std::make_unique<TPooledTask>(WorkPool(), [p, document] {
         try {
             document->WriteRowsTo(*p->Out, *p->Block);
         } catch (...) {

@@ -9,7 +9,7 @@
 // std::length_error, an allocation that fails std::bad_alloc.
 //
 // Many rows at once (16384 or more) are written in parts of at most 8192
-// rows, one a thread of the document pool (AdoXmlPool.h, ReadThreads()),
+// rows, one a thread of the work pool (rtl/WorkPool.h, ReadThreads()),
 // each into a buffer of its own that is then copied into the document in
 // order: the bytes are those one thread writes.
 //

@@ -19,7 +19,13 @@ struct TPooledTask::TState {
     std::function<void()> Work, AfterEnd;
     std::mutex Lock;
     std::condition_variable Ended;
+    QThreadPool* Pool = nullptr;
+    // The pool's runnable while it may still be queued: the pool deletes it
+    // after it ran, never before it set Started (under Lock).
+    TRunnable* Runnable = nullptr;
+    bool Started = false;
     bool Done = false;
+    bool Refused = false; // TryStart found no free thread
 };
 
 class TPooledTask::TRunnable final : public QRunnable {
@@ -28,13 +34,20 @@ public:
 
     void run() override {
         { const std::lock_guard<std::mutex> taken(gHandOver); }
-        FState->Work();
-        const std::function<void()> afterEnd = std::move(FState->AfterEnd);
+        // Once Started is set this object may be deleted by a waiter that
+        // took it back: only the local state is used from there on.
+        const std::shared_ptr<TState> state = FState;
         {
-            const std::lock_guard<std::mutex> lock(FState->Lock);
-            FState->Done = true;
+            const std::lock_guard<std::mutex> lock(state->Lock);
+            state->Started = true;
         }
-        FState->Ended.notify_all();
+        state->Work();
+        const std::function<void()> afterEnd = std::move(state->AfterEnd);
+        {
+            const std::lock_guard<std::mutex> lock(state->Lock);
+            state->Done = true;
+        }
+        state->Ended.notify_all();
         if (afterEnd)
             afterEnd();
     }
@@ -45,11 +58,34 @@ private:
 
 TPooledTask::TPooledTask(QThreadPool& pool, std::function<void()> work,
                          std::function<void()> afterEnd)
+    : TPooledTask(pool, std::move(work), std::move(afterEnd), true) {}
+
+TPooledTask::TPooledTask(QThreadPool& pool, std::function<void()> work,
+                         std::function<void()> afterEnd, bool queue)
     : FState(std::make_shared<TState>()) {
     FState->Work = std::move(work);
     FState->AfterEnd = std::move(afterEnd);
+    FState->Pool = &pool;
     const std::lock_guard<std::mutex> handOver(gHandOver);
-    pool.start(new TRunnable(FState));
+    auto* const runnable = new TRunnable(FState);
+    if (queue) {
+        FState->Runnable = runnable;
+        pool.start(runnable);
+    } else if (pool.tryStart(runnable)) {
+        // Never taken back: it holds a thread already (see TryStart).
+    } else {
+        // Not started: the pool left it to us, and there is nothing to wait for.
+        delete runnable;
+        FState->Refused = true;
+        FState->Done = true;
+    }
+}
+
+std::unique_ptr<TPooledTask> TPooledTask::TryStart(QThreadPool& pool, std::function<void()> work) {
+    std::unique_ptr<TPooledTask> task(new TPooledTask(pool, std::move(work), {}, false));
+    if (task->FState->Refused)
+        return nullptr;
+    return task;
 }
 
 TPooledTask::~TPooledTask() {
@@ -58,6 +94,16 @@ TPooledTask::~TPooledTask() {
 
 void TPooledTask::Wait() {
     std::unique_lock<std::mutex> lock(FState->Lock);
+    // While Started is unset (Lock held) the runnable is not deleted, so the
+    // pool is asked about a live object, never a reused address.
+    if (!FState->Started && FState->Runnable && FState->Pool->tryTake(FState->Runnable)) {
+        // Taken out of the queue: it is ours now, whatever its autoDelete.
+        const std::unique_ptr<TRunnable> taken(FState->Runnable);
+        FState->Runnable = nullptr;
+        lock.unlock();
+        taken->run();
+        return;
+    }
     FState->Ended.wait(lock, [this] { return FState->Done; });
 }
 

@@ -1,11 +1,11 @@
 #include "ReportProgress.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <algorithm>
 #include <memory>
 
 #include "rtl/PooledTask.h"
+#include "rtl/WorkPool.h"
 
 namespace lwreport {
 
@@ -21,7 +21,7 @@ void ReportProgress::Step(qint64 done) {
 bool ReportProgress::RunPacking(const std::function<void()>& pack) {
     // The worker signals its end, then wakes the event loop with an empty
     // call queued to the application.
-    TPooledTask task(*QThreadPool::globalInstance(), pack, [] {
+    TPooledTask task(WorkPool(), pack, [] {
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app, [] {}, Qt::QueuedConnection);

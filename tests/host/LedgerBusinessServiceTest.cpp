@@ -9,11 +9,17 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <malloc.h>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <tuple>
+#include <vector>
 
 #include "LedgerDatabaseFixture.h"
 #include "data/AdoXml.h"
@@ -24,6 +30,8 @@
 #include "lwfalib/lwCommonProtocol.h"
 #include "lwfalib/lwXmlToRecordSet.h"
 #include "lwfalib/psADOData.h"
+#include "rtl/PooledTask.h"
+#include "rtl/WorkPool.h"
 
 namespace {
 
@@ -647,6 +655,48 @@ TEST(ParallelLedgerQueryTest, SeveralConnectionsAnswerTheBytesOfOne) {
         const auto [parallelCode, answer, parallelError] = ask(*several, param);
         ASSERT_EQ(parallelCode, 0) << parallelError.toStdString();
         EXPECT_GT(ranges, 1) << "read on one connection";
+        EXPECT_TRUE(answer == expected) << "the answers differ";
+    }
+    {
+        // Every thread of the work pool busy until the query has ended: no
+        // worker can start, and the ranges are read in order on this thread.
+        std::mutex lock;
+        std::condition_variable changed;
+        int holding = 0;
+        bool release = false;
+        std::vector<std::unique_ptr<TPooledTask>> holders;
+        // Ends before the holders, on every way out.
+        struct TRelease {
+            std::mutex& Lock;
+            std::condition_variable& Changed;
+            bool& Release;
+            ~TRelease() {
+                {
+                    const std::lock_guard<std::mutex> guard(Lock);
+                    Release = true;
+                }
+                Changed.notify_all();
+            }
+        } releaseAtEnd{lock, changed, release};
+        const int threads = WorkPool().maxThreadCount();
+        for (int t = 0; t < threads; ++t)
+            holders.push_back(std::make_unique<TPooledTask>(WorkPool(), [&] {
+                std::unique_lock<std::mutex> guard(lock);
+                ++holding;
+                changed.notify_all();
+                changed.wait(guard, [&] { return release; });
+            }));
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(60),
+                                         [&] { return holding == threads; }));
+        }
+        const auto [code, expected, error] = ask(*one, cases[0]);
+        ranges = 0;
+        const auto [parallelCode, answer, parallelError] = ask(*several, cases[0]);
+        ASSERT_EQ(code, 0) << error.toStdString();
+        ASSERT_EQ(parallelCode, 0) << parallelError.toStdString();
+        EXPECT_GT(ranges, 1) << "read as one range";
         EXPECT_TRUE(answer == expected) << "the answers differ";
     }
 

@@ -1,11 +1,12 @@
-#include "AdoXmlPool.h"
-
-#include <QThread>
+// How many threads of the work pool (rtl/WorkPool.h) one document reads and
+// writes its rows on at once: the pool's, one a core, unless SetReadThreads
+// (AdoXml.h) chose another count.
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 
 #include "AdoXml.h"
+#include "rtl/WorkPool.h"
 
 namespace AdoXml {
 
@@ -16,22 +17,13 @@ std::atomic<int> gThreads{0};
 
 } // namespace
 
-QThreadPool& DocumentPool() {
-    static QThreadPool* const pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        return p;
-    }();
-    return *pool;
-}
-
 void SetReadThreads(int count) {
     gThreads = std::max(0, count);
 }
 
 int ReadThreads() {
     const int count = gThreads;
-    return count > 0 ? count : DocumentPool().maxThreadCount();
+    return count > 0 ? count : WorkPool().maxThreadCount();
 }
 
 } // namespace AdoXml
