@@ -130,7 +130,7 @@ TInt128 TSelectionTotals::TScale::Real(double d) const {
     const double magnitude = std::fabs(d);
     // There the product stays below 10^15, within 0.125 of the exact one.
     if (magnitude < FDirect)
-        return static_cast<std::int64_t>(std::nearbyint(d * FFactor));
+        return static_cast<std::int64_t>(NearbyInt(d * FFactor));
     if (!(magnitude < 1e30))
         return 0;
     const int whole = static_cast<int>(std::floor(std::log10(magnitude))) + 1;
