@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -41,11 +43,13 @@ QString HostLine(const QString& err) {
     return err.trimmed();
 }
 
-// Whether process `pid` has an unnamed (O_TMPFILE) file of `folder` open:
-// its descriptor's link reads "<folder>/#<inode> (deleted)".
-bool WritesUnnamedFileIn(qint64 pid, const QString& folder) {
+// The files of `folder` that process `pid` has open, as their descriptors'
+// links read with the folder left off: "#<inode> (deleted)" for an unnamed
+// (O_TMPFILE) file, "<name> (deleted)" for one unlinked after it was opened.
+QStringList OpenFilesIn(qint64 pid, const QString& folder) {
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-    const QByteArray prefix = QFile::encodeName(folder) + "/#";
+    const QByteArray prefix = QFile::encodeName(folder) + '/';
+    QStringList open;
     for (const QString& fd :
          QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         char target[4096];
@@ -54,10 +58,33 @@ bool WritesUnnamedFileIn(qint64 pid, const QString& folder) {
         if (n <= 0)
             continue;
         const QByteArray link(target, static_cast<int>(n));
-        if (link.startsWith(prefix) && link.endsWith(" (deleted)"))
-            return true;
+        if (link.startsWith(prefix) && link.indexOf('/', prefix.size()) < 0)
+            open << QFile::decodeName(link.mid(prefix.size()));
     }
-    return false;
+    return open;
+}
+
+bool IsUnlinked(const QString& open) {
+    return open.endsWith(QStringLiteral(" (deleted)"));
+}
+
+// Whether an export writing into `folder` is past making its files: it has
+// its scratch file open (the .xls writer's sheets, libxlsxwriter's sheet
+// data), unlinked, beside the workbook's temporary file, so that no file
+// of its is still between being created and being unlinked or locked.
+// `workbook`: the temporary file's name, or empty for an unnamed one.
+bool WritesWorkbookAndScratch(qint64 pid, const QString& folder, const QString& workbook) {
+    const QStringList open = OpenFilesIn(pid, folder);
+    const auto unnamed = [](const QString& file) {
+        return file.startsWith(u'#') && IsUnlinked(file);
+    };
+    if (workbook.isEmpty()) {
+        // The unnamed workbook, and a second unlinked file: the scratch.
+        QStringList unlinked = open.filter(QStringLiteral(" (deleted)"));
+        unlinked.removeDuplicates();
+        return std::any_of(open.cbegin(), open.cend(), unnamed) && unlinked.size() >= 2;
+    }
+    return open.contains(workbook) && std::any_of(open.cbegin(), open.cend(), IsUnlinked);
 }
 
 class HostFaultsTest : public ::testing::Test {
@@ -185,10 +212,12 @@ TEST_F(HostFaultsTest, ExportKilledWhileWritingLeavesTheOldWorkbookAndNothingEls
                       {QStringLiteral("--database"), QStringLiteral("sqlite:") + big,
                        QStringLiteral("--export"), target});
         ASSERT_TRUE(process.waitForStarted(30000));
+        // Killed while it writes the sheets: past making its files, whose
+        // names stand in the folder for an instant.
         const bool writing =
             QTest::qWaitFor(
                 [&] {
-                    return WritesUnnamedFileIn(process.processId(), FHome.path()) ||
+                    return WritesWorkbookAndScratch(process.processId(), FHome.path(), {}) ||
                            process.state() == QProcess::NotRunning;
                 },
                 60000) &&
@@ -235,11 +264,24 @@ TEST_F(HostFaultsTest, StaleNamedExportFilesGoOnlyWhenNoWriterHoldsThem) {
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
 
-    const THostRun run = RunHost(FHome.path(), {QStringLiteral("--database"),
-                                                QStringLiteral("sqlite:") + Path("small.db"),
-                                                QStringLiteral("--export"), target});
+    // The file being created stays brand new however long the host takes to
+    // start (a loaded machine): it is touched until the export is done.
+    QProcess process;
+    StartHost(process, QStringLiteral(LW_HOST_EXE),
+              {QStringLiteral("--database"), QStringLiteral("sqlite:") + Path("small.db"),
+               QStringLiteral("--export"), target},
+              HostEnvironment(FHome.path()));
+    ASSERT_TRUE(process.waitForStarted(30000));
+    const QByteArray creatingName = QFile::encodeName(creating);
+    const QDeadlineTimer deadline(120000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        ::utimensat(AT_FDCWD, creatingName.constData(), nullptr, 0);
+        process.waitForFinished(50);
+    }
     ::close(lock);
-    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    ASSERT_EQ(process.state(), QProcess::NotRunning) << "the export did not finish";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_TRUE(ReadAll(target).startsWith("PK"));
     EXPECT_FALSE(QFile::exists(stale)) << "a stale file stayed";
     EXPECT_FALSE(QFile::exists(emptyStale)) << "a stale empty file stayed";
@@ -630,11 +672,25 @@ TEST_F(HostFaultsTest, WithoutUnnamedFilesALockedNamedFileStandsIn) {
                       {QStringLiteral("--database"), QStringLiteral("sqlite:") + big,
                        QStringLiteral("--export"), target});
         ASSERT_TRUE(process.waitForStarted(30000));
+        // The writer's file is looked at once it has its permissions, which
+        // the writer gives it only when it holds the lock (before, a probe's
+        // lock would take the file from it), and once the writer is past
+        // making its scratch file, whose name stands for an instant.
+        QStringList left;
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !Leftovers(known).isEmpty() || process.state() == QProcess::NotRunning; },
+            [&] {
+                if (process.state() == QProcess::NotRunning)
+                    return true;
+                left = Leftovers(known);
+                struct stat st {};
+                return left.size() == 1 &&
+                       ::stat(QFile::encodeName(FHome.filePath(left[0])).constData(), &st) == 0 &&
+                       (st.st_mode & 07777) != 0 &&
+                       WritesWorkbookAndScratch(process.processId(), FHome.path(), left[0]);
+            },
             60000));
         ASSERT_NE(process.state(), QProcess::NotRunning) << "the export ended too soon";
-        const QStringList left = Leftovers(known);
+        EXPECT_EQ(Leftovers(known), left) << "the writer's files changed while it wrote";
         ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
         EXPECT_TRUE(
             left[0].startsWith(QLatin1Char('.') + QString::fromLatin1(name) + QLatin1Char('.')) &&

@@ -329,10 +329,15 @@ THostRun RunPersonUntilSigterm(const QString& home, const QString& display,
     THostRun run;
     if (!process.waitForStarted(30000))
         return run;
+    // Signalled only while QProcess still has it running: once it has
+    // reaped it, processId() is 0, and kill(0) would reach this whole
+    // process group (the test program and its siblings under ctest).
     const bool gone = QTest::qWaitFor(
         [&] {
+            if (process.state() == QProcess::NotRunning)
+                return true;
             ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-            return process.waitForFinished(100);
+            return process.waitForFinished(100) || process.state() == QProcess::NotRunning;
         },
         60000);
     if (!gone) {
