@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -199,7 +200,14 @@ char* TwoDigits(char* p, unsigned v) {
 // CivilFromDays, inlined where a whole table's dates are written.
 inline void Civil(qint64 z, qint64& y, unsigned& m, unsigned& d) {
     z += 719468;
-    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    // The era by a 32-bit division where the day fits one (every day of the
+    // encoded range does): a 64-bit division is a library call on i386.
+    constexpr qint64 Low = qint64{INT32_MIN} + 146096;
+    const qint64 era =
+        z >= Low && z <= INT32_MAX
+            ? (z >= 0 ? static_cast<std::int32_t>(z) : static_cast<std::int32_t>(z - 146096)) /
+                  146097
+            : (z >= 0 ? z : z - 146096) / 146097;
     const auto doe = static_cast<unsigned>(z - era * 146097);
     const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
     const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "rtl/DateUtils.h"
 #include "rtl/SysUtils.h"
 
@@ -28,6 +30,29 @@ TEST(DateUtils, DaysCountFrom18991230) {
     EXPECT_THROW(EncodeTime(24, 0, 0), EConvertError);
     EXPECT_THROW(EncodeTime(0, 60, 0), EConvertError);
     EXPECT_THROW(QDateToDateTime(QDate()), EConvertError);
+}
+
+// Days to a civil date and back, on both sides of where the era's division
+// leaves 32 bits (days counted from 1970-01-01; the shift to 0000-03-01 is
+// 719468), and far beyond the encoded range.
+TEST(DateUtils, CivilDaysRoundTripOnEitherSideOf32Bits) {
+    constexpr qint64 Shift = 719468;
+    const qint64 low = qint64{INT32_MIN} + 146096 - Shift;
+    const qint64 high = qint64{INT32_MAX} - Shift;
+    const qint64 days[] = {0,       -1,         1,       -Shift,         -Shift - 1,   -Shift + 1,
+                           low - 1, low,        low + 1, high - 1,       high,         high + 1,
+                           -146097, 146097 * 3, 2932896, -1000000000000, 1000000000000};
+    for (qint64 z : days) {
+        qint64 y = 0;
+        unsigned m = 0, d = 0;
+        CivilFromDays(z, y, m, d);
+        EXPECT_TRUE(m >= 1 && m <= 12 && d >= 1 && d <= 31) << z;
+        EXPECT_EQ(DaysFromCivil(y, m, d), z) << z << " as " << y << "-" << m << "-" << d;
+        qint64 y2 = 0;
+        unsigned m2 = 0, d2 = 0;
+        CivilFromDays(z + 1, y2, m2, d2);
+        EXPECT_EQ(DaysFromCivil(y2, m2, d2), z + 1) << "the day after " << z;
+    }
 }
 
 TEST(DateUtils, TimeOfDayIsThePositiveFraction) {
