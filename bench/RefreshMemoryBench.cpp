@@ -25,9 +25,9 @@
 // Prints every peak, the answer and the ratios of the open, of the highest
 // F5 and of the F5's time, and exits 1 when a ratio exceeds its limit. The
 // high-water mark is reset through /proc/self/clear_refs; where that is
-// refused the program says so and exits 1. A refresh that fails (the module's message
-// box, closed at once and reported on stderr) ends the program with that
-// failure.
+// refused the program says so and exits 1. A refresh that fails (the
+// module's message box, closed at once and reported on stderr) ends the
+// program with that failure.
 //
 // Runs in any build (the i386 one too): `bench_refresh_memory [rows]`.
 // The sample database is shared with bench_refresh_cycle
