@@ -34,11 +34,16 @@ inline qint64 StoredLedgerRows(const QString& file) {
     return count;
 }
 
+// The sample's file of `rows` rows.
+inline QString RefreshSampleFile(int rows) {
+    return QStringLiteral("%1/refresh-cycle-%2.sqlite")
+        .arg(QCoreApplication::applicationDirPath())
+        .arg(rows);
+}
+
 // Opens the sample of `rows` rows, making it first where needed.
 inline std::unique_ptr<TLedgerDatabase> OpenRefreshSample(int rows) {
-    const QString file = QStringLiteral("%1/refresh-cycle-%2.sqlite")
-                             .arg(QCoreApplication::applicationDirPath())
-                             .arg(rows);
+    const QString file = RefreshSampleFile(rows);
     const bool kept = QFileInfo::exists(file) && StoredLedgerRows(file) == rows;
     if (!kept)
         std::printf("making the sample of %d rows in %s\n", rows, file.toLocal8Bit().constData());
