@@ -12,7 +12,14 @@ namespace {
 // Days since 1970-01-01 to the civil date (proleptic Gregorian).
 void CivilFromDays(std::int64_t z, std::int64_t& y, int& m, int& d) {
     z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    // The era by a 32-bit division where the day fits one: a 64-bit
+    // division is a library call on i386.
+    constexpr std::int64_t Low = std::int64_t{INT32_MIN} + 146096;
+    const std::int64_t era =
+        z >= Low && z <= INT32_MAX
+            ? (z >= 0 ? static_cast<std::int32_t>(z) : static_cast<std::int32_t>(z - 146096)) /
+                  146097
+            : (z >= 0 ? z : z - 146096) / 146097;
     const auto doe = static_cast<unsigned>(z - era * 146097);
     const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
     y = static_cast<std::int64_t>(yoe) + era * 400;
@@ -36,6 +43,37 @@ std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
 
 // TDateTime day 0 is 1899-12-30, 25569 days before 1970-01-01.
 constexpr std::int64_t UnixDay = 25569;
+
+// The month of a date with the days it spans: a date within them has the
+// same month, so rows in date order work out the civil date once a month.
+class TMonthOfDays {
+public:
+    // True when `date` lies within the month last taken (never for NaN).
+    bool Covers(double date) const { return date >= FFirst && date < FNext; }
+    // The month of `date` (as TReserveSeries::MonthOf), kept with its days.
+    int Take(double date) {
+        const double day = std::floor(date);
+        std::int64_t y = 0;
+        int m = 0;
+        int d = 0;
+        CivilFromDays(static_cast<std::int64_t>(day) - UnixDay, y, m, d);
+        // Exact as doubles only well within 2^53: beyond, nothing is kept.
+        if (std::fabs(day) < 0x1p50) {
+            static constexpr std::uint8_t Days[12] = {31, 28, 31, 30, 31, 30,
+                                                      31, 31, 30, 31, 30, 31};
+            const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+            FFirst = day - (d - 1);
+            FNext = FFirst + Days[m - 1] + (m == 2 && leap ? 1 : 0);
+        } else {
+            FFirst = FNext = NAN;
+        }
+        return static_cast<int>(y * 12 + m - 1);
+    }
+
+private:
+    double FFirst = NAN;
+    double FNext = NAN;
+};
 
 int RequireColumn(const RowStore& rows, const char* name, TColumnStorage a, TColumnStorage b) {
     const int column = rows.IndexOf(QString::fromLatin1(name));
@@ -120,10 +158,13 @@ struct TGrid {
 // The plain loop: every row of `view` counts and holds every value, the
 // amounts are doubles. Adds each row's signed amount into its cell; false
 // when the sets outgrow the grid's bound. Apart from Build, so that its
-// locals stay in registers.
-[[gnu::noinline]] bool AddPlainRows(const std::int64_t* bookValues, const double* dateValues,
-                                    const std::int64_t* kindValues, const double* amountValues,
-                                    TRowView view, TBookNumbers& books, TGrid& grid) {
+// locals stay in registers, and once with and once without a permutation,
+// so that the loop over the stored order keeps one register more (i386 has
+// eight).
+template <bool Permuted>
+[[gnu::noinline]] bool AddPlainRowsIn(const std::int64_t* bookValues, const double* dateValues,
+                                      const std::int64_t* kindValues, const double* amountValues,
+                                      TRowView view, TBookNumbers& books, TGrid& grid) {
     // The tables in locals, taken again when a new set makes them grow.
     double* cells = grid.Cells.data();
     const std::int32_t* table = books.Table();
@@ -132,10 +173,11 @@ struct TGrid {
     const std::size_t width = grid.Width;
     const std::uint32_t* perm = view.Perm;
     const std::size_t count = view.Count;
-    double lastDay = NAN;
+    // The rows come by set, then date: the month changes seldom.
+    TMonthOfDays month;
     std::size_t offset = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t row = perm ? perm[i] : static_cast<std::uint32_t>(i);
+        const std::uint32_t row = Permuted ? perm[i] : static_cast<std::uint32_t>(i);
         const std::int64_t book = bookValues[row];
         const auto slot = static_cast<std::uint64_t>(book);
         std::int32_t at = slot < tableSize ? table[slot] : -1;
@@ -147,19 +189,28 @@ struct TGrid {
             table = books.Table();
             tableSize = books.TableSize();
         }
-        const std::int64_t kind = kindValues[row];
+        // Kinds 1 and 2 only: one unsigned compare of kind - 1.
+        const auto kindLess1 = static_cast<std::uint64_t>(kindValues[row]) - 1;
         const double amount = amountValues[row];
-        if ((kind != 1 && kind != 2) || !std::isfinite(amount))
+        if (kindLess1 > 1 || !std::isfinite(amount))
             continue;
         const double day = dateValues[row];
-        if (day != lastDay) {
-            lastDay = day;
-            offset = static_cast<std::size_t>(TReserveSeries::MonthOf(day) - grid.FirstMonth);
+        if (!month.Covers(day)) [[unlikely]] {
+            offset = static_cast<std::size_t>(month.Take(day) - grid.FirstMonth);
             seen[offset] = 1;
         }
-        cells[static_cast<std::size_t>(at) * width + offset] += kind == 1 ? amount : -amount;
+        cells[static_cast<std::size_t>(at) * width + offset] += kindLess1 == 0 ? amount : -amount;
     }
     return true;
+}
+
+bool AddPlainRows(const std::int64_t* bookValues, const double* dateValues,
+                  const std::int64_t* kindValues, const double* amountValues, TRowView view,
+                  TBookNumbers& books, TGrid& grid) {
+    return view.Perm ? AddPlainRowsIn<true>(bookValues, dateValues, kindValues, amountValues, view,
+                                            books, grid)
+                     : AddPlainRowsIn<false>(bookValues, dateValues, kindValues, amountValues, view,
+                                             books, grid);
 }
 
 } // namespace
