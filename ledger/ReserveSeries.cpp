@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "ledger/ShownRows.h"
 #include "rtl/SysUtils.h"
@@ -154,6 +157,37 @@ struct TGrid {
         return true;
     }
 };
+
+// The least and the greatest of `count` dates into `low` and `high` (left
+// as they are for none), as std::min and std::max would take them: two
+// dates a register where SSE2 is there (i386 has eight of them), lanes that
+// do not wait on each other.
+[[gnu::noinline]] void DateRange(const double* dates, std::size_t count, double& low,
+                                 double& high) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // minpd(d, m) gives m where either is NaN, as std::min(m, d) does.
+    __m128d low0 = _mm_set1_pd(low), low1 = low0;
+    __m128d high0 = _mm_set1_pd(high), high1 = high0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128d d0 = _mm_loadu_pd(dates + i);
+        const __m128d d1 = _mm_loadu_pd(dates + i + 2);
+        low0 = _mm_min_pd(d0, low0);
+        low1 = _mm_min_pd(d1, low1);
+        high0 = _mm_max_pd(d0, high0);
+        high1 = _mm_max_pd(d1, high1);
+    }
+    alignas(16) double lanes[4];
+    _mm_store_pd(lanes, _mm_min_pd(low1, low0));
+    low = std::min(lanes[0], lanes[1]);
+    _mm_store_pd(lanes + 2, _mm_max_pd(high1, high0));
+    high = std::max(lanes[2], lanes[3]);
+#endif
+    for (; i < count; ++i) {
+        low = std::min(low, dates[i]);
+        high = std::max(high, dates[i]);
+    }
+}
 
 // The plain loop: every row of `view` counts and holds every value, the
 // amounts are doubles. Adds each row's signed amount into its cell; false
@@ -307,29 +341,8 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
     double firstDay = INFINITY;
     double lastDayOfAll = -INFINITY;
     if (!view.Perm && !dateNulls) {
-        // The stored order without nulls: four lanes in registers, so that
-        // the comparisons do not wait on each other.
-        double low0 = INFINITY, low1 = INFINITY, low2 = INFINITY, low3 = INFINITY;
-        double high0 = -INFINITY, high1 = -INFINITY, high2 = -INFINITY, high3 = -INFINITY;
-        const std::size_t count = view.Count;
-        std::size_t i = 0;
-        for (; i + 4 <= count; i += 4) {
-            const double* d = dateValues + i;
-            low0 = std::min(low0, d[0]);
-            low1 = std::min(low1, d[1]);
-            low2 = std::min(low2, d[2]);
-            low3 = std::min(low3, d[3]);
-            high0 = std::max(high0, d[0]);
-            high1 = std::max(high1, d[1]);
-            high2 = std::max(high2, d[2]);
-            high3 = std::max(high3, d[3]);
-        }
-        for (; i < count; ++i) {
-            low0 = std::min(low0, dateValues[i]);
-            high0 = std::max(high0, dateValues[i]);
-        }
-        firstDay = std::min(std::min(low0, low1), std::min(low2, low3));
-        lastDayOfAll = std::max(std::max(high0, high1), std::max(high2, high3));
+        // The stored order without nulls.
+        DateRange(dateValues, view.Count, firstDay, lastDayOfAll);
     } else {
         for (std::size_t i = 0; i < view.Count; ++i) {
             const std::uint32_t row = view.Perm ? view.Perm[i] : static_cast<std::uint32_t>(i);
