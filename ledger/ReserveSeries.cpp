@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "ledger/ShownRows.h"
 #include "rtl/SysUtils.h"
@@ -12,7 +15,14 @@ namespace {
 // Days since 1970-01-01 to the civil date (proleptic Gregorian).
 void CivilFromDays(std::int64_t z, std::int64_t& y, int& m, int& d) {
     z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    // The era by a 32-bit division where the day fits one: a 64-bit
+    // division is a library call on i386.
+    constexpr std::int64_t Low = std::int64_t{INT32_MIN} + 146096;
+    const std::int64_t era =
+        z >= Low && z <= INT32_MAX
+            ? (z >= 0 ? static_cast<std::int32_t>(z) : static_cast<std::int32_t>(z - 146096)) /
+                  146097
+            : (z >= 0 ? z : z - 146096) / 146097;
     const auto doe = static_cast<unsigned>(z - era * 146097);
     const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
     y = static_cast<std::int64_t>(yoe) + era * 400;
@@ -36,6 +46,37 @@ std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
 
 // TDateTime day 0 is 1899-12-30, 25569 days before 1970-01-01.
 constexpr std::int64_t UnixDay = 25569;
+
+// The month of a date with the days it spans: a date within them has the
+// same month, so rows in date order work out the civil date once a month.
+class TMonthOfDays {
+public:
+    // True when `date` lies within the month last taken (never for NaN).
+    bool Covers(double date) const { return date >= FFirst && date < FNext; }
+    // The month of `date` (as TReserveSeries::MonthOf), kept with its days.
+    int Take(double date) {
+        const double day = std::floor(date);
+        std::int64_t y = 0;
+        int m = 0;
+        int d = 0;
+        CivilFromDays(static_cast<std::int64_t>(day) - UnixDay, y, m, d);
+        // Exact as doubles only well within 2^53: beyond, nothing is kept.
+        if (std::fabs(day) < 0x1p50) {
+            static constexpr std::uint8_t Days[12] = {31, 28, 31, 30, 31, 30,
+                                                      31, 31, 30, 31, 30, 31};
+            const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+            FFirst = day - (d - 1);
+            FNext = FFirst + Days[m - 1] + (m == 2 && leap ? 1 : 0);
+        } else {
+            FFirst = FNext = NAN;
+        }
+        return static_cast<int>(y * 12 + m - 1);
+    }
+
+private:
+    double FFirst = NAN;
+    double FNext = NAN;
+};
 
 int RequireColumn(const RowStore& rows, const char* name, TColumnStorage a, TColumnStorage b) {
     const int column = rows.IndexOf(QString::fromLatin1(name));
@@ -117,13 +158,47 @@ struct TGrid {
     }
 };
 
+// The least and the greatest of `count` dates into `low` and `high` (left
+// as they are for none), as std::min and std::max would take them: two
+// dates a register where SSE2 is there (i386 has eight of them), lanes that
+// do not wait on each other.
+[[gnu::noinline]] void DateRange(const double* dates, std::size_t count, double& low,
+                                 double& high) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // minpd(d, m) gives m where either is NaN, as std::min(m, d) does.
+    __m128d low0 = _mm_set1_pd(low), low1 = low0;
+    __m128d high0 = _mm_set1_pd(high), high1 = high0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128d d0 = _mm_loadu_pd(dates + i);
+        const __m128d d1 = _mm_loadu_pd(dates + i + 2);
+        low0 = _mm_min_pd(d0, low0);
+        low1 = _mm_min_pd(d1, low1);
+        high0 = _mm_max_pd(d0, high0);
+        high1 = _mm_max_pd(d1, high1);
+    }
+    alignas(16) double lanes[4];
+    _mm_store_pd(lanes, _mm_min_pd(low1, low0));
+    low = std::min(lanes[0], lanes[1]);
+    _mm_store_pd(lanes + 2, _mm_max_pd(high1, high0));
+    high = std::max(lanes[2], lanes[3]);
+#endif
+    for (; i < count; ++i) {
+        low = std::min(low, dates[i]);
+        high = std::max(high, dates[i]);
+    }
+}
+
 // The plain loop: every row of `view` counts and holds every value, the
 // amounts are doubles. Adds each row's signed amount into its cell; false
 // when the sets outgrow the grid's bound. Apart from Build, so that its
-// locals stay in registers.
-[[gnu::noinline]] bool AddPlainRows(const std::int64_t* bookValues, const double* dateValues,
-                                    const std::int64_t* kindValues, const double* amountValues,
-                                    TRowView view, TBookNumbers& books, TGrid& grid) {
+// locals stay in registers, and once with and once without a permutation,
+// so that the loop over the stored order keeps one register more (i386 has
+// eight).
+template <bool Permuted>
+[[gnu::noinline]] bool AddPlainRowsIn(const std::int64_t* bookValues, const double* dateValues,
+                                      const std::int64_t* kindValues, const double* amountValues,
+                                      TRowView view, TBookNumbers& books, TGrid& grid) {
     // The tables in locals, taken again when a new set makes them grow.
     double* cells = grid.Cells.data();
     const std::int32_t* table = books.Table();
@@ -132,10 +207,11 @@ struct TGrid {
     const std::size_t width = grid.Width;
     const std::uint32_t* perm = view.Perm;
     const std::size_t count = view.Count;
-    double lastDay = NAN;
+    // The rows come by set, then date: the month changes seldom.
+    TMonthOfDays month;
     std::size_t offset = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t row = perm ? perm[i] : static_cast<std::uint32_t>(i);
+        const std::uint32_t row = Permuted ? perm[i] : static_cast<std::uint32_t>(i);
         const std::int64_t book = bookValues[row];
         const auto slot = static_cast<std::uint64_t>(book);
         std::int32_t at = slot < tableSize ? table[slot] : -1;
@@ -147,19 +223,28 @@ struct TGrid {
             table = books.Table();
             tableSize = books.TableSize();
         }
-        const std::int64_t kind = kindValues[row];
+        // Kinds 1 and 2 only: one unsigned compare of kind - 1.
+        const auto kindLess1 = static_cast<std::uint64_t>(kindValues[row]) - 1;
         const double amount = amountValues[row];
-        if ((kind != 1 && kind != 2) || !std::isfinite(amount))
+        if (kindLess1 > 1 || !std::isfinite(amount))
             continue;
         const double day = dateValues[row];
-        if (day != lastDay) {
-            lastDay = day;
-            offset = static_cast<std::size_t>(TReserveSeries::MonthOf(day) - grid.FirstMonth);
+        if (!month.Covers(day)) [[unlikely]] {
+            offset = static_cast<std::size_t>(month.Take(day) - grid.FirstMonth);
             seen[offset] = 1;
         }
-        cells[static_cast<std::size_t>(at) * width + offset] += kind == 1 ? amount : -amount;
+        cells[static_cast<std::size_t>(at) * width + offset] += kindLess1 == 0 ? amount : -amount;
     }
     return true;
+}
+
+bool AddPlainRows(const std::int64_t* bookValues, const double* dateValues,
+                  const std::int64_t* kindValues, const double* amountValues, TRowView view,
+                  TBookNumbers& books, TGrid& grid) {
+    return view.Perm ? AddPlainRowsIn<true>(bookValues, dateValues, kindValues, amountValues, view,
+                                            books, grid)
+                     : AddPlainRowsIn<false>(bookValues, dateValues, kindValues, amountValues, view,
+                                             books, grid);
 }
 
 } // namespace
@@ -256,29 +341,8 @@ void TReserveSeries::Build(const std::shared_ptr<const RowStore>& rows, TRowView
     double firstDay = INFINITY;
     double lastDayOfAll = -INFINITY;
     if (!view.Perm && !dateNulls) {
-        // The stored order without nulls: four lanes in registers, so that
-        // the comparisons do not wait on each other.
-        double low0 = INFINITY, low1 = INFINITY, low2 = INFINITY, low3 = INFINITY;
-        double high0 = -INFINITY, high1 = -INFINITY, high2 = -INFINITY, high3 = -INFINITY;
-        const std::size_t count = view.Count;
-        std::size_t i = 0;
-        for (; i + 4 <= count; i += 4) {
-            const double* d = dateValues + i;
-            low0 = std::min(low0, d[0]);
-            low1 = std::min(low1, d[1]);
-            low2 = std::min(low2, d[2]);
-            low3 = std::min(low3, d[3]);
-            high0 = std::max(high0, d[0]);
-            high1 = std::max(high1, d[1]);
-            high2 = std::max(high2, d[2]);
-            high3 = std::max(high3, d[3]);
-        }
-        for (; i < count; ++i) {
-            low0 = std::min(low0, dateValues[i]);
-            high0 = std::max(high0, dateValues[i]);
-        }
-        firstDay = std::min(std::min(low0, low1), std::min(low2, low3));
-        lastDayOfAll = std::max(std::max(high0, high1), std::max(high2, high3));
+        // The stored order without nulls.
+        DateRange(dateValues, view.Count, firstDay, lastDayOfAll);
     } else {
         for (std::size_t i = 0; i < view.Count; ++i) {
             const std::uint32_t row = view.Perm ? view.Perm[i] : static_cast<std::uint32_t>(i);
