@@ -14,6 +14,7 @@
 
 #include "ListFrameFixture.h"
 #include "ModalDialogWatcher.h"
+#include "RowStores.h"
 #include "data/DisplayFormat.h"
 #include "grid/DBGridEhFooter.h"
 #include "vcl/Menus.h"
@@ -116,18 +117,11 @@ TEST_F(FooterCopy, SelectedRowsAloneAreTotalledAndCopied) {
 
 // A data set of `rows` ledger rows, made without XML.
 RecordsetPtr ManyRows(int rows) {
-    auto store = std::make_shared<RowStore>();
-    const std::pair<const char*, DataTypeEnum> columns[] = {{"L_ZTBH", adInteger},
-                                                            {"D_RQ", adDate},
-                                                            {"L_TZLB", adInteger},
-                                                            {"EN_JE", adDouble},
-                                                            {"VC_BZ", adVarWChar}};
-    for (const auto& [name, type] : columns) {
-        TColumnInfo c;
-        c.Name = QString::fromLatin1(name);
-        c.Type = type;
-        store->AddColumn(c);
-    }
+    auto store = EmptyStore({{"L_ZTBH", adInteger},
+                             {"D_RQ", adDate},
+                             {"L_TZLB", adInteger},
+                             {"EN_JE", adDouble},
+                             {"VC_BZ", adVarWChar}});
     store->Reserve(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i)
         store->AppendRow({1 + i % 5, 45000.0 + i / 5, 1 + i % 2, i * 0.5, QString()});

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "ListFrameFixture.h"
+#include "RowStores.h"
 #include "data/DisplayFormat.h"
 #include "data/RowStore.h"
 #include "grid/DBGridEhFooter.h"
@@ -25,18 +26,11 @@ const QString kMask = QStringLiteral("#,##0.00");
 // the third decimal's place of their halves), key (account set, date, kind)
 // unique unless `duplicate` gives row 1 the key of row 0.
 RecordsetPtr LedgerRows(int rows, bool duplicate = false, int every = 1) {
-    auto store = std::make_shared<RowStore>();
-    const std::pair<const char*, DataTypeEnum> columns[] = {{"L_ZTBH", adInteger},
-                                                            {"D_RQ", adDate},
-                                                            {"L_TZLB", adInteger},
-                                                            {"EN_JE", adDouble},
-                                                            {"VC_BZ", adVarWChar}};
-    for (const auto& [name, type] : columns) {
-        TColumnInfo c;
-        c.Name = QString::fromLatin1(name);
-        c.Type = type;
-        store->AddColumn(c);
-    }
+    auto store = EmptyStore({{"L_ZTBH", adInteger},
+                             {"D_RQ", adDate},
+                             {"L_TZLB", adInteger},
+                             {"EN_JE", adDouble},
+                             {"VC_BZ", adVarWChar}});
     for (int i = 0; i < rows; i += every) {
         const int k = duplicate && i == 1 ? 0 : i;
         const double cents = static_cast<double>((i * 7919) % 100003 - 30000);
